@@ -1,0 +1,13 @@
+# Deployment values: where the client finds the portal. The defaults point
+# every host at the local portal (tools/portal) so that running and testing
+# work on any machine; a release build sets the real hosts, e.g.
+#   cmake -DQE_PORTAL_HOST=www.example.com ...
+set(QE_LOCAL_PORTAL "127.0.0.1:8480" CACHE STRING "host:port the local portal listens on")
+set(QE_PORTAL_HOST  "${QE_LOCAL_PORTAL}" CACHE STRING "portal main host (access page, customer-service page, heartbeat)")
+set(QE_SITE_HOST    "${QE_LOCAL_PORTAL}" CACHE STRING "the product's own site on the portal (home link, uninstall entry)")
+set(QE_PAY_HOST     "${QE_LOCAL_PORTAL}" CACHE STRING "portal pay host")
+set(QE_FORUM_HOST   "${QE_LOCAL_PORTAL}" CACHE STRING "portal forum host")
+set(QE_SERVICE_HOST "${QE_LOCAL_PORTAL}" CACHE STRING "customer-service server host used by the plugin")
+
+configure_file(${CMAKE_SOURCE_DIR}/cmake/Deployment.h.in
+               ${CMAKE_BINARY_DIR}/generated/Deployment.h @ONLY)

@@ -1,0 +1,25 @@
+# Shared part of the mingw-w64 toolchain files. MINGW_PREFIX is set by the caller.
+foreach(suffix "-posix" "")
+  find_program(_mingw_cxx ${MINGW_PREFIX}-g++${suffix})
+  if(_mingw_cxx)
+    break()
+  endif()
+endforeach()
+if(NOT _mingw_cxx)
+  message(FATAL_ERROR "${MINGW_PREFIX}-g++ not found: run scripts/install-deps.sh")
+endif()
+string(REGEX REPLACE "g\\+\\+(-posix)?$" "gcc\\1" _mingw_cc "${_mingw_cxx}")
+
+set(CMAKE_C_COMPILER ${_mingw_cc})
+set(CMAKE_CXX_COMPILER ${_mingw_cxx})
+set(CMAKE_RC_COMPILER ${MINGW_PREFIX}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+# Programs built here run under Wine (tests, benchmarks).
+find_program(WINE_PROGRAM wine)
+if(WINE_PROGRAM)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})
+endif()

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs a command inside a throwaway Wine prefix on its own virtual X display.
+#
+#   scripts/wine-env.sh [--prefix DIR] [--keep] -- COMMAND...
+#
+# --prefix DIR  use (and keep) this prefix instead of a throwaway one
+# The prefix gets: no runtime/browser-engine install prompts, no crash
+# dialog, and the two Chinese UI font families mapped to the installed CJK
+# font. A persistent wineserver and Wine's helper processes are started
+# once before COMMAND, so each Windows process starts quickly, and stopped
+# afterwards. Uses $DISPLAY if QE_USE_DISPLAY=1, else a fresh Xvfb.
+set -euo pipefail
+
+prefix=""
+keep=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --prefix) prefix=$2; keep=1; shift 2 ;;
+    --keep) keep=1; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "usage: $0 [--prefix DIR] -- COMMAND..." >&2; exit 2; }
+
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/qe-wine.XXXXXX)
+if [ -z "$prefix" ]; then
+  prefix=$work/prefix
+fi
+export WINEPREFIX=$(mkdir -p "$prefix" && cd "$prefix" && pwd)
+export WINEARCH=win32
+export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono install prompt; mshtml stays available for the browser control.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree=d;winemenubuilder.exe=d}
+export LANG=${QE_WINE_LANG:-C.UTF-8}
+
+xvfb_pid=""
+cleanup() {
+  local rc=$?
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
+  if [ "$keep" -eq 0 ]; then rm -rf "$work"; else rm -rf "$work"/xvfb.log; fi
+  exit $rc
+}
+trap cleanup EXIT INT TERM
+
+if [ "${QE_USE_DISPLAY:-0}" != 1 ] || [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 190); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 "${QE_SCREEN:-1920x1080x24}" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -e "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; break; fi
+    xvfb_pid=""
+  done
+  [ -n "$xvfb_pid" ] || { echo "wine-env: could not start Xvfb" >&2; exit 1; }
+fi
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i >/dev/null 2>&1 </dev/null || true
+  wineserver -w
+  "$here/wine-prefix-settings.sh"
+fi
+
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+"$@"

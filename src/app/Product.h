@@ -1,0 +1,20 @@
+#pragma once
+
+// Fixed names of this product. Host names are deployment values (Deployment.h).
+namespace product {
+inline constexpr wchar_t kExeName[] = L"qe.exe";
+inline constexpr wchar_t kKey[] = L"qe";  // install folder, INI section, uninstall key
+inline constexpr wchar_t kVendorFolder[] = L"velgame";
+inline constexpr wchar_t kDisplayName[] = L"Sablor";
+inline constexpr wchar_t kBrandName[] = L"ZanduSablor";
+inline constexpr wchar_t kPublisher[] = L"Lumeqi";
+inline constexpr wchar_t kVersion[] = L"1.1.5.1";
+inline constexpr wchar_t kGameId[] = L"313";
+inline constexpr wchar_t kIniName[] = L"static.ini";
+inline constexpr wchar_t kUninstallerName[] = L"unists.exe";
+inline constexpr wchar_t kUninstallListFolder[] = L"unist";
+inline constexpr wchar_t kUninstallListName[] = L"Unist.xml";
+inline constexpr wchar_t kUninstallKeyRoot[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+inline constexpr wchar_t kStartMenuPrograms[] = L"程序";
+inline constexpr wchar_t kDataFolderName[] = L"Zanduwd";
+}  // namespace product

@@ -1,0 +1,98 @@
+#include "Settings.h"
+
+#include <cwchar>
+#include <cstdlib>
+
+#include "FileNames.h"
+
+std::wstring ReadIniString(const std::wstring& iniPath, const wchar_t* key, const wchar_t* defaultValue) {
+  if (iniPath.empty()) return {};
+  wchar_t buffer[260] = {};
+  GetPrivateProfileStringW(kSettingsSection, key, defaultValue, buffer, 260, iniPath.c_str());
+  return buffer;
+}
+
+int ReadIniInt(const std::wstring& iniPath, const wchar_t* key, int defaultValue) {
+  if (iniPath.empty()) return defaultValue;
+  return static_cast<int>(GetPrivateProfileIntW(kSettingsSection, key, defaultValue, iniPath.c_str()));
+}
+
+namespace {
+// A new INI file starts with a UTF-16 byte-order mark: the private-profile
+// functions then keep Chinese text (a boss-key name, a uid) intact whatever
+// the system's code page. An existing file keeps its encoding.
+void CreateUnicodeIniIfMissing(const std::wstring& iniPath) {
+  HANDLE file = CreateFileW(iniPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  const BYTE bom[] = {0xFF, 0xFE};
+  DWORD written = 0;
+  WriteFile(file, bom, sizeof(bom), &written, nullptr);
+  CloseHandle(file);
+}
+}  // namespace
+
+void WriteIniString(const std::wstring& iniPath, const wchar_t* key, const std::wstring& value) {
+  if (iniPath.empty()) return;
+  CreateUnicodeIniIfMissing(iniPath);
+  WritePrivateProfileStringW(kSettingsSection, key, value.c_str(), iniPath.c_str());
+}
+
+void WriteIniInt(const std::wstring& iniPath, const wchar_t* key, int value) {
+  wchar_t text[16];
+  swprintf(text, 16, L"%d", value);
+  WriteIniString(iniPath, key, text);
+}
+
+ClientSettings LoadSettings(const std::wstring& iniPath) {
+  ClientSettings s;
+  const std::wstring hotKeyText = ReadIniString(iniPath, L"hotkey", L"121");
+  s.hotName = ReadIniString(iniPath, L"hotName", L"F10");
+  s.closeType = iniPath.empty() ? -1 : ReadIniInt(iniPath, L"CloseType", 0);
+  s.autoStart = iniPath.empty() ? -1 : ReadIniInt(iniPath, L"AutoStart", 0);
+  // Present but empty means no boss key; "0" is a key (virtual key 0).
+  s.hotKey = hotKeyText.empty() ? kNoHotKey : static_cast<DWORD>(wcstol(hotKeyText.c_str(), nullptr, 10));
+
+  if (!iniPath.empty() && ReadIniInt(iniPath, L"start", -1) == 1) {
+    s.uid = ReadIniString(iniPath, L"uid", L"");
+    s.suid = ReadIniString(iniPath, L"filename", L"");
+    return s;
+  }
+  // First start of the installed copy: "filename" still holds the name the
+  // player downloaded; from now on it holds the suid.
+  const std::wstring fileName = ReadIniString(iniPath, L"filename", L"");
+  if (!fileName.empty()) {
+    const DownloadIds ids = SplitFileName(fileName);
+    s.uid = ids.uid;
+    s.suid = ids.suid;
+  }
+  WriteIniInt(iniPath, L"start", 1);
+  WriteIniString(iniPath, L"filename", s.suid);
+  WriteIniString(iniPath, L"uid", s.uid);
+  return s;
+}
+
+void SaveSettings(const std::wstring& iniPath, const ClientSettings& settings) {
+  WriteIniInt(iniPath, L"CloseType", settings.closeType);
+  WriteIniInt(iniPath, L"AutoStart", settings.autoStart);
+  wchar_t hotKey[16];
+  swprintf(hotKey, 16, L"%ld", static_cast<long>(settings.hotKey));
+  WriteIniString(iniPath, L"hotkey", hotKey);
+  WriteIniString(iniPath, L"hotName", settings.hotName);
+}
+
+bool IsFirstRunDateMissing(const std::wstring& iniPath) {
+  return !iniPath.empty() && ReadIniInt(iniPath, L"nYear", 0) == 0;
+}
+
+void WriteFirstRunDate(const std::wstring& iniPath, const SYSTEMTIME& localTime) {
+  WriteIniInt(iniPath, L"nYear", localTime.wYear);
+  WriteIniInt(iniPath, L"nMouth", localTime.wMonth);
+  WriteIniInt(iniPath, L"nDay", localTime.wDay);
+}
+
+void WriteRegisteredFlag(const std::wstring& dataFolder) {
+  if (dataFolder.empty()) return;
+  const std::wstring path = dataFolder + L"data.dat";
+  CreateUnicodeIniIfMissing(path);
+  WritePrivateProfileStringW(L"account", L"reg", L"1", path.c_str());
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "UninstallItems.h"
+#include "WinApp.h"
+
+// The application object: decides between an installing run and the
+// installed copy, and starts the main window visible or hidden.
+class CVgZideZer : public CWinApp {
+ public:
+  CVgZideZer();
+  ~CVgZideZer() override;
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+  ULONG_PTR m_gdiplusToken = 0;
+  std::wstring m_strCommand;
+
+ private:
+  bool m_bOleInitialized = false;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// Running built programs as a player would, and looking at what they left.
+
+struct ProgramRun {
+  bool finished = false;  // ended within the time allowed
+  DWORD exitCode = 0;
+};
+
+// Starts `exe` with the command tail `arguments` in `folder` (its own when
+// empty) and waits for it.
+ProgramRun RunProgram(const std::wstring& exe, const std::wstring& arguments, DWORD timeoutMs = 60000,
+                      const std::wstring& folder = L"");
+
+// Number of processes whose main executable is named `exeName` (any case).
+int CountProcessesNamed(const std::wstring& exeName);
+// Waits until no such process runs; false on time-out.
+bool WaitUntilNoProcessNamed(const std::wstring& exeName, DWORD timeoutMs = 30000);
+
+// Where an install puts things for the current user.
+std::wstring RoamingAppData();
+std::wstring InstallFolder();        // ...\velgame\qe\ (trailing backslash)
+std::wstring StartMenuLinkFolder();  // ...\程序\Sablor\Sablor\ (trailing backslash)
+std::wstring StartMenuProductFolder();  // ...\程序\Sablor (no trailing backslash)
+std::wstring DesktopFolder();        // (trailing backslash)
+inline constexpr wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\qe";
+// Removes every trace of an install, so each test starts from a clean profile.
+void RemoveInstall();
+
+// The target path a shortcut file points at ("" when unreadable).
+std::wstring ShortcutTarget(const std::wstring& linkPath);
+
+struct RegistryValue {
+  bool present = false;
+  DWORD type = 0;
+  std::vector<BYTE> data;
+  std::wstring Text() const;  // REG_SZ data up to its first null
+};
+RegistryValue ReadRegistryValue(HKEY root, const std::wstring& key, const std::wstring& name);
+bool RegistryKeyExists(HKEY root, const std::wstring& key);
+
+std::wstring IniValue(const std::wstring& iniPath, const std::wstring& section, const std::wstring& key);
+// Every key of a section, in file order.
+std::vector<std::wstring> IniKeys(const std::wstring& iniPath, const std::wstring& section);
