@@ -68,5 +68,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 wineserver -p
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+# On a virtual display with no window manager, managed windows make Wine
+# wait seconds for every hide; a real desktop keeps its manager.
+managed=N
+[ -z "$xvfb_pid" ] && managed=Y
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d $managed /f </dev/null >/dev/null 2>&1 || true
 "$@"
