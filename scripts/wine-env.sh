@@ -55,7 +55,7 @@ if [ "${QE_USE_DISPLAY:-0}" != 1 ] || [ -z "${DISPLAY:-}" ]; then
       kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.1
     done
-    if [ -e "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; break; fi
+    if [ -e "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n" QE_VIRTUAL_DISPLAY=1; break; fi
     xvfb_pid=""
   done
   [ -n "$xvfb_pid" ] || { echo "wine-env: could not start Xvfb" >&2; exit 1; }

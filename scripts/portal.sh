@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Starts or stops the local portal in the background.
+#   scripts/portal.sh start [PORT]   scripts/portal.sh stop
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+pidfile=${QE_PORTAL_PIDFILE:-/tmp/qe-portal.pid}
+case "${1:-}" in
+  start)
+    port=${2:-8480}
+    if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then exit 0; fi
+    python3 "$here/tools/portal/portal.py" --port "$port" --pidfile "$pidfile" >/tmp/qe-portal.log 2>&1 &
+    for _ in $(seq 1 50); do
+      python3 - "$port" <<'PY' && exit 0
+import socket, sys
+s = socket.socket()
+s.settimeout(0.2)
+sys.exit(0 if s.connect_ex(('127.0.0.1', int(sys.argv[1]))) == 0 else 1)
+PY
+      sleep 0.1
+    done
+    echo "portal did not start; see /tmp/qe-portal.log" >&2
+    exit 1 ;;
+  stop)
+    if [ -f "$pidfile" ]; then kill "$(cat "$pidfile")" 2>/dev/null || true; rm -f "$pidfile"; fi ;;
+  *) echo "usage: $0 start [PORT] | stop" >&2; exit 2 ;;
+esac

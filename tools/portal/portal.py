@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""The local portal: a small HTTP server on 127.0.0.1 standing in for the
+game portal, its pay and forum hosts and the customer-service server.
+
+    python3 tools/portal/portal.py [--port 8480] [--pidfile FILE]
+
+Routes live in the modules listed in ROUTE_MODULES; each has a
+`register(portal)` that adds handlers with `portal.route(method, path, fn)`.
+A handler gets a Request and returns a Response. Every request is recorded;
+tests read the record at GET /__requests and clear it with POST /__reset.
+"""
+import argparse
+import importlib
+import json
+import os
+import sys
+import threading
+from dataclasses import dataclass, field
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlsplit
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROUTE_MODULES = ['routes_core']
+
+
+@dataclass
+class Request:
+    method: str
+    path: str
+    query: dict
+    headers: dict
+    body: bytes
+    raw_path: str
+
+
+@dataclass
+class Response:
+    status: int = 200
+    body: bytes = b''
+    content_type: str = 'text/html; charset=utf-8'
+    headers: dict = field(default_factory=dict)
+
+
+def text(body, status=200, content_type='text/plain; charset=utf-8'):
+    return Response(status, body.encode('utf-8') if isinstance(body, str) else body, content_type)
+
+
+def page(name, **values):
+    """An HTML page from pages/, with {{key}} placeholders filled in."""
+    with open(os.path.join(HERE, 'pages', name), encoding='utf-8') as f:
+        html = f.read()
+    for key, value in values.items():
+        html = html.replace('{{' + key + '}}', str(value))
+    return text(html, content_type='text/html; charset=utf-8')
+
+
+class Portal:
+    def __init__(self):
+        self.routes = {}
+        self.requests = []
+        self.lock = threading.Lock()
+        self.state = {}  # shared state for route modules, keyed by module
+
+    def route(self, method, path, handler):
+        self.routes[(method, path)] = handler
+
+    def record(self, request):
+        with self.lock:
+            self.requests.append({
+                'method': request.method, 'path': request.path, 'raw_path': request.raw_path,
+                'query': request.query, 'headers': request.headers,
+                'body': request.body.decode('utf-8', 'replace'),
+            })
+
+    def handle(self, request):
+        if request.path == '/__requests':
+            with self.lock:
+                return text(json.dumps(self.requests, ensure_ascii=False), content_type='application/json')
+        if request.path == '/__reset':
+            with self.lock:
+                self.requests.clear()
+            for reset in self.state.get('__resets', []):
+                reset()
+            return text('ok')
+        self.record(request)
+        handler = self.routes.get((request.method, request.path))
+        if handler is None and request.method == 'HEAD':
+            handler = self.routes.get(('GET', request.path))
+        if handler is None:
+            return text('not found', 404)
+        return handler(request)
+
+
+def make_handler(portal):
+    class Handler(BaseHTTPRequestHandler):
+        protocol_version = 'HTTP/1.1'
+
+        def _serve(self):
+            parts = urlsplit(self.path)
+            length = int(self.headers.get('Content-Length') or 0)
+            body = self.rfile.read(length) if length else b''
+            query = {k: v[0] for k, v in parse_qs(parts.query, keep_blank_values=True).items()}
+            request = Request(self.command, parts.path, query, dict(self.headers.items()), body, self.path)
+            try:
+                response = portal.handle(request)
+            except Exception as error:  # a broken route answers 500, the server stays up
+                response = text('error: %s' % error, 500)
+            if response is None:  # the route chose not to answer (e.g. a hang test)
+                return
+            self.send_response(response.status)
+            self.send_header('Content-Type', response.content_type)
+            self.send_header('Content-Length', str(len(response.body)))
+            self.send_header('Cache-Control', 'no-store')
+            for key, value in response.headers.items():
+                self.send_header(key, value)
+            self.end_headers()
+            if self.command != 'HEAD':
+                self.wfile.write(response.body)
+
+        do_GET = do_POST = do_HEAD = _serve
+
+        def log_message(self, *args):
+            pass
+
+    return Handler
+
+
+def build_portal():
+    sys.path.insert(0, HERE)
+    portal = Portal()
+    for name in ROUTE_MODULES:
+        importlib.import_module(name).register(portal)
+    return portal
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--host', default='127.0.0.1')
+    parser.add_argument('--port', type=int, default=8480)
+    parser.add_argument('--pidfile')
+    args = parser.parse_args()
+    server = ThreadingHTTPServer((args.host, args.port), make_handler(build_portal()))
+    server.daemon_threads = True
+    if args.pidfile:
+        with open(args.pidfile, 'w') as f:
+            f.write(str(os.getpid()))
+    print('portal listening on http://%s:%d/' % (args.host, args.port), flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == '__main__':
+    main()
