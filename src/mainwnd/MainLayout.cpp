@@ -21,8 +21,8 @@ int HitTestMainButton(const MainButtonRects& rects, POINT point) {
   return -1;
 }
 
-HoverResult TrackHover(HoverFlags& flags, const MainButtonRects& rects, POINT point) {
-  HoverResult result;
+MainHover TrackMainHover(HoverFlags& flags, const MainButtonRects& rects, POINT point) {
+  MainHover result;
   const int hit = HitTestMainButton(rects, point);
   result.handCursor = hit == kBtnClose || hit == kBtnMinimise;
   if (hit >= 0 && flags[hit]) return result;

@@ -21,13 +21,13 @@ inline constexpr RECT kMainPageRect{274, 205, 928, 619};
 // home, pay, service, forum, spare; -1 when none.
 int HitTestMainButton(const MainButtonRects& rects, POINT point);
 
-struct HoverResult {
+struct MainHover {
   bool redraw = false;      // a flag changed: the face must be recomposed
   bool handCursor = false;  // over the close or minimise button
 };
 
 // Moves the hover state to the button under the point (only one at a time).
-HoverResult TrackHover(HoverFlags& flags, const MainButtonRects& rects, POINT point);
+MainHover TrackMainHover(HoverFlags& flags, const MainButtonRects& rects, POINT point);
 
 // Where a link button leads (empty for the other buttons).
 std::wstring MainLinkUrl(int button);

@@ -20,25 +20,25 @@ TEST(MainLayout, HitTestFollowsTheButtonOrder) {
 TEST(MainLayout, HoverMovesStraightFromLinkToLinkWithOneRedraw) {
   const MainButtonRects rects = MainButtonLayout();
   HoverFlags flags{};
-  HoverResult r = TrackHover(flags, rects, Centre(rects[kBtnHome]));
+  MainHover r = TrackMainHover(flags, rects, Centre(rects[kBtnHome]));
   EXPECT_TRUE(r.redraw);
   EXPECT_FALSE(r.handCursor);
-  EXPECT_FALSE(TrackHover(flags, rects, {rects[kBtnHome].left + 1, rects[kBtnHome].top + 1}).redraw);
+  EXPECT_FALSE(TrackMainHover(flags, rects, {rects[kBtnHome].left + 1, rects[kBtnHome].top + 1}).redraw);
 
-  r = TrackHover(flags, rects, Centre(rects[kBtnService]));
+  r = TrackMainHover(flags, rects, Centre(rects[kBtnService]));
   EXPECT_TRUE(r.redraw);
   EXPECT_EQ(flags, (HoverFlags{0, 0, 0, 0, 1, 0, 0}));
 
-  r = TrackHover(flags, rects, Centre(rects[kBtnClose]));
+  r = TrackMainHover(flags, rects, Centre(rects[kBtnClose]));
   EXPECT_TRUE(r.redraw);
   EXPECT_TRUE(r.handCursor);
-  r = TrackHover(flags, rects, Centre(rects[kBtnClose]));
+  r = TrackMainHover(flags, rects, Centre(rects[kBtnClose]));
   EXPECT_FALSE(r.redraw);
   EXPECT_TRUE(r.handCursor);  // the hand stays while over the button
 
-  EXPECT_TRUE(TrackHover(flags, rects, {10, 10}).redraw);
+  EXPECT_TRUE(TrackMainHover(flags, rects, {10, 10}).redraw);
   EXPECT_EQ(flags, HoverFlags{});
-  EXPECT_FALSE(TrackHover(flags, rects, {11, 10}).redraw);  // nothing lit, nothing to recompose
+  EXPECT_FALSE(TrackMainHover(flags, rects, {11, 10}).redraw);  // nothing lit, nothing to recompose
 }
 
 TEST(MainLayout, LinksLeadToThePortalHosts) {
