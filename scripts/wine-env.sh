@@ -33,7 +33,8 @@ export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono install prompt; mshtml stays available for the browser control.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree=d;winemenubuilder.exe=d}
-export LANG=${QE_WINE_LANG:-C.UTF-8}
+# A Chinese player's system: code page 936 and Chinese system dialogs.
+export LANG=${QE_WINE_LANG:-zh_CN.UTF-8} LC_ALL=${QE_WINE_LANG:-zh_CN.UTF-8}
 
 xvfb_pid=""
 cleanup() {
