@@ -4,7 +4,7 @@ BUILD_X64  ?= build/x86_64
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build build-x64 test run clean
+.PHONY: all deps build build-x64 test run clean skins
 
 all: build
 
@@ -30,6 +30,12 @@ test: deps
 
 run: deps build
 	scripts/run-client.sh $(BUILD)
+
+# Draws the PNG skins and the icon into src/res again (they are committed).
+# Debian's interpreter: python3-pil is installed for it.
+PYTHON ?= /usr/bin/python3
+skins:
+	$(PYTHON) tools/skin/make_skins.py src/res
 
 clean:
 	rm -rf build

@@ -10,6 +10,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 packages=(
   cmake make ninja-build python3 zip unzip file
+  python3-pil
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   libz-mingw-w64-dev
   wine wine32:i386 wine64
@@ -18,7 +19,6 @@ packages=(
   googletest
   openssl
   dpkg-dev
-  locales
 )
 
 need_update=0
@@ -58,10 +58,3 @@ update-alternatives --set i686-w64-mingw32-gcc /usr/bin/i686-w64-mingw32-gcc-pos
 update-alternatives --set x86_64-w64-mingw32-g++ /usr/bin/x86_64-w64-mingw32-g++-posix >/dev/null
 update-alternatives --set x86_64-w64-mingw32-gcc /usr/bin/x86_64-w64-mingw32-gcc-posix >/dev/null
 
-# Wine runs with a Chinese locale, as the players' systems do (code page 936,
-# Chinese system dialogs); Wine also needs it to name files in Chinese.
-if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
-  sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
-  grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' >>/etc/locale.gen
-  locale-gen >/dev/null
-fi

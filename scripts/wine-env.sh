@@ -33,8 +33,10 @@ export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono install prompt; mshtml stays available for the browser control.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree=d;winemenubuilder.exe=d}
-# A Chinese player's system: code page 936 and Chinese system dialogs.
-export LANG=${QE_WINE_LANG:-zh_CN.UTF-8} LC_ALL=${QE_WINE_LANG:-zh_CN.UTF-8}
+# UTF-8 so that Wine can give files Chinese names. (A Chinese locale would be
+# closer to the players' systems, but then Wine's GDI+ no longer finds the UI
+# font families through the prefix's font replacements.)
+export LANG=${QE_WINE_LANG:-C.UTF-8}
 
 xvfb_pid=""
 cleanup() {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "SkinButton.h"
+
+class SkinImage;
+
+// The composition of a per-pixel-alpha (layered) window: a face image with
+// image buttons on it. The face is drawn once into a cached copy; later
+// updates only restore the button rectangles from that copy, draw the
+// buttons over them and push the frame with one UpdateLayeredWindow.
+// The window also gets a region of the face's non-transparent pixels, so
+// that a fully transparent pixel is outside the window wherever the system
+// hit-tests by region rather than by alpha (Wine does).
+class LayeredSkin {
+ public:
+  LayeredSkin() = default;
+  ~LayeredSkin();
+  LayeredSkin(const LayeredSkin&) = delete;
+  LayeredSkin& operator=(const LayeredSkin&) = delete;
+
+  // Composes and shows the window's face. The window becomes layered
+  // (WS_EX_LAYERED) and takes the face's size and alpha: fully transparent
+  // pixels are neither shown nor hit by the mouse. False when there is no
+  // face or the update failed.
+  bool Update(HWND hwnd, const SkinImage& face, std::span<const SkinButton> buttons);
+
+  // Forgets the cached face (the next update draws it again).
+  void Reset();
+
+  // The composed frame, premultiplied BGRA rows from the top (for tests).
+  const std::uint32_t* Pixels() const { return m_bits; }
+  SIZE Size() const { return m_size; }
+
+ private:
+  bool Prepare(const SkinImage& face);
+  HRGN ShapeRegion() const;
+  void RestoreFromFace(const RECT& rect);
+
+  HDC m_dc = nullptr;
+  HBITMAP m_bitmap = nullptr;
+  HGDIOBJ m_oldBitmap = nullptr;
+  std::uint32_t* m_bits = nullptr;
+  SIZE m_size{};
+  const void* m_faceKey = nullptr;
+  HWND m_shaped = nullptr;            // the window that has the face's region
+  std::vector<std::uint32_t> m_face;  // the face alone
+  std::vector<RECT> m_drawn;          // button rectangles drawn over it last time
+};
+
+// The main window's redraw: see LayeredSkin::Update.
+bool UpdateLayeredSkin(HWND hwnd, LayeredSkin& cache, const SkinImage& face, std::span<const SkinButton> buttons);
