@@ -1,15 +1,55 @@
 // Stands in for an installed client in tests: records how it was started
 // ("launch.txt" beside itself: the command tail, then the working folder,
 // UTF-8) and ends. With the tail "linger" it stays running until the event
-// "QeTestRecorderRelease" is set or a minute passes.
+// "QeTestRecorderRelease" is set or a minute passes. With "linger-window"
+// it keeps a hidden top-level window of class "QeTestRecorderWindow" and
+// ends with exit code 7 when that window is asked to close (or after a
+// minute with 0).
 #include <windows.h>
 
 #include <string>
 
 #include "Text.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR tail, int) {
+namespace {
+constexpr int kClosedByRequest = 7;
+
+LRESULT CALLBACK RecorderWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    case WM_TIMER:
+      PostQuitMessage(0);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(kClosedByRequest);
+      return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int LingerWithWindow(HINSTANCE instance) {
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = RecorderWindowProc;
+  windowClass.hInstance = instance;
+  windowClass.lpszClassName = L"QeTestRecorderWindow";
+  RegisterClassW(&windowClass);
+  HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"recorder", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                nullptr, nullptr, instance, nullptr);
+  if (!window) return 1;
+  SetTimer(window, 1, 60000, nullptr);
+  MSG message;
+  int code = 0;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  if (message.message == WM_QUIT) code = static_cast<int>(message.wParam);
+  return code;
+}
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR tail, int) {
   const std::wstring command = tail ? tail : L"";
+  if (command == L"linger-window") return LingerWithWindow(instance);
   if (command == L"linger") {
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, L"QeTestRecorderRelease");
     WaitForSingleObject(release, 60000);

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <winioctl.h>
 #include <wininet.h>
 
-#include <cstring>
 #include <vector>
 
+#include "FolderLink.h"
 #include "MessageBoxAnswerer.h"
 #include "TempFolder.h"
 
@@ -17,34 +16,6 @@ void MakeFile(const std::wstring& path, DWORD attributes = FILE_ATTRIBUTE_NORMAL
   SetFileAttributesW(path.c_str(), attributes);
 }
 
-// Makes `link` a folder junction to `target`; false where that cannot be done.
-bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
-  if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
-  HANDLE dir = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (dir == INVALID_HANDLE_VALUE) return false;
-  const std::wstring substitute = L"\\??\\" + target;
-  const USHORT substituteBytes = static_cast<USHORT>(substitute.size() * sizeof(wchar_t));
-  const USHORT printBytes = static_cast<USHORT>(target.size() * sizeof(wchar_t));
-  // REPARSE_DATA_BUFFER for a mount point, laid out by hand.
-  std::vector<BYTE> buffer(8 + 8 + substituteBytes + 2 + printBytes + 2, 0);
-  auto put16 = [&](size_t at, USHORT v) { std::memcpy(&buffer[at], &v, 2); };
-  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
-  std::memcpy(&buffer[0], &tag, 4);
-  put16(4, static_cast<USHORT>(buffer.size() - 8));
-  put16(8, 0);
-  put16(10, substituteBytes);
-  put16(12, static_cast<USHORT>(substituteBytes + 2));
-  put16(14, printBytes);
-  std::memcpy(&buffer[16], substitute.c_str(), substituteBytes);
-  std::memcpy(&buffer[16 + substituteBytes + 2], target.c_str(), printBytes);
-  DWORD returned = 0;
-  const BOOL ok = DeviceIoControl(dir, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                  nullptr, 0, &returned, nullptr);
-  CloseHandle(dir);
-  if (!ok) RemoveDirectoryW(link.c_str());
-  return ok != 0;
-}
 }  // namespace
 
 TEST(CacheCleaner, EmptiesTheFolderButKeepsDesktopIniFiles) {
@@ -77,32 +48,24 @@ TEST(CacheCleaner, EmptiesTheFolderButKeepsDesktopIniFiles) {
   EXPECT_EQ(DeleteFolderContents(cache / L"missing", false), 0);
 }
 
-// The harness prepares C:\qe-link-fixture with a "cache" folder whose
-// "link" leads to the sibling "elsewhere" (a Unix symbolic link, which Wine
-// shows as a reparse point: Wine cannot create junctions itself). On
-// Windows the test makes a real junction instead.
 TEST(CacheCleaner, NeverFollowsALinkOutOfTheFolder) {
-  TempFolder scratch;
-  std::wstring cache = scratch / L"cache";
-  std::wstring elsewhere = scratch / L"elsewhere";
-  CreateDirectoryW(cache.c_str(), nullptr);
-  CreateDirectoryW(elsewhere.c_str(), nullptr);
-  if (!MakeFolderLink(cache + L"\\link", elsewhere)) {
-    cache = L"C:\\qe-link-fixture\\cache";
-    elsewhere = L"C:\\qe-link-fixture\\elsewhere";
-  }
-  MakeFile(elsewhere + L"\\precious.txt");
-  CreateDirectoryW((elsewhere + L"\\inner").c_str(), nullptr);
-  MakeFile(elsewhere + L"\\inner\\also.txt");
-  MakeFile(cache + L"\\stale.htm");
-  ASSERT_TRUE(FileExists(cache + L"\\link\\precious.txt"));  // the link really leads there
-  ASSERT_NE(GetFileAttributesW((cache + L"\\link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  TempFolder cache;
+  TempFolder elsewhere;
+  MakeFile(elsewhere / L"precious.txt");
+  CreateDirectoryW((elsewhere / L"inner").c_str(), nullptr);
+  MakeFile(elsewhere / L"inner\\also.txt");
+  MakeFile(cache / L"stale.htm");
+  const std::wstring link = cache / L"link";
+  ASSERT_TRUE(CreateFolderLink(link, elsewhere.Path().substr(0, elsewhere.Path().size() - 1)));
+  ASSERT_TRUE(FileExists(link + L"\\precious.txt"));  // the link really leads there
+  ASSERT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
 
-  DeleteFolderContents(cache, false);
+  DeleteFolderContents(cache.Path().substr(0, cache.Path().size() - 1), false);
 
-  EXPECT_FALSE(FileExists(cache + L"\\stale.htm"));
-  EXPECT_TRUE(FileExists(elsewhere + L"\\precious.txt"));
-  EXPECT_TRUE(FileExists(elsewhere + L"\\inner\\also.txt"));
+  EXPECT_FALSE(FileExists(cache / L"stale.htm"));
+  EXPECT_TRUE(FileExists(elsewhere / L"precious.txt"));
+  EXPECT_TRUE(FileExists(elsewhere / L"inner\\also.txt"));
+  RemoveFolderLink(link);
 }
 
 TEST(CacheCleaner, UrlCacheLosesEverythingButCookies) {

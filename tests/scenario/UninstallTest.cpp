@@ -1,0 +1,448 @@
+// The uninstaller an install leaves behind, run as a player or a script
+// runs it, checked from outside: files, folders, shortcuts, registry,
+// processes and message boxes.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ClientRun.h"
+#include "FolderLink.h"
+#include "TempFolder.h"
+#include "Text.h"
+
+namespace {
+constexpr DWORD kClosedByRequest = 7;  // what the recorder returns when its window is asked to close
+constexpr wchar_t kProductKey[] = L"Software\\velgame\\qe";
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring VendorFolder() { return RoamingAppData() + L"\\velgame"; }
+std::wstring ProgramsFolder() {
+  const std::wstring product = StartMenuProductFolder();
+  return product.substr(0, product.rfind(L'\\'));
+}
+std::wstring Uninstaller() { return InstallFolder() + L"unists.exe"; }
+std::wstring MenuLink() { return StartMenuLinkFolder() + L"Sablor.lnk"; }
+std::wstring UninstallLink() { return StartMenuLinkFolder() + L"卸载Sablor.lnk"; }
+std::wstring DesktopLink() { return DesktopFolder() + L"Sablor.lnk"; }
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 30000) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  while (!condition()) {
+    if (GetTickCount64() > end) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+// Copies of the uninstaller in %TEMP%: running ones and files.
+int FinisherTraces() {
+  int traces = 0;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot != INVALID_HANDLE_VALUE) {
+    PROCESSENTRY32W entry{sizeof(entry)};
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+      if (_wcsnicmp(entry.szExeFile, L"qe-unists-", 10) == 0) ++traces;
+    }
+    CloseHandle(snapshot);
+  }
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, temp);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((std::wstring(temp) + L"qe-unists-*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do ++traces;
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  return traces;
+}
+
+std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// A program started and not waited for; ended if the test leaves it running.
+class Started {
+ public:
+  Started(const std::wstring& exe, const std::wstring& arguments) {
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    if (!arguments.empty()) commandLine += L" " + arguments;
+    const std::wstring folder = exe.substr(0, exe.rfind(L'\\') + 1);
+    STARTUPINFOW startup{sizeof(startup)};
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                        &startup, &m_info)) {
+      m_info = {};
+    }
+  }
+  ~Started() {
+    if (!m_info.hProcess) return;
+    if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(m_info.hProcess, 99);
+    WaitForSingleObject(m_info.hProcess, 10000);
+    CloseHandle(m_info.hThread);
+    CloseHandle(m_info.hProcess);
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  bool Ok() const { return m_info.hProcess != nullptr; }
+  DWORD Id() const { return m_info.dwProcessId; }
+  bool Running() const { return m_info.hProcess && WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT; }
+  // The exit code once it has ended within the time; STILL_ACTIVE otherwise.
+  DWORD ExitCode(DWORD timeoutMs = 60000) const {
+    DWORD code = STILL_ACTIVE;
+    if (m_info.hProcess && WaitForSingleObject(m_info.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+      GetExitCodeProcess(m_info.hProcess, &code);
+    }
+    return code;
+  }
+
+ private:
+  PROCESS_INFORMATION m_info{};
+};
+
+// A message box of process `processId`: its window, caption and text.
+struct Box {
+  HWND window = nullptr;
+  std::wstring caption;
+  std::wstring text;
+};
+
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
+  wchar_t className[32] = {};
+  GetClassNameW(child, className, 32);
+  if (_wcsicmp(className, L"Static") == 0) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(child, text, 1024);
+    *reinterpret_cast<std::wstring*>(param) += text;
+  }
+  return TRUE;
+}
+
+struct BoxSearch {
+  DWORD processId;
+  Box found;
+};
+
+BOOL CALLBACK FindBoxOf(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<BoxSearch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t className[32] = {};
+  GetClassNameW(window, className, 32);
+  if (owner != search->processId || std::wstring(className) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+  search->found.window = window;
+  wchar_t caption[256] = {};
+  GetWindowTextW(window, caption, 256);
+  search->found.caption = caption;
+  EnumChildWindows(window, CollectStaticText, reinterpret_cast<LPARAM>(&search->found.text));
+  return FALSE;
+}
+
+// Waits for a box of the process showing `text`; the last box seen otherwise.
+Box WaitForBox(DWORD processId, const std::wstring& text) {
+  Box seen;
+  WaitUntil([&] {
+    BoxSearch search{processId, {}};
+    EnumWindows(FindBoxOf, reinterpret_cast<LPARAM>(&search));
+    seen = search.found;
+    return seen.window && seen.text == text;
+  });
+  return seen;
+}
+
+void Press(const Box& box, int button) {
+  PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box.window, button)));
+}
+
+std::string XmlText(const std::wstring& text) {
+  std::string escaped;
+  for (char c : WideToUtf8(text)) {
+    if (c == '&') escaped += "&amp;";
+    else if (c == '<') escaped += "&lt;";
+    else if (c == '>') escaped += "&gt;";
+    else escaped += c;
+  }
+  return escaped;
+}
+
+bool WriteList(const std::vector<std::pair<std::wstring, int>>& items) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<unist>";
+  for (const auto& [name, type] : items) {
+    xml += "<Node><Name>" + XmlText(name) + "</Name><Type>" + std::to_string(type) + "</Type></Node>";
+  }
+  xml += "</unist>\r\n";
+  return WriteFileBytes(InstallFolder() + L"unist\\Unist.xml", xml);
+}
+
+void CreateKey(const std::wstring& key) {
+  HKEY created = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr) ==
+      ERROR_SUCCESS) {
+    RegSetValueExW(created, L"left", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
+    RegCloseKey(created);
+  }
+}
+
+class Uninstall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CleanProfile();
+    downloaded = downloads / L"12345_678.exe";
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"qe.exe").c_str(), downloaded.c_str(), FALSE));
+    InstallAgain();
+  }
+  void TearDown() override {
+    WaitUntil([] { return FinisherTraces() == 0; });
+    CleanProfile();
+  }
+
+  void CleanProfile() {
+    RemoveFolderLink(InstallFolder() + L"junc");
+    RemoveInstall();
+    RemovePath(VendorFolder());
+    RemovePath(ProgramsFolder());
+    RemovePath(DesktopFolder() + L"Other.lnk");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\velgame");
+  }
+
+  void InstallAgain() {
+    const ProgramRun run = RunProgram(downloaded, L"/s");
+    ASSERT_TRUE(run.finished);
+    ASSERT_TRUE(FileExists(Uninstaller()));
+    ASSERT_TRUE(FileExists(MenuLink()));
+    ASSERT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, kUninstallKey));
+  }
+
+  // Runs the installed uninstaller and waits for it and for its copy in %TEMP%.
+  DWORD RunUninstaller(const std::wstring& arguments) {
+    const ProgramRun run = RunProgram(Uninstaller(), arguments);
+    EXPECT_TRUE(run.finished);
+    EXPECT_TRUE(WaitForFinisher());
+    return run.exitCode;
+  }
+  static bool WaitForFinisher() { return WaitUntil([] { return FinisherTraces() == 0; }); }
+
+  static void ExpectInstallGone() {
+    std::string left;
+    for (const std::wstring& name : FolderEntries(InstallFolder())) left.append(" ").append(WideToUtf8(name));
+    EXPECT_FALSE(Exists(InstallFolder())) << "left in the install folder:" << left;
+    EXPECT_FALSE(Exists(StartMenuProductFolder()));
+    EXPECT_FALSE(Exists(DesktopLink()));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUninstallKey));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kProductKey));
+    EXPECT_EQ(FinisherTraces(), 0);
+  }
+  static void ExpectNoTraceOfTheInstall() {
+    ExpectInstallGone();
+    EXPECT_FALSE(Exists(VendorFolder()));
+    EXPECT_FALSE(Exists(ProgramsFolder()));
+  }
+  static void ExpectInstallIntact() {
+    EXPECT_TRUE(FileExists(InstallFolder() + L"qe.exe"));
+    EXPECT_TRUE(FileExists(InstallFolder() + L"static.ini"));
+    EXPECT_TRUE(FileExists(Uninstaller()));
+    EXPECT_TRUE(FileExists(InstallFolder() + L"unist\\Unist.xml"));
+    EXPECT_TRUE(FileExists(MenuLink()));
+    EXPECT_TRUE(FileExists(UninstallLink()));
+    EXPECT_TRUE(FileExists(DesktopLink()));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, kUninstallKey));
+  }
+
+  TempFolder downloads;
+  std::wstring downloaded;
+};
+}  // namespace
+
+TEST_F(Uninstall, SilentRunRemovesEveryTraceOfTheInstall) {
+  CreateKey(kProductKey);
+  CreateKey(L"Software\\velgame\\other");
+  EXPECT_EQ(RunUninstaller(L"/S"), 0u);
+  ExpectNoTraceOfTheInstall();
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, L"Software\\velgame\\other"));
+}
+
+TEST_F(Uninstall, WhatOthersKeepBesideTheInstallStays) {
+  CreateDirectoryW((VendorFolder() + L"\\other").c_str(), nullptr);
+  ASSERT_TRUE(WriteFileBytes(VendorFolder() + L"\\other\\keep.txt", "other game"));
+  CreateDirectoryW((ProgramsFolder() + L"\\Other").c_str(), nullptr);
+  ASSERT_TRUE(WriteFileBytes(ProgramsFolder() + L"\\Other\\Other.lnk", "other link"));
+  ASSERT_TRUE(WriteFileBytes(DesktopFolder() + L"Other.lnk", "desktop link"));
+
+  EXPECT_EQ(RunUninstaller(L"/silent"), 0u);
+  ExpectInstallGone();
+  EXPECT_EQ(ReadFileBytes(VendorFolder() + L"\\other\\keep.txt"), "other game");
+  EXPECT_EQ(ReadFileBytes(ProgramsFolder() + L"\\Other\\Other.lnk"), "other link");
+  EXPECT_EQ(ReadFileBytes(DesktopFolder() + L"Other.lnk"), "desktop link");
+}
+
+TEST_F(Uninstall, RunningClientIsAskedToCloseFirst) {
+  const std::wstring client = InstallFolder() + L"qe.exe";
+  ASSERT_TRUE(CopyFileW((ProgramFolder() + L"launch_recorder.exe").c_str(), client.c_str(), FALSE));
+  Started running(client, L"linger-window");
+  ASSERT_TRUE(running.Ok());
+  ASSERT_TRUE(WaitUntil([] { return FindWindowW(L"QeTestRecorderWindow", nullptr) != nullptr; }));
+
+  EXPECT_EQ(RunUninstaller(L"/S"), 0u);
+  EXPECT_EQ(running.ExitCode(0), kClosedByRequest);
+  ExpectNoTraceOfTheInstall();
+}
+
+TEST_F(Uninstall, ClientThatWillNotCloseIsEndedOthersOfTheSameNameRun) {
+  const std::wstring recorder = ProgramFolder() + L"launch_recorder.exe";
+  const std::wstring client = InstallFolder() + L"qe.exe";
+  ASSERT_TRUE(CopyFileW(recorder.c_str(), client.c_str(), FALSE));
+  TempFolder elsewhere;
+  const std::wstring stranger = elsewhere / L"qe.exe";
+  ASSERT_TRUE(CopyFileW(recorder.c_str(), stranger.c_str(), FALSE));
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, L"QeTestRecorderRelease");
+  {
+    Started stubborn(client, L"linger");
+    Started other(stranger, L"linger");
+    ASSERT_TRUE(stubborn.Ok() && other.Ok());
+
+    EXPECT_EQ(RunUninstaller(L"/S"), 0u);
+    const DWORD code = stubborn.ExitCode(0);
+    EXPECT_NE(code, static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_NE(code, 0u);  // it did not end by itself
+    EXPECT_TRUE(other.Running());
+    ExpectNoTraceOfTheInstall();
+    SetEvent(release);
+    EXPECT_EQ(other.ExitCode(), 0u);
+  }
+  CloseHandle(release);
+}
+
+TEST_F(Uninstall, HostileListLeavesEverythingOutsideTheInstallAlone) {
+  TempFolder decoys;
+  const std::wstring decoyFolder = decoys / L"folder";
+  CreateDirectoryW(decoyFolder.c_str(), nullptr);
+  CreateDirectoryW((decoyFolder + L"\\sub").c_str(), nullptr);
+  ASSERT_TRUE(WriteFileBytes(decoyFolder + L"\\decoy.txt", "decoy"));
+  ASSERT_TRUE(WriteFileBytes(decoyFolder + L"\\sub\\inner.txt", "inner"));
+  const std::wstring decoyFile = decoys / L"decoy.dat";
+  ASSERT_TRUE(WriteFileBytes(decoyFile, "data"));
+  const std::wstring junction = InstallFolder() + L"junc";
+  ASSERT_TRUE(CreateFolderLink(junction, decoyFolder));
+  ASSERT_EQ(ReadFileBytes(junction + L"\\decoy.txt"), "decoy");
+
+  const std::wstring install = InstallFolder();
+  ASSERT_TRUE(WriteList({
+      {MenuLink(), 3},
+      {DesktopLink(), 3},
+      {UninstallLink(), 3},
+      {L"qe", 9},
+      {install + L"qe.exe", 3},
+      {install + L"static.ini", 3},
+      {install + L"unist", 4},
+      {L"Sablor", 5},
+      {L"qe", 7},
+      {L"12345", 8},
+      {L"qe", 10},
+      // Planted:
+      {decoyFile, 3},
+      {decoyFolder, 4},
+      {junction, 4},
+      {junction + L"\\decoy.txt", 3},
+      {junction + L"\\sub", 4},
+      {install + L"..\\..\\..\\" + decoyFolder.substr(3), 4},
+      {install + L"..\\..", 4},
+      {L"\\\\?\\" + decoyFile, 3},
+      {decoyFolder, 7},
+      {L"..\\..\\Run", 9},
+      {L"Software\\Microsoft", 10},
+      {decoyFile, 42},
+  }));
+
+  EXPECT_EQ(RunUninstaller(L"/S"), 3u);
+
+  EXPECT_EQ(ReadFileBytes(decoyFile), "data");
+  EXPECT_EQ(ReadFileBytes(decoyFolder + L"\\decoy.txt"), "decoy");
+  EXPECT_EQ(ReadFileBytes(decoyFolder + L"\\sub\\inner.txt"), "inner");
+  EXPECT_TRUE(Exists(RoamingAppData()));
+
+  EXPECT_FALSE(Exists(MenuLink()));
+  EXPECT_FALSE(Exists(UninstallLink()));
+  EXPECT_FALSE(Exists(StartMenuProductFolder()));
+  EXPECT_FALSE(Exists(DesktopLink()));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, kUninstallKey));
+  for (const wchar_t* name : {L"qe.exe", L"static.ini", L"unists.exe", L"unist"}) {
+    EXPECT_FALSE(Exists(install + name)) << WideToUtf8(name);
+  }
+  // Where the system cannot remove a link without touching its target,
+  // the link is all that is left of the install.
+  for (const std::wstring& left : FolderEntries(install)) EXPECT_EQ(left, L"junc");
+  EXPECT_EQ(FinisherTraces(), 0);
+  EXPECT_TRUE(RemoveFolderLink(junction));  // before the decoys go
+}
+
+TEST_F(Uninstall, DamagedListStillRemovesTheInstallAndSaysSo) {
+  const std::pair<const char*, std::string> damaged[] = {
+      {"empty", ""},
+      {"not XML", "\xEF\xBB\xBFnot a list"},
+      {"other root", "<?xml version=\"1.0\"?><list><Node><Name>qe</Name><Type>7</Type></Node></list>"},
+  };
+  bool first = true;
+  for (const auto& [what, content] : damaged) {
+    if (!first) InstallAgain();
+    first = false;
+    ASSERT_TRUE(WriteFileBytes(InstallFolder() + L"unist\\Unist.xml", content));
+    EXPECT_EQ(RunUninstaller(L"/S"), 3u) << what;
+    ExpectNoTraceOfTheInstall();
+  }
+}
+
+TEST_F(Uninstall, CopyOutsideTheInstallTouchesNothing) {
+  TempFolder elsewhere;
+  ASSERT_TRUE(CopyFileW(Uninstaller().c_str(), (elsewhere / L"unists.exe").c_str(), FALSE));
+  CreateDirectoryW((elsewhere / L"unist").c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW((InstallFolder() + L"unist\\Unist.xml").c_str(), (elsewhere / L"unist\\Unist.xml").c_str(),
+                        FALSE));
+  const ProgramRun run = RunProgram(elsewhere / L"unists.exe", L"/S");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 2u);
+  ExpectInstallIntact();
+  EXPECT_EQ(FinisherTraces(), 0);
+}
+
+TEST_F(Uninstall, AsksFirstAndTellsWhenDone) {
+  {
+    Started declined(Uninstaller(), L"");
+    ASSERT_TRUE(declined.Ok());
+    const Box question = WaitForBox(declined.Id(), L"确定要卸载 Sablor 吗？");
+    ASSERT_TRUE(question.window) << WideToUtf8(question.text);
+    EXPECT_EQ(question.caption, L"卸载 Sablor");
+    Press(question, IDNO);
+    EXPECT_EQ(declined.ExitCode(), 1u);
+  }
+  ExpectInstallIntact();
+
+  Started accepted(Uninstaller(), L"");
+  ASSERT_TRUE(accepted.Ok());
+  const Box question = WaitForBox(accepted.Id(), L"确定要卸载 Sablor 吗？");
+  ASSERT_TRUE(question.window);
+  Press(question, IDYES);
+  const Box done = WaitForBox(accepted.Id(), L"Sablor 已成功卸载。");
+  ASSERT_TRUE(done.window) << WideToUtf8(done.text);
+  EXPECT_EQ(done.caption, L"卸载 Sablor");
+  Press(done, IDOK);
+  EXPECT_EQ(accepted.ExitCode(), 0u);
+  EXPECT_TRUE(WaitForFinisher());
+  ExpectNoTraceOfTheInstall();
+}

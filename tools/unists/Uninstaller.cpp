@@ -1,0 +1,180 @@
+#include "Uninstaller.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <optional>
+#include <string>
+
+#include "ClientShutdown.h"
+#include "Product.h"
+#include "Removal.h"
+#include "SelfDelete.h"
+#include "UninstallPlan.h"
+#include "UninstallReport.h"
+#include "UnistListReader.h"
+
+namespace {
+constexpr DWORD kClientGraceMs = 5000;
+constexpr DWORD kFinishRetryMs = 5000;
+
+// Full, long form of a path the system gave us; the rules compare canonical text.
+std::wstring LongForm(const std::wstring& path) {
+  if (path.empty()) return path;
+  wchar_t full[MAX_PATH] = {};
+  const DWORD fullLength = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+  if (fullLength == 0 || fullLength >= MAX_PATH) return path;
+  wchar_t longer[MAX_PATH] = {};
+  const DWORD longLength = GetLongPathNameW(full, longer, MAX_PATH);
+  return longLength > 0 && longLength < MAX_PATH ? std::wstring(longer, longLength) : std::wstring(full, fullLength);
+}
+
+std::wstring SpecialFolder(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+  return LongForm(path);
+}
+
+std::wstring OwnExe() {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? LongForm(std::wstring(path, length)) : std::wstring();
+}
+
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
+
+InstallContext CurrentContext(const std::wstring& ownExe) {
+  return InstallContext{SpecialFolder(CSIDL_APPDATA), FolderOf(ownExe), SpecialFolder(CSIDL_STARTMENU),
+                        SpecialFolder(CSIDL_DESKTOPDIRECTORY)};
+}
+
+int Box(const std::wstring& text, UINT style) {
+  return MessageBoxW(nullptr, text.c_str(), CaptionText().c_str(), style | MB_SETFOREGROUND);
+}
+
+// The uninstall entry goes only when it is this install's: its command
+// starts this install's uninstaller.
+bool RemoveUninstallEntry(const std::wstring& subKey, const std::wstring& uninstallerExe) {
+  HKEY key = nullptr;
+  const LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_QUERY_VALUE, &key);
+  if (opened == ERROR_FILE_NOT_FOUND) return true;
+  if (opened != ERROR_SUCCESS) return false;
+  wchar_t command[1024] = {};
+  DWORD size = sizeof(command) - sizeof(wchar_t);
+  DWORD type = 0;
+  const bool read = RegQueryValueExW(key, L"UninstallString", nullptr, &type, reinterpret_cast<BYTE*>(command),
+                                     &size) == ERROR_SUCCESS &&
+                    (type == REG_SZ || type == REG_EXPAND_SZ);
+  RegCloseKey(key);
+  if (!read || !IsOwnUninstallCommand(command, uninstallerExe)) return false;
+  return RemoveRegistryTree(HKEY_CURRENT_USER, subKey);
+}
+
+bool Execute(const Step& step, const std::wstring& uninstallerExe) {
+  switch (step.kind) {
+    case StepKind::kDeleteFile:
+      return NoLinkBetween(step.anchor, step.target) && RemoveFile(step.target);
+    case StepKind::kDeleteTree:
+      return NoLinkBetween(step.anchor, step.target) && RemoveTree(step.target);
+    case StepKind::kDeleteStartMenuFolder: {
+      if (!NoLinkBetween(step.anchor, step.target) || !RemoveTree(step.target)) return false;
+      RemoveEmptyFolder(FolderOf(step.target));  // "程序" goes only when nothing else is in it
+      return true;
+    }
+    case StepKind::kDeleteUninstallKey:
+      return RemoveUninstallEntry(step.target, uninstallerExe);
+    case StepKind::kDeleteProductKey:
+      return RemoveRegistryTree(HKEY_CURRENT_USER, step.target);
+    case StepKind::kDeleteInstallFolder:
+      break;  // last, see below
+  }
+  return false;
+}
+
+std::wstring Describe(const Step& step) {
+  const bool registry = step.kind == StepKind::kDeleteUninstallKey || step.kind == StepKind::kDeleteProductKey;
+  return registry ? L"HKEY_CURRENT_USER\\" + step.target : step.target;
+}
+
+void ChangeToTempFolder() {
+  wchar_t temp[MAX_PATH + 1] = {};
+  if (GetTempPathW(MAX_PATH + 1, temp)) SetCurrentDirectoryW(temp);
+}
+}  // namespace
+
+int RunUninstaller(const UninstallerArguments& arguments) {
+  const std::wstring ownExe = OwnExe();
+  const InstallContext context = CurrentContext(ownExe);
+  const auto install = InstallFolderOf(context);
+  if (!install) {
+    if (!arguments.silent) Box(NotAnInstallText(), MB_OK | MB_ICONERROR);
+    return kNotAnInstall;
+  }
+  if (!arguments.silent && Box(ConfirmText(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+    return kCancelled;
+  }
+  ChangeToTempFolder();  // a working folder inside the install would keep it from going
+
+  const std::wstring installFolder = *install;
+  CloseRunningClient(installFolder + L"\\" + product::kExeName, kClientGraceMs);
+
+  UninstallOutcome outcome;
+  auto items = ReadUnistList(installFolder + L"\\" + product::kUninstallListFolder + L"\\" +
+                             product::kUninstallListName);
+  if (!items) {
+    outcome.listUnreadable = true;
+    items = StandardItems(context);
+  }
+  const UninstallPlan plan = PlanUninstall(context, *items);
+  for (const __UNISTINFO& item : plan.refused) outcome.refused.push_back(item.name);
+
+  const std::wstring uninstallerExe = installFolder + L"\\" + product::kUninstallerName;
+  for (const Step& step : plan.steps) {
+    if (step.kind == StepKind::kDeleteInstallFolder) {
+      // Everything but this program now; the copy in %TEMP% removes the
+      // rest, also this program when something else has to stay.
+      const bool reachable = NoLinkBetween(step.anchor, step.target);
+      const bool emptied = reachable && RemoveContentsExcept(step.target, ownExe);
+      const bool handedOver = reachable && StartFinisher(arguments.silent);
+      if (!emptied || !handedOver) outcome.notRemoved.push_back(step.target);
+    } else if (!Execute(step, uninstallerExe)) {
+      outcome.notRemoved.push_back(Describe(step));
+    }
+  }
+
+  const int exitCode = ExitCodeOf(outcome);
+  if (!arguments.silent) {
+    if (exitCode == kRemovedAll) {
+      Box(DoneText(), MB_OK | MB_ICONINFORMATION);
+    } else {
+      Box(ReportText(outcome), MB_OK | MB_ICONWARNING);
+    }
+  }
+  return exitCode;
+}
+
+int RunFinisher(const UninstallerArguments& arguments) {
+  WaitForOriginal(arguments.original);
+  wchar_t appDataText[MAX_PATH] = {};
+  const std::wstring appData =
+      SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appDataText))
+          ? LongForm(appDataText)
+          : std::wstring();
+  const auto install = InstallFolderFor(appData);
+  if (!install) return kNotAnInstall;
+  const std::wstring anchor = *CanonicalPath(appData);
+
+  // The original's file may stay locked a moment after it has ended.
+  const ULONGLONG end = GetTickCount64() + kFinishRetryMs;
+  bool removed = false;
+  while (!(removed = NoLinkBetween(anchor, *install) && RemoveTree(*install)) && GetTickCount64() < end) Sleep(100);
+  RemoveEmptyFolder(FolderOf(*install));  // "velgame" goes only when nothing else is in it
+
+  if (removed) return kRemovedAll;
+  if (!arguments.silent) {
+    UninstallOutcome outcome;
+    outcome.notRemoved.push_back(*install);
+    Box(ReportText(outcome), MB_OK | MB_ICONWARNING);
+  }
+  return kIncomplete;
+}
