@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The rules the portal page area applies to links, script parameters and
+// its first address: pure functions of text.
+
+// A link that opens the game window carries this text (case-sensitive).
+bool IsGameLink(std::wstring_view url);
+
+// "OpenGame"'s parameter split at '|': game URL, a second field nobody
+// reads, and the server name (which keeps any further '|').
+struct OpenGameFields {
+  std::wstring gameUrl;
+  std::wstring second;
+  std::wstring serverName;
+};
+OpenGameFields SplitOpenGameParameter(std::wstring_view parameter);
+
+// A query value with the characters that would change the query escaped
+// (percent-encoded UTF-8); letters, digits and "-._~" stay as they are.
+std::wstring EscapeQueryValue(std::wstring_view value);
+
+// The portal's access page for this download's uid and suid.
+std::wstring AccessPageUrl(std::wstring_view host, std::wstring_view uid, std::wstring_view suid);
+
+// What the page area shows as the signed-in user for the text of the page's
+// "usr" element.
+std::wstring WelcomeText(std::wstring_view userText);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "ControlHost.h"
+
+class CWebCtrlInterFace;
+
+// The child window holding the system browser control, driven through its
+// dispatch interface.
+class CWebBrowser : public CControlHost {
+ public:
+  // Creates the browser control (CLSID_WebBrowser) in this window.
+  BOOL Create(const wchar_t* windowName, DWORD style, const RECT& rect, HWND parent, UINT id);
+
+  // Property put of Silent (DISPID 551): TRUE keeps script-error dialogs away.
+  HRESULT put_Silent(BOOL silent);
+  // Method Navigate (DISPID 104) with the URL and the four optional
+  // arguments left out.
+  HRESULT Navigate(const std::wstring& url);
+};
+
+// Puts `site` under the control hosted in `host` in place of the client
+// site it has, which the site keeps as its fallback. Every failing step
+// ends the procedure; the page then loads with the container's site.
+// True when `site` became the control's client site.
+bool AttachHostSite(CControlHost& host, CWebCtrlInterFace* site);
+
+// The last step of a hosting window's key pre-translation: lets the
+// control see the message (its accelerators). Always reports the message
+// as not handled, so ordinary dispatch continues.
+BOOL ForwardKeyToBrowser(CControlHost& host, MSG* msg);
+
+// A hosting window's tear-down: drops the window's reference on the site,
+// then destroys the control's window, whose release of the site frees it
+// (and its script bridge).
+void TearDownHostedBrowser(CControlHost& host, CWebCtrlInterFace*& site);

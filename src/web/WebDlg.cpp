@@ -1,0 +1,252 @@
+#include "WebDlg.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+#include <wrl/client.h>
+
+#include "AppMessages.h"
+#include "Deployment.h"
+#include "MainWnd.h"
+#include "PageDocument.h"
+#include "PageRules.h"
+#include "PageWnd.h"
+#include "Settings.h"
+#include "WebCtrlInterFace.h"
+#include "resource.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+// The per-user data folder (roaming application data + "\Zanduwd\"),
+// created when missing; with trailing backslash.
+std::wstring PageDataFolder() {
+  wchar_t appData[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, appData))) {
+    return {};
+  }
+  std::wstring folder = std::wstring(appData) + L"\\Zanduwd\\";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder;
+}
+
+BSTR ToBstr(const std::wstring& text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
+}  // namespace
+
+CWebDlg* CWebDlg::CreatePage(CWnd* mainWnd) {
+  auto* dialog = new CWebDlg(mainWnd);
+  bool deleted = false;
+  dialog->m_pDeleted = &deleted;
+  const BOOL created = dialog->Create(IDD_WEB_PAGE, mainWnd);
+  if (deleted) return nullptr;  // initialisation failed and the window took the object with it
+  dialog->m_pDeleted = nullptr;
+  if (!created) {
+    delete dialog;
+    return nullptr;
+  }
+  return dialog;
+}
+
+CWebDlg::CWebDlg(CWnd* mainWnd) : CDialog(IDD_WEB_PAGE, mainWnd) {
+  m_pSite = new CWebCtrlInterFace;
+  m_pSite->SetExternal(new CJSDispatch(this));
+  m_pSite->AddRef();
+}
+
+CWebDlg::~CWebDlg() { ReleaseBrowser(); }
+
+void CWebDlg::ReleaseBrowser() {
+  if (m_pSite) {
+    m_pSite->Release();
+    m_pSite = nullptr;
+  }
+  if (m_pBrowser) {
+    m_pBrowser->Stop();
+    m_pBrowser->Quit();
+    m_pBrowser->Release();
+    m_pBrowser = nullptr;
+    CoFreeUnusedLibraries();
+  }
+  if (m_wndBrowser.GetSafeHwnd()) m_wndBrowser.DestroyWindow();
+}
+
+void CWebDlg::PostNcDestroy() {
+  if (m_pDeleted) *m_pDeleted = true;
+  if (g_pMainWnd && g_pMainWnd->m_pWebDlg == this) g_pMainWnd->m_pWebDlg = nullptr;
+  delete this;
+}
+
+BOOL CWebDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  GetClientRect(m_hWnd, &m_rcBrowser);
+  if (g_pMainWnd) {
+    m_rcBrowser.right = g_pMainWnd->m_rcPage.right - 4;
+    m_rcBrowser.bottom = g_pMainWnd->m_rcPage.bottom;
+  }
+  if (!m_wndBrowser.CreateControl(CLSID_WebBrowser, L"", WS_CHILD | WS_VISIBLE, m_rcBrowser, m_hWnd, kBrowserId)) {
+    DestroyWindow();
+    return FALSE;
+  }
+  ConnectBrowserEvents(m_wndBrowser, this, kBrowserId);
+  AttachHostSite(m_wndBrowser, m_pSite);
+  ComPtr<IUnknown> control = m_wndBrowser.GetControlUnknown();
+  if (!control || FAILED(control->QueryInterface(IID_PPV_ARGS(&m_pBrowser))) || !m_pBrowser) {
+    m_pBrowser = nullptr;
+    m_wndBrowser.DestroyWindow();
+    DestroyWindow();
+    return FALSE;
+  }
+  const std::wstring url = g_pMainWnd ? AccessPageUrl(deploy::kPortalHost, g_pMainWnd->m_strUid, g_pMainWnd->m_strSuid)
+                                      : AccessPageUrl(deploy::kPortalHost, L"", L"");
+  m_pBrowser->put_Silent(VARIANT_TRUE);
+  NavigateTo(url);
+  return TRUE;
+}
+
+void CWebDlg::NavigateTo(const std::wstring& url) {
+  if (!m_pBrowser) return;
+  VARIANT target;
+  VariantInit(&target);
+  target.vt = VT_BSTR;
+  target.bstrVal = ToBstr(url);
+  VARIANT flags;
+  VariantInit(&flags);
+  flags.vt = VT_I4;
+  flags.lVal = 0;
+  VARIANT frame;
+  VariantInit(&frame);
+  frame.vt = VT_BSTR;
+  frame.bstrVal = SysAllocString(L"");
+  VARIANT headers;
+  VariantInit(&headers);
+  headers.vt = VT_BSTR;
+  headers.bstrVal = SysAllocString(L"");
+  VARIANT postData;
+  VariantInit(&postData);
+  if (target.bstrVal) m_pBrowser->Navigate2(&target, &flags, &frame, &postData, &headers);
+  VariantClear(&target);
+  VariantClear(&frame);
+  VariantClear(&headers);
+}
+
+void CWebDlg::PlaceOver(HWND mainWindow, const RECT& pageRect) {
+  RECT main{};
+  if (!m_hWnd || !mainWindow || !GetWindowRect(mainWindow, &main)) return;
+  MoveWindow(m_hWnd, main.left + pageRect.left, main.top + pageRect.top, pageRect.right - pageRect.left,
+             pageRect.bottom - pageRect.top, TRUE);
+}
+
+void CWebDlg::Refresh() {
+  if (m_pBrowser) m_pBrowser->Refresh();
+}
+
+void CWebDlg::OnCancel() {
+  ReleaseBrowser();
+  CDialog::OnCancel();  // destroys the window; WM_NCDESTROY then deletes the object
+}
+
+void CWebDlg::ApplyLoadedDocument(IDispatch* document) {
+  const PageUser user = ReadPageUser(document);
+  if (!user.readable || !g_pMainWnd) return;
+  if (user.text) g_pMainWnd->m_strUserName = WelcomeText(*user.text);
+  if (g_pMainWnd->m_bWaitFirstPage) {
+    ShowWindow(m_hWnd, SW_SHOW);
+    g_pMainWnd->m_bWaitFirstPage = 0;
+  }
+}
+
+void CWebDlg::AskGameOpen() {
+  if (HWND main = MainWindowHandle()) SendMessageW(main, WM_OPENGAME, 0, 0);
+}
+
+void CWebDlg::OnShowBindBtn() {
+  if (g_pMainWnd) g_pMainWnd->m_bBound = 0;
+}
+
+void CWebDlg::OnApiSuccess() {
+  if (g_pMainWnd) g_pMainWnd->m_bBound = 1;
+}
+
+void CWebDlg::OnOpenGameWindowNew(std::wstring gameUrl, std::wstring, std::wstring serverName, int) {
+  if (!g_pMainWnd) return;
+  g_pMainWnd->m_strGameUrl = std::move(gameUrl);
+  g_pMainWnd->m_strServerName = std::move(serverName);
+  AskGameOpen();
+}
+
+void CWebDlg::OnOpenGame(std::wstring parameter) {
+  OpenGameFields fields = SplitOpenGameParameter(parameter);
+  OnOpenGameWindowNew(std::move(fields.gameUrl), std::move(fields.second), std::move(fields.serverName), 0);
+}
+
+void CWebDlg::OnAccountRegisterSuccess(std::wstring parameter) {
+  if (!g_pMainWnd || g_pMainWnd->m_bRegistered || (parameter != L"1" && parameter != L"2")) return;
+  g_pMainWnd->m_bRegistered = 1;
+  const std::wstring folder = PageDataFolder();
+  if (!folder.empty()) WriteRegisteredFlag(folder);
+}
+
+void CWebDlg::OnShowIM(std::wstring parameter) {
+  if (!g_pMainWnd) return;
+  g_pMainWnd->m_strImParam = std::move(parameter);
+  PostMessageW(MainWindowHandle(), WM_SHOWIM, 0, 0);
+}
+
+void CWebDlg::OnOpenPay(std::wstring parameter) {
+  if (g_pMainWnd) g_pMainWnd->m_strPayUrl = std::move(parameter);
+}
+
+void CWebDlg::OnTitleChange(UINT, const std::wstring&) {}
+
+void CWebDlg::OnBeforeNavigate2(UINT, IDispatch*, const std::wstring& url, long, const std::wstring&,
+                                const VARIANT*, const std::wstring&, bool&) {
+  m_strUrl = url;
+  if (!IsGameLink(url) || !g_pMainWnd) return;
+  g_pMainWnd->m_strGameUrl = url;
+  AskGameOpen();  // the page area follows the link as well
+}
+
+void CWebDlg::OnNavigateComplete2(UINT, IDispatch*, const std::wstring&) {}
+
+void CWebDlg::OnDocumentComplete(UINT, IDispatch*, const std::wstring&) {
+  if (!m_pBrowser) return;
+  ComPtr<IDispatch> document;
+  if (FAILED(m_pBrowser->get_Document(&document)) || !document) return;
+  ApplyLoadedDocument(document.Get());
+}
+
+void CWebDlg::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::wstring&, const std::wstring& url) {
+  cancel = true;  // the browser never opens a window of its own
+  m_strUrl = url;
+  if (IsGameLink(url)) {
+    if (g_pMainWnd) g_pMainWnd->m_strGameUrl = url;
+    return;
+  }
+  ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+BOOL CWebDlg::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
+  if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
+    AskExit(MainWindowHandle());
+    return TRUE;  // the page area may be gone now: touch nothing
+  }
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5) return TRUE;
+  if (msg->wParam == VK_BACK) return CDialog::PreTranslateMessage(msg);
+  return ForwardKeyToBrowser(m_wndBrowser, msg);
+}
+
+LRESULT CWebDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return TRUE;
+    case WM_SIZE:
+      if (m_wndBrowser.GetSafeHwnd()) {
+        m_rcBrowser = RECT{0, 0, LOWORD(lParam), HIWORD(lParam)};
+        MoveWindow(m_wndBrowser.GetSafeHwnd(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      }
+      break;
+    default:
+      break;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <windows.h>
+#include <exdisp.h>
+
+#include <string>
+
+#include "BrowserEvents.h"
+#include "ControlHost.h"
+#include "Dialog.h"
+#include "JSDispatch.h"
+
+class CWebCtrlInterFace;
+
+// The main window's page area: a borderless modeless dialog (template 117)
+// floating over the skin's content rectangle, showing the portal's access
+// page. It turns "client=1" links into game openings, hands other new-window
+// links to the system browser, reads the signed-in user's name from the
+// page, shows itself when its first page has loaded, and is what the page's
+// window.external calls reach. It talks to the main window only through
+// g_pMainWnd's members and messages. It deletes itself when its window is
+// destroyed, clearing the main window's m_pWebDlg if that still names it.
+class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
+ public:
+  // The portal page area over `mainWnd`, created hidden from template 117
+  // with the main window as its owner; it starts loading the access page at
+  // once. Null when it could not be created (nothing is left behind).
+  static CWebDlg* CreatePage(CWnd* mainWnd);
+
+  // Moves the page area over the main window's content rectangle
+  // `pageRect` (the main window's m_rcPage, in its window coordinates).
+  void PlaceOver(HWND mainWindow, const RECT& pageRect);
+
+  // Reloads the current page (the main window's refresh after a game).
+  void Refresh();
+
+  // The tear-down: releases the site, stops and quits the browser, destroys
+  // the control and the dialog (which then deletes itself). Also what the
+  // main window runs at a real exit.
+  void OnCancel() override;
+
+  // Applies a loaded document: the "usr" span's text becomes the main
+  // window's user name, and the page area shows itself on its first page.
+  void ApplyLoadedDocument(IDispatch* document);
+
+  // Bridge calls of the portal page.
+  void OnShowBindBtn() override;
+  void OnApiSuccess() override;
+  void OnOpenGameWindowNew(std::wstring gameUrl, std::wstring unused, std::wstring serverName, int) override;
+  void OnOpenGame(std::wstring parameter) override;
+  void OnAccountRegisterSuccess(std::wstring parameter) override;
+  void OnShowIM(std::wstring parameter) override;
+  void OnOpenPay(std::wstring parameter) override;
+
+  // Browser events of control 119.
+  void OnTitleChange(UINT id, const std::wstring& text) override;
+  void OnBeforeNavigate2(UINT id, IDispatch* disp, const std::wstring& url, long flags,
+                         const std::wstring& targetFrame, const VARIANT* postData, const std::wstring& headers,
+                         bool& cancel) override;
+  void OnNavigateComplete2(UINT id, IDispatch* disp, const std::wstring& url) override;
+  void OnDocumentComplete(UINT id, IDispatch* disp, const std::wstring& url) override;
+  void OnNewWindow3(UINT id, IDispatch** ppDisp, bool& cancel, DWORD flags, const std::wstring& urlContext,
+                    const std::wstring& url) override;
+
+  BOOL PreTranslateMessage(MSG* msg) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  static constexpr UINT kBrowserId = 119;
+
+  IWebBrowser2* m_pBrowser = nullptr;
+  CControlHost m_wndBrowser;
+  RECT m_rcBrowser{};
+  std::wstring m_strUrl;
+  CWebCtrlInterFace* m_pSite = nullptr;
+
+ protected:
+  explicit CWebDlg(CWnd* mainWnd);
+  ~CWebDlg() override;
+
+  BOOL OnInitDialog() override;
+  void PostNcDestroy() override;
+  // Loads a URL; failures are ignored.
+  void NavigateTo(const std::wstring& url);
+
+ private:
+  void AskGameOpen();
+  void ReleaseBrowser();
+
+  bool* m_pDeleted = nullptr;  // set while CreatePage waits to learn the outcome
+};

@@ -1,0 +1,338 @@
+// The portal page area over a stand-in main window: a CMainWnd object on a
+// plain window that records the messages it gets.
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+#include <wrl/client.h>
+
+#include <string>
+#include <vector>
+
+#include "AppMessages.h"
+#include "FakeHtmlDocument.h"
+#include "MainWnd.h"
+#include "MainWndFactory.h"
+#include "MessageBoxAnswerer.h"
+#include "ScriptNames.h"
+#include "TempFolder.h"
+#include "WebDlg.h"
+#include "WebTestSupport.h"
+#include "WinApp.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+struct Received {
+  UINT message;
+  std::wstring gameUrl;  // the main window's members when the message arrived
+  std::wstring serverName;
+};
+std::vector<Received> g_received;
+
+LRESULT CALLBACK StandInProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_OPENGAME || message == WM_SHOWIM || message == WM_CLOSE) {
+    g_received.push_back({message, g_pMainWnd ? g_pMainWnd->m_strGameUrl : L"",
+                          g_pMainWnd ? g_pMainWnd->m_strServerName : L""});
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+std::wstring DataFile() {
+  wchar_t appData[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData);
+  return std::wstring(appData) + L"\\Zanduwd\\data.dat";
+}
+
+class PageArea : public ::testing::Test {
+ protected:
+  PageArea() : main(kStartVisible) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = StandInProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QeTestMainStandIn";
+    RegisterClassW(&wc);
+    main.m_hWnd = CreateWindowExW(0, wc.lpszClassName, L"main", WS_POPUP | WS_VISIBLE, 30, 20, 1000, 700, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
+    main.m_strUid = L"12345";
+    main.m_strSuid = L"678";
+    g_pMainWnd = &main;
+    g_received.clear();
+  }
+  ~PageArea() override {
+    if (main.m_pWebDlg) main.m_pWebDlg->OnCancel();
+    DestroyWindow(main.m_hWnd);
+    main.m_hWnd = nullptr;
+    g_pMainWnd = nullptr;
+  }
+
+  CWebDlg* Create() {
+    main.m_pWebDlg = CWebDlg::CreatePage(&main);
+    return main.m_pWebDlg;
+  }
+
+  // What the page's script gets as window.external.
+  ComPtr<IDispatch> External(CWebDlg* dlg) {
+    ComPtr<IOleObject> object;
+    ComPtr<IOleClientSite> site;
+    ComPtr<IDocHostUIHandler> handler;
+    ComPtr<IDispatch> external;
+    if (SUCCEEDED(dlg->m_wndBrowser.GetControlUnknown().As(&object)) && SUCCEEDED(object->GetClientSite(&site)) &&
+        SUCCEEDED(site.As(&handler))) {
+      handler->GetExternal(&external);
+    }
+    return external;
+  }
+
+  static HRESULT Call(IDispatch* external, const wchar_t* name, std::vector<std::wstring> args) {
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    DISPID id = 0;
+    if (HRESULT hr = external->GetIDsOfNames(IID_NULL, names, 1, 0, &id); FAILED(hr)) return hr;
+    std::vector<VARIANT> values(args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+      VARIANT& v = values[args.size() - 1 - i];  // last first
+      VariantInit(&v);
+      v.vt = VT_BSTR;
+      v.bstrVal = SysAllocString(args[i].c_str());
+    }
+    DISPPARAMS params{values.data(), nullptr, static_cast<UINT>(values.size()), 0};
+    const HRESULT hr = external->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    for (VARIANT& v : values) VariantClear(&v);
+    return hr;
+  }
+
+  CMainWnd main;
+};
+}  // namespace
+
+TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
+  main.m_strSuid = L"678&x=1";
+  CWebDlg* dlg = Create();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_FALSE(IsWindowVisible(dlg->m_hWnd));
+  EXPECT_EQ(GetWindow(dlg->m_hWnd, GW_OWNER), main.m_hWnd);
+  EXPECT_EQ(GetDlgItem(dlg->m_hWnd, 119), dlg->m_wndBrowser.m_hWnd);
+  ASSERT_NE(dlg->m_pBrowser, nullptr);
+  EXPECT_EQ(dlg->m_rcBrowser.right, 924);
+  EXPECT_EQ(dlg->m_rcBrowser.bottom, 619);
+
+  // The control navigated at once: its BeforeNavigate2 names the access page.
+  ASSERT_TRUE(PumpUntil([&] { return !dlg->m_strUrl.empty(); }));
+  EXPECT_EQ(dlg->m_strUrl, L"http://127.0.0.1:8480/game/s/wdAccess/?name=qe&uid=12345&suid=678%26x%3D1");
+  VARIANT_BOOL silent = VARIANT_FALSE;
+  dlg->m_pBrowser->get_Silent(&silent);
+  EXPECT_EQ(silent, VARIANT_TRUE);
+
+  // Our host site is the control's client site: no border, no scroll bars.
+  ComPtr<IOleObject> object;
+  ComPtr<IOleClientSite> site;
+  ComPtr<IDocHostUIHandler> handler;
+  ASSERT_EQ(dlg->m_wndBrowser.GetControlUnknown().As(&object), S_OK);
+  ASSERT_EQ(object->GetClientSite(&site), S_OK);
+  ASSERT_EQ(site.As(&handler), S_OK);
+  DOCHOSTUIINFO info{};
+  handler->GetHostInfo(&info);
+  EXPECT_EQ(info.dwFlags, 0x0Cu);
+
+  dlg->PlaceOver(main.m_hWnd, main.m_rcPage);
+  RECT rc{};
+  GetWindowRect(dlg->m_hWnd, &rc);
+  EXPECT_EQ(rc.left, 30 + 274);
+  EXPECT_EQ(rc.top, 20 + 205);
+  EXPECT_EQ(rc.right - rc.left, 654);
+  EXPECT_EQ(rc.bottom - rc.top, 414);
+  RECT browser{};
+  GetWindowRect(dlg->m_wndBrowser.m_hWnd, &browser);
+  EXPECT_EQ(browser.right - browser.left, 654);  // the browser follows the dialog's size
+  EXPECT_EQ(dlg->m_rcBrowser.bottom, 414);
+
+  dlg->Refresh();
+  // Tearing down deletes the dialog and clears the main window's pointer.
+  HWND hwnd = dlg->m_hWnd;
+  dlg->OnCancel();
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(main.m_pWebDlg, nullptr);
+}
+
+TEST_F(PageArea, LinksWithClientOneOpenTheGame) {
+  CWebDlg* dlg = Create();
+  ASSERT_NE(dlg, nullptr);
+  PumpPending();
+  g_received.clear();
+
+  bool cancel = false;
+  dlg->OnBeforeNavigate2(119, nullptr, L"http://h/play?sid=7&client=1", 0, L"", nullptr, L"", cancel);
+  EXPECT_FALSE(cancel);  // the page area follows the link too
+  ASSERT_EQ(g_received.size(), 1u);
+  EXPECT_EQ(g_received[0].message, WM_OPENGAME);
+  EXPECT_EQ(g_received[0].gameUrl, L"http://h/play?sid=7&client=1");
+
+  dlg->OnBeforeNavigate2(119, nullptr, L"http://h/list?CLIENT=1", 0, L"", nullptr, L"", cancel);
+  EXPECT_EQ(dlg->m_strUrl, L"http://h/list?CLIENT=1");
+  EXPECT_EQ(g_received.size(), 1u);
+  EXPECT_EQ(main.m_strGameUrl, L"http://h/play?sid=7&client=1");
+
+  // A new-window game link only stores the URL; the browser opens nothing.
+  dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", L"http://h/other?client=1");
+  EXPECT_TRUE(cancel);
+  EXPECT_EQ(main.m_strGameUrl, L"http://h/other?client=1");
+  EXPECT_EQ(g_received.size(), 1u);
+}
+
+TEST_F(PageArea, OtherNewWindowLinksGoToTheSystemBrowser) {
+  // A URL scheme of the test's own whose handler records what it was given.
+  TempFolder folder;
+  const std::wstring recorder = folder / L"launch_recorder.exe";
+  ASSERT_TRUE(CopyFileW((ProgramFolder() + L"launch_recorder.exe").c_str(), recorder.c_str(), FALSE));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"qetestlink", 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, L"URL Protocol", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t));
+  RegCloseKey(key);
+  const std::wstring command = L"\"" + recorder + L"\" \"%1\"";
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CLASSES_ROOT, L"qetestlink\\shell\\open\\command", nullptr,
+                            REG_SZ, command.c_str(), static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+
+  CWebDlg* dlg = Create();
+  ASSERT_NE(dlg, nullptr);
+  const std::wstring before = main.m_strGameUrl;
+  bool cancel = false;
+  dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", L"qetestlink://news/42");
+  EXPECT_TRUE(cancel);
+  EXPECT_EQ(main.m_strGameUrl, before);
+  EXPECT_EQ(dlg->m_strUrl, L"qetestlink://news/42");
+  const std::wstring record = folder / L"launch.txt";
+  ASSERT_TRUE(PumpUntil([&] { return FileExists(record) && !ReadFileBytes(record).empty(); }, 1000));
+  EXPECT_EQ(ReadFileBytes(record).substr(0, ReadFileBytes(record).find('\n')), "\"qetestlink://news/42\"");
+  RegDeleteTreeW(HKEY_CLASSES_ROOT, L"qetestlink");
+}
+
+TEST_F(PageArea, PageScriptStoresWhatTheMainWindowNeeds) {
+  CWebDlg* dlg = Create();
+  ASSERT_NE(dlg, nullptr);
+  PumpPending();
+  g_received.clear();
+  ComPtr<IDispatch> external = External(dlg);
+  ASSERT_NE(external, nullptr);
+
+  EXPECT_EQ(Call(external.Get(), L"OpenGameWindowNew", {L"http://g/1", L"b", L"S1", L"x"}), S_OK);
+  EXPECT_EQ(Call(external.Get(), L"WD_JAPI", {L"OpenGame", L"http://g/2|s"}), S_OK);
+  EXPECT_EQ(Call(external.Get(), L"WD_JAPI", {L"OpenGame", L"http://g/3|b|c|d"}), S_OK);
+  ASSERT_EQ(g_received.size(), 3u);
+  EXPECT_EQ(g_received[0].gameUrl, L"http://g/1");
+  EXPECT_EQ(g_received[0].serverName, L"S1");
+  EXPECT_EQ(g_received[1].gameUrl, L"http://g/2");
+  EXPECT_EQ(g_received[1].serverName, L"s");
+  EXPECT_EQ(g_received[2].serverName, L"c|d");
+  for (const Received& r : g_received) EXPECT_EQ(r.message, WM_OPENGAME);
+
+  main.m_bBound = 1;
+  Call(external.Get(), L"API_jihuo", {});
+  EXPECT_EQ(main.m_bBound, 0);
+  Call(external.Get(), L"API_success", {});
+  EXPECT_EQ(main.m_bBound, 1);
+  Call(external.Get(), L"WD_JAPI", {L"ShowBindBtn"});
+  EXPECT_EQ(main.m_bBound, 0);
+
+  Call(external.Get(), L"WD_JAPI", {L"openPay", L"http://pay/?o=1"});
+  EXPECT_EQ(main.m_strPayUrl, L"http://pay/?o=1");
+
+  g_received.clear();
+  Call(external.Get(), L"WD_JAPI", {L"ShowIM", L"vip|7"});
+  EXPECT_EQ(main.m_strImParam, L"vip|7");
+  EXPECT_TRUE(g_received.empty());  // posted, not sent
+  ASSERT_TRUE(PumpUntil([] { return !g_received.empty(); }));
+  EXPECT_EQ(g_received[0].message, WM_SHOWIM);
+}
+
+TEST_F(PageArea, RegistrationIsRecordedOnceInTheDataFile) {
+  DeleteFileW(DataFile().c_str());
+  CWebDlg* dlg = Create();
+  ASSERT_NE(dlg, nullptr);
+  ComPtr<IDispatch> external = External(dlg);
+  ASSERT_NE(external, nullptr);
+
+  for (const wchar_t* ignored : {L"3", L"", L"1 ", L"12"}) {
+    Call(external.Get(), L"WD_JAPI", {L"AccountRegisterSuccess", ignored});
+  }
+  EXPECT_EQ(main.m_bRegistered, 0);
+  EXPECT_FALSE(FileExists(DataFile()));
+
+  Call(external.Get(), L"WD_JAPI", {L"AccountRegisterSuccess", L"2"});
+  EXPECT_EQ(main.m_bRegistered, 1);
+  wchar_t value[16] = {};
+  GetPrivateProfileStringW(L"account", L"reg", L"", value, 16, DataFile().c_str());
+  EXPECT_STREQ(value, L"1");
+
+  // Once registered, nothing is written again.
+  ASSERT_TRUE(DeleteFileW(DataFile().c_str()));
+  Call(external.Get(), L"WD_JAPI", {L"AccountRegisterSuccess", L"1"});
+  EXPECT_FALSE(FileExists(DataFile()));
+}
+
+TEST_F(PageArea, TheUsrSpanNamesTheUserAndTheFirstPageShowsTheArea) {
+  CWebDlg* dlg = Create();
+  ASSERT_NE(dlg, nullptr);
+  main.m_strUserName = L"before";
+
+  // Not an HTML document: nothing changes, the area stays hidden.
+  ComPtr<IDispatch> notADocument = External(dlg);
+  dlg->ApplyLoadedDocument(notADocument.Get());
+  EXPECT_EQ(main.m_strUserName, L"before");
+  EXPECT_FALSE(IsWindowVisible(dlg->m_hWnd));
+  EXPECT_EQ(main.m_bWaitFirstPage, 1);
+
+  FakeHtmlDocument page({{false, L"", L"no id"},
+                         {true, L"USR", L"Capitals"},
+                         {true, L"user", L"Other"},
+                         {true, L"usr", L"Tom"},
+                         {true, L"usr", L"Second"}});
+  dlg->ApplyLoadedDocument(static_cast<IDispatch*>(page.Dispatch()));
+  EXPECT_EQ(main.m_strUserName, L"\u6b22\u8fceTom");
+  EXPECT_EQ(page.InnerTextReads(), 1);
+  EXPECT_TRUE(IsWindowVisible(dlg->m_hWnd));
+  EXPECT_EQ(main.m_bWaitFirstPage, 0);
+
+  // A later page without the span keeps the name; the main window decides
+  // visibility from now on.
+  ShowWindow(dlg->m_hWnd, SW_HIDE);
+  FakeHtmlDocument later({{true, L"USR", L"Capitals"}});
+  dlg->ApplyLoadedDocument(static_cast<IDispatch*>(later.Dispatch()));
+  EXPECT_EQ(main.m_strUserName, L"\u6b22\u8fceTom");
+  EXPECT_FALSE(IsWindowVisible(dlg->m_hWnd));
+}
+
+TEST_F(PageArea, RefreshAndEscapeAreSwallowedAndAltF4AsksBeforeExiting) {
+  CWebDlg* dlg = Create();
+  ASSERT_NE(dlg, nullptr);
+  ComPtr<IOleInPlaceObject> inPlace;
+  HWND inner = nullptr;
+  ASSERT_EQ(dlg->m_wndBrowser.GetControlUnknown().As(&inPlace), S_OK);
+  inPlace->GetWindow(&inner);
+  ASSERT_NE(inner, nullptr);
+
+  for (const WPARAM key : {VK_F5, VK_ESCAPE}) {
+    MSG msg{inner, WM_KEYDOWN, key, 0};
+    EXPECT_TRUE(CWinApp::PreTranslate(msg)) << key;
+  }
+  MSG letter{inner, WM_KEYDOWN, 'A', 0};
+  EXPECT_FALSE(CWinApp::PreTranslate(letter));
+  g_received.clear();
+
+  for (const int button : {IDCANCEL, IDOK}) {
+    MessageBoxAnswerer answerer(button);
+    MSG altF4{inner, WM_SYSKEYDOWN, VK_F4, 0x20000000};
+    EXPECT_TRUE(CWinApp::PreTranslate(altF4));
+    const auto boxes = answerer.Seen();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"\u786e\u5b9a\u8981\u9000\u51fa\u5417\uff1f");
+    EXPECT_EQ(boxes[0].caption, L"\u9000\u51fa\u63d0\u793a");
+    if (button == IDCANCEL) {
+      EXPECT_TRUE(g_received.empty());
+    }
+  }
+  ASSERT_EQ(g_received.size(), 1u);
+  EXPECT_EQ(g_received[0].message, static_cast<UINT>(WM_CLOSE));
+}
