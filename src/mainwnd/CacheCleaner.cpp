@@ -9,6 +9,8 @@
 #include <cwctype>
 #include <vector>
 
+#include "LinkRemoval.h"
+
 namespace {
 bool IsDesktopIni(const wchar_t* name) { return _wcsicmp(name, L"desktop.ini") == 0; }
 
@@ -105,7 +107,7 @@ int DeleteFolderContents(const std::wstring& folder, bool deleteDesktopIni) {
       SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     }
     if (isLink) {
-      if (!RemoveDirectoryW(path.c_str())) DeleteFileW(path.c_str());
+      RemoveLinkItself(path);
     } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       DeleteFolderContents(path, deleteDesktopIni);
       RemoveDirectoryW(path.c_str());

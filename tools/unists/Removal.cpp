@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "LinkRemoval.h"
 #include "UninstallPlan.h"
 
 namespace {
@@ -10,25 +11,6 @@ bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == E
 // Where the path names nothing at all.
 bool Gone(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && IsMissing(GetLastError());
-}
-
-// Deletes a link itself. Deleting by path, or through a handle opened on
-// a system that ignores the "open the link itself" flag, would act on the
-// link's target; so the handle must report itself as a reparse point.
-bool RemoveLinkItself(const std::wstring& path) {
-  HANDLE link = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (link == INVALID_HANDLE_VALUE) return Gone(path);
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  bool removed = false;
-  if (GetFileInformationByHandleEx(link, FileAttributeTagInfo, &tag, sizeof(tag)) &&
-      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && tag.ReparseTag != 0) {
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    removed = SetFileInformationByHandle(link, FileDispositionInfo, &disposition, sizeof(disposition)) != 0;
-  }
-  CloseHandle(link);
-  return removed && Gone(path);
 }
 
 bool RemovePlainFile(const std::wstring& path, DWORD attributes) {
