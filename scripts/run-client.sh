@@ -13,4 +13,4 @@ mkdir -p "$build/run-prefix"
 trap '"$here/portal.sh" stop' EXIT
 
 export QE_USE_DISPLAY=1 QE_BUILD=$build
-exec "$here/wine-env.sh" --prefix "$build/run-prefix" -- "$here/run-client-inside.sh" "${@:2}"
+"$here/wine-env.sh" --prefix "$build/run-prefix" -- "$here/run-client-inside.sh" "${@:2}"

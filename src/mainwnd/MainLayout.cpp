@@ -14,26 +14,6 @@ MainButtonRects MainButtonLayout() {
   }};
 }
 
-int HitTestMainButton(const MainButtonRects& rects, POINT point) {
-  for (int i = 0; i < kMainButtons; ++i) {
-    if (PtInRect(&rects[i], point)) return i;
-  }
-  return -1;
-}
-
-MainHover TrackMainHover(HoverFlags& flags, const MainButtonRects& rects, POINT point) {
-  MainHover result;
-  const int hit = HitTestMainButton(rects, point);
-  result.handCursor = hit == kBtnClose || hit == kBtnMinimise;
-  if (hit >= 0 && flags[hit]) return result;
-  for (int i = 0; i < kMainButtons; ++i) {
-    const int wanted = i == hit ? 1 : 0;
-    if (flags[i] != wanted) result.redraw = true;
-    flags[i] = wanted;
-  }
-  return result;
-}
-
 std::wstring MainLinkUrl(int button) {
   switch (button) {
     case kBtnHome:

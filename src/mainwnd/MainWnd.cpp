@@ -1,15 +1,223 @@
 #include "MainWnd.h"
 
+#include <objbase.h>
+#include <gdiplus.h>
+
+#include "AppMessages.h"
+#include "BossKey.h"
+#include "CacheCleaner.h"
+#include "FileNames.h"
+#include "GameWindowSeam.h"
+#include "WebDlg.h"
+#include "Settings.h"
+#include "resource.h"
+#include "skin_ids.h"
+
 CMainWnd* g_pMainWnd = nullptr;
 
-CMainWnd::CMainWnd(int startMode) : m_bPageCreated(startMode == 1 ? 0 : 1) {}
+CMainWnd::CMainWnd(int startMode) : m_bPageCreated(startMode == 1 ? 0 : 1) {
+  const std::wstring windowClass =
+      RegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, LoadCursorW(nullptr, IDC_ARROW),
+                       reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), nullptr);
+  CreateEx(0, windowClass, L"ZideZer",
+           WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0, 0, 0, 0,
+           nullptr, nullptr);
+}
 
 CMainWnd::~CMainWnd() {
   if (g_pMainWnd == this) g_pMainWnd = nullptr;
+  if (m_hIcon) DestroyIcon(m_hIcon);
 }
 
-bool AskExit(HWND mainWindow) {
-  if (MessageBoxW(nullptr, L"确定要退出吗？", L"退出提示", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return false;
-  if (mainWindow) SendMessageW(mainWindow, WM_CLOSE, 0, 0);
-  return true;
+int CMainWnd::OnCreate() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  m_strExePath = path;
+  m_strExeDir = FolderOf(m_strExePath);
+
+  m_hIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN), IMAGE_ICON, 0, 0,
+                                          LR_DEFAULTSIZE | LR_SHARED));
+  SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+  LoadSkin();
+  if (!m_imgBack) return -1;  // the face is the window: without it there is nothing to show
+  LayoutButtons();
+  SetWindowPos(m_hWnd, nullptr, (GetSystemMetrics(SM_CXSCREEN) - m_nWidth) / 2,
+               (GetSystemMetrics(SM_CYSCREEN) - m_nHeight) / 2, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+
+  g_pMainWnd = this;
+  SetWindowTextW(m_hWnd, L"ZanduSablor");
+  Redraw();
+  EnableDebugPrivilege();
+
+  m_strIniPath = m_strExeDir + L"static.ini";
+  const ClientSettings settings = LoadSettings(m_strIniPath);
+  m_dwHotKey = settings.hotKey;
+  m_strHotName = settings.hotName;
+  m_nCloseType = settings.closeType;
+  m_nAutoStart = settings.autoStart;
+  m_strUid = settings.uid;
+  m_strSuid = settings.suid;
+
+  TrayIcon(NIM_ADD);
+  RegisterBossKey();
+  if (m_bPageCreated) CreatePage();
+  SetTimer(m_hWnd, kFirstRunTimerId, kFirstRunDelayMs, nullptr);
+  return 0;
+}
+
+void CMainWnd::LoadSkin() {
+  LoadPngResource(IDP_MAIN_FACE, m_imgBack);
+  LoadPngResource(IDP_MAIN_CLOSE, m_imgClose);
+  LoadPngResource(IDP_MAIN_MINIMIZE, m_imgMin);
+  LoadPngResource(IDP_LINK_HOME, m_imgHome);
+  LoadPngResource(IDP_LINK_PAY, m_imgPay);
+  LoadPngResource(IDP_LINK_SERVICE, m_imgService);
+  LoadPngResource(IDP_LINK_FORUM, m_imgForum);
+  m_nWidth = m_imgBack.Width();
+  m_nHeight = m_imgBack.Height();
+}
+
+void CMainWnd::ReleaseSkin() {
+  m_layered.Reset();
+  for (SkinImage* image : {&m_imgBack, &m_imgClose, &m_imgMin, &m_imgHome, &m_imgPay, &m_imgService, &m_imgForum}) {
+    image->Reset();
+  }
+}
+
+void CMainWnd::LayoutButtons() {
+  const MainButtonRects rects = MainButtonLayout();
+  const SkinImage* images[kMainButtons] = {&m_imgClose, &m_imgMin,   &m_imgHome, &m_imgPay,
+                                           &m_imgService, &m_imgForum, nullptr};
+  for (int i = 0; i < kMainButtons; ++i) m_buttons[i] = SkinButton{rects[i], 0, images[i], Strip::Vertical, 0};
+  m_rcPage = kMainPageRect;
+}
+
+void CMainWnd::Redraw() {
+  ++m_nRedraws;
+  // The spare button has no image; the others are drawn over the face.
+  UpdateLayeredSkin(m_hWnd, m_layered, m_imgBack, std::span<const SkinButton>(m_buttons.data(), kBtnSpare));
+}
+
+void CMainWnd::OnMouseMove(POINT point) {
+  const HoverResult hover = TrackHover(m_buttons, point, HoverRule::ClearOthers);
+  if (hover.hit == kBtnClose || hover.hit == kBtnMinimise) SetLinkCursor();
+  if (hover.changed) Redraw();
+}
+
+void CMainWnd::OnLButtonDown(POINT point) {
+  if (HitTest(m_buttons, point) < 0) BeginWindowDrag(m_hWnd);
+}
+
+void CMainWnd::OnLButtonUp(POINT point) {
+  const int hit = HitTest(std::span<const SkinButton>(m_buttons.data(), kBtnSpare), point);
+  if (hit < 0 || m_buttons[hit].state != 1) return;
+  m_buttons[hit].state = 0;
+  Redraw();
+  RunButton(hit);
+}
+
+void CMainWnd::CreatePage() {
+  m_pWebDlg = CWebDlg::CreatePage(this);
+  if (!m_pWebDlg) return;
+  SetFocus(m_pWebDlg->m_hWnd);
+  // Placed now in both starts: a visible start has already centred the
+  // window, so no later move would place it before it is first shown.
+  PlacePage();
+  ShowWindow(m_pWebDlg->m_hWnd, SW_HIDE);
+}
+
+void CMainWnd::PlacePage() {
+  if (m_pWebDlg) m_pWebDlg->PlaceOver(m_hWnd, m_rcPage);
+}
+
+void CMainWnd::OnShowWindow(bool shown) {
+  if (!m_bPageCreated) {
+    m_bPageCreated = 1;
+    CreatePage();
+    PlacePage();
+  }
+  if (m_pWebDlg) ShowWindow(m_pWebDlg->m_hWnd, shown && !m_bWaitFirstPage ? SW_SHOW : SW_HIDE);
+}
+
+void CMainWnd::OnTimer(UINT_PTR id) {
+  if (id != kFirstRunTimerId) return;
+  KillTimer(m_hWnd, id);
+  if (IsFirstRunDateMissing(m_strIniPath)) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    WriteFirstRunDate(m_strIniPath, now);
+  }
+}
+
+void CMainWnd::RegisterBossKey() {
+  if (m_dwHotKey == kNoHotKey) return;
+  const HotKeyRegistration key = RegistrationOf(m_dwHotKey);
+  // A key another program holds leaves the client without a boss key.
+  m_bBossKey = RegisterHotKey(m_hWnd, kBossHotKeyId, key.modifiers, key.virtualKey) != 0;
+}
+
+void CMainWnd::UnregisterBossKey() {
+  UnregisterHotKey(m_hWnd, kBossHotKeyId);
+  m_bBossKey = false;
+}
+
+LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      if (DefWindowProc(message, wParam, lParam) == -1) return -1;
+      return OnCreate();
+    case WM_PAINT:
+      ValidateRect(m_hWnd, nullptr);  // the face is pushed by Redraw, never painted
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(PointFromLParam(lParam));
+      break;
+    case WM_LBUTTONDOWN:
+      OnLButtonDown(PointFromLParam(lParam));
+      break;
+    case WM_LBUTTONUP:
+      OnLButtonUp(PointFromLParam(lParam));
+      break;
+    case WM_TIMER:
+      OnTimer(wParam);
+      return 0;
+    case WM_CLOSE:
+      OnClose();
+      return 0;
+    case WM_MOVE:
+      PlacePage();
+      break;
+    case WM_SHOWWINDOW:
+      OnShowWindow(wParam != 0);
+      break;
+    case WM_HOTKEY:
+      if (wParam == kBossHotKeyId) ToggleVisible();
+      break;
+    case WM_TRAYNOTIFY:
+      OnTrayNotify(static_cast<UINT>(lParam));
+      return 0;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam));
+      return 0;
+    case WM_CLOSEGAME:
+      OnCloseGame();
+      break;
+    case WM_OPENGAME:
+      OnOpenGame();
+      break;
+    case WM_SHOWIM:
+      OnShowIm();
+      break;
+    case WM_DESTROY:
+      KillTimer(m_hWnd, kFirstRunTimerId);
+      break;
+    case WM_NCDESTROY:
+      if (g_pMainWnd == this) g_pMainWnd = nullptr;  // nobody may reach a window that is gone
+      break;
+    default:
+      break;
+  }
+  return DefWindowProc(message, wParam, lParam);
 }

@@ -2,12 +2,22 @@
 
 #include <windows.h>
 
+#include <array>
+#include <memory>
 #include <string>
 
+#include "LayeredSkin.h"
+#include "MainLayout.h"
+#include "SkinButton.h"
+#include "SkinImage.h"
 #include "Wnd.h"
 
 class CWebDlg;
 class CVurerGame;
+
+inline constexpr UINT kFirstRunTimerId = 1103;
+inline constexpr UINT kFirstRunDelayMs = 300000;
+inline constexpr UINT kTrayIconId = 5;
 
 // The client's main window: the layered skinned face with the portal page
 // area over its content rectangle, the tray icon, the boss key, and the
@@ -15,10 +25,26 @@ class CVurerGame;
 // exists per process; other windows reach it through g_pMainWnd.
 class CMainWnd : public CWnd {
  public:
+  // startMode 1: hidden start (the page area is made when first shown);
+  // -1: visible start. Creates the window.
   explicit CMainWnd(int startMode);
   ~CMainWnd() override;
 
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  // Recomposes the face and pushes it to the screen.
+  void Redraw();
+  void CreatePage();
+  void PlacePage();
+  // Shows the game window if there is one, else this window; hides it if visible.
+  void ToggleVisible();
+  // The window the tray and the boss key act on.
+  HWND CurrentWindow() const;
+
   // Members that other windows read and write.
+  int m_nWidth = 0;
+  int m_nHeight = 0;
   CWebDlg* m_pWebDlg = nullptr;
   CVurerGame* m_pGameWnd = nullptr;
   int m_bBound = 1;                 // account bound; set by page script, read by the game window
@@ -30,7 +56,7 @@ class CMainWnd : public CWnd {
   std::wstring m_strUserName;       // read from the portal page
   std::wstring m_strGameUrl;
   std::wstring m_strServerName;
-  RECT m_rcPage{274, 205, 928, 619};  // content rectangle of the skin
+  RECT m_rcPage = kMainPageRect;    // content rectangle of the skin
   DWORD m_dwHotKey = 0xFFFFFFFF;    // modifiers in the high word, key in the low word; all ones: none
   std::wstring m_strHotName = L"无";
   int m_bMaximizeGame = 1;
@@ -39,9 +65,46 @@ class CMainWnd : public CWnd {
   int m_nAutoStart = 0;
   std::wstring m_strExePath;
   std::wstring m_strExeDir;         // with trailing backslash
+  HICON m_hIcon = nullptr;
   int m_bPageCreated = 0;
   int m_bRegistered = 0;            // the page reported a successful registration
   std::wstring m_strIniPath;
+
+  // What tests and diagnostics may look at.
+  const std::array<SkinButton, kMainButtons>& Buttons() const { return m_buttons; }
+  int RedrawCount() const { return m_nRedraws; }
+  bool HasTrayIcon() const { return m_bTrayIcon; }
+  bool HasBossKey() const { return m_bBossKey; }
+
+ private:
+  int OnCreate();
+  void LoadSkin();
+  void LayoutButtons();
+  void OnMouseMove(POINT point);
+  void OnLButtonDown(POINT point);
+  void OnLButtonUp(POINT point);
+  void OnClose();
+  void OnShowWindow(bool shown);
+  void OnTimer(UINT_PTR id);
+  void OnTrayNotify(UINT mouseMessage);
+  void OnCommand(UINT id);
+  void OnOpenGame();
+  void OnCloseGame();
+  void OnShowIm();
+  void RunButton(int button);
+  void ShowTrayMenu();
+  void TrayIcon(DWORD action);
+  void RegisterBossKey();
+  void UnregisterBossKey();
+  void ReleaseSkin();
+
+  // Face and buttons.
+  SkinImage m_imgBack, m_imgClose, m_imgMin, m_imgHome, m_imgPay, m_imgService, m_imgForum;
+  std::array<SkinButton, kMainButtons> m_buttons{};
+  LayeredSkin m_layered;
+  int m_nRedraws = 0;
+  bool m_bTrayIcon = false;
+  bool m_bBossKey = false;
 };
 
 extern CMainWnd* g_pMainWnd;

@@ -1,5 +1,12 @@
 #include "MainWndFactory.h"
 
-// The main window is not part of the program yet: a normal start ends
-// cleanly once start-up is done.
-CWnd* CreateMainWnd(int) { return nullptr; }
+#include "MainWnd.h"
+
+CWnd* CreateMainWnd(int startMode) {
+  auto* window = new CMainWnd(startMode);
+  if (!window->m_hWnd) {
+    delete window;
+    return nullptr;
+  }
+  return window;
+}

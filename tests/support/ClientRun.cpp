@@ -33,6 +33,64 @@ ProgramRun RunProgram(const std::wstring& exe, const std::wstring& arguments, DW
   return run;
 }
 
+StartedProgram::StartedProgram(const std::wstring& exe, const std::wstring& arguments) {
+  std::wstring commandLine = L"\"" + exe + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  const std::wstring folder = exe.substr(0, exe.rfind(L'\\') + 1);
+  STARTUPINFOW startup{sizeof(startup)};
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                      &m_info)) {
+    m_info = {};
+  }
+}
+
+StartedProgram::~StartedProgram() {
+  if (!m_info.hProcess) return;
+  if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(m_info.hProcess, 99);
+    WaitForSingleObject(m_info.hProcess, 5000);
+  }
+  CloseHandle(m_info.hThread);
+  CloseHandle(m_info.hProcess);
+}
+
+namespace {
+struct WindowSearch {
+  DWORD process;
+  const std::wstring* title;
+  HWND found;
+};
+
+BOOL CALLBACK FindProcessWindow(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<WindowSearch*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  wchar_t title[256] = {};
+  GetWindowTextW(hwnd, title, 256);
+  if (process == search->process && IsWindowVisible(hwnd) && *search->title == title) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace
+
+HWND StartedProgram::WaitForWindow(const std::wstring& title, DWORD timeoutMs) const {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  while (Started()) {
+    WindowSearch search{m_info.dwProcessId, &title, nullptr};
+    EnumWindows(&FindProcessWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
+    if (GetTickCount64() > end || WaitForSingleObject(m_info.hProcess, 50) == WAIT_OBJECT_0) break;
+  }
+  return nullptr;
+}
+
+bool StartedProgram::WaitForExit(DWORD& exitCode, DWORD timeoutMs) const {
+  if (!Started() || WaitForSingleObject(m_info.hProcess, timeoutMs) != WAIT_OBJECT_0) return false;
+  return GetExitCodeProcess(m_info.hProcess, &exitCode) != 0;
+}
+
 int CountProcessesNamed(const std::wstring& exeName) {
   auto lower = [](std::wstring s) {
     for (auto& c : s) c = towlower(c);
@@ -60,12 +118,49 @@ bool WaitUntilNoProcessNamed(const std::wstring& exeName, DWORD timeoutMs) {
 }
 
 namespace {
+constexpr UINT kTrayExitCommand = 40007;
+
+BOOL CALLBACK AskClientToExit(HWND hwnd, LPARAM) {
+  wchar_t title[64] = {};
+  GetWindowTextW(hwnd, title, 64);
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  if (std::wstring(title) == L"ZanduSablor" && process != GetCurrentProcessId()) {
+    PostMessageW(hwnd, WM_COMMAND, kTrayExitCommand, 0);
+  }
+  return TRUE;
+}
+
+void TerminateProcessesNamed(const std::wstring& exeName) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32W entry{sizeof(entry)};
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(entry.szExeFile, exeName.c_str()) != 0) continue;
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID)) {
+      TerminateProcess(process, 99);
+      CloseHandle(process);
+    }
+  }
+  CloseHandle(snapshot);
+}
+
 std::wstring Special(int csidl) {
   wchar_t path[MAX_PATH] = {};
   SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE);
   return path;
 }
 }  // namespace
+
+void ExitRunningClients(DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  while (CountProcessesNamed(L"qe.exe") > 0 && GetTickCount64() < end) {
+    EnumWindows(&AskClientToExit, 0);
+    Sleep(100);
+  }
+  TerminateProcessesNamed(L"qe.exe");
+  WaitUntilNoProcessNamed(L"qe.exe", 5000);
+}
 
 std::wstring RoamingAppData() { return Special(CSIDL_APPDATA); }
 std::wstring InstallFolder() { return RoamingAppData() + L"\\velgame\\qe\\"; }
@@ -74,7 +169,7 @@ std::wstring StartMenuLinkFolder() { return StartMenuProductFolder() + L"\\Sablo
 std::wstring DesktopFolder() { return Special(CSIDL_DESKTOPDIRECTORY) + L"\\"; }
 
 void RemoveInstall() {
-  WaitUntilNoProcessNamed(L"qe.exe");
+  ExitRunningClients();
   RemovePath(RoamingAppData() + L"\\velgame");
   RemovePath(StartMenuProductFolder());
   RemovePath(DesktopFolder() + L"Sablor.lnk");

@@ -17,6 +17,29 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::wstring& exe, const std::wstring& arguments, DWORD timeoutMs = 60000,
                       const std::wstring& folder = L"");
 
+// A started program that the test watches; ended by force if still running
+// when the object goes away.
+class StartedProgram {
+ public:
+  StartedProgram(const std::wstring& exe, const std::wstring& arguments);
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  bool Started() const { return m_info.hProcess != nullptr; }
+  // Its visible top-level window with this title, once shown; null on time-out.
+  HWND WaitForWindow(const std::wstring& title, DWORD timeoutMs = 30000) const;
+  // Its exit code once it ended; nothing on time-out.
+  bool WaitForExit(DWORD& exitCode, DWORD timeoutMs = 30000) const;
+
+ private:
+  PROCESS_INFORMATION m_info{};
+};
+
+// Ends every running client as a player would, through its tray's Exit
+// (so it saves its settings), and ends it by force if it does not go.
+void ExitRunningClients(DWORD timeoutMs = 15000);
+
 // Number of processes whose main executable is named `exeName` (any case).
 int CountProcessesNamed(const std::wstring& exeName);
 // Waits until no such process runs; false on time-out.

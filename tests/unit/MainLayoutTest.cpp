@@ -5,40 +5,14 @@
 
 #include "BossKey.h"
 
-namespace {
-POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-}  // namespace
-
-TEST(MainLayout, HitTestFollowsTheButtonOrder) {
+TEST(MainLayout, ButtonsStandOnTheFaceAndTheSpareOneNowhere) {
   const MainButtonRects rects = MainButtonLayout();
-  for (int i = 0; i < kBtnSpare; ++i) EXPECT_EQ(HitTestMainButton(rects, Centre(rects[i])), i);
-  EXPECT_EQ(HitTestMainButton(rects, {432, 170}), kBtnService);  // shared edge: home ends where service starts
-  EXPECT_EQ(HitTestMainButton(rects, {-1, -1}), -1);             // the spare button is never hit
-  EXPECT_EQ(HitTestMainButton(rects, {600, 400}), -1);
-}
-
-TEST(MainLayout, HoverMovesStraightFromLinkToLinkWithOneRedraw) {
-  const MainButtonRects rects = MainButtonLayout();
-  HoverFlags flags{};
-  MainHover r = TrackMainHover(flags, rects, Centre(rects[kBtnHome]));
-  EXPECT_TRUE(r.redraw);
-  EXPECT_FALSE(r.handCursor);
-  EXPECT_FALSE(TrackMainHover(flags, rects, {rects[kBtnHome].left + 1, rects[kBtnHome].top + 1}).redraw);
-
-  r = TrackMainHover(flags, rects, Centre(rects[kBtnService]));
-  EXPECT_TRUE(r.redraw);
-  EXPECT_EQ(flags, (HoverFlags{0, 0, 0, 0, 1, 0, 0}));
-
-  r = TrackMainHover(flags, rects, Centre(rects[kBtnClose]));
-  EXPECT_TRUE(r.redraw);
-  EXPECT_TRUE(r.handCursor);
-  r = TrackMainHover(flags, rects, Centre(rects[kBtnClose]));
-  EXPECT_FALSE(r.redraw);
-  EXPECT_TRUE(r.handCursor);  // the hand stays while over the button
-
-  EXPECT_TRUE(TrackMainHover(flags, rects, {10, 10}).redraw);
-  EXPECT_EQ(flags, HoverFlags{});
-  EXPECT_FALSE(TrackMainHover(flags, rects, {11, 10}).redraw);  // nothing lit, nothing to recompose
+  EXPECT_EQ(rects[kBtnClose].right - rects[kBtnClose].left, 29);
+  EXPECT_EQ(rects[kBtnHome].right - rects[kBtnHome].left, 110);
+  EXPECT_EQ(rects[kBtnHome].right, rects[kBtnService].left);  // home and service touch
+  const POINT corner{-1, -1};
+  EXPECT_FALSE(PtInRect(&rects[kBtnSpare], corner));
+  EXPECT_TRUE(IsRectEmpty(&rects[kBtnSpare]));
 }
 
 TEST(MainLayout, LinksLeadToThePortalHosts) {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class CMainWnd;
+class CVurerGame;
+
+// The game window as the main window drives it.
+CVurerGame* CreateGameWindow(CMainWnd& owner);  // null when none could be made
+HWND GameWindowHandle(const CVurerGame* game);  // null for no game window
+void CloseGameWindow(CVurerGame* game);         // closes and deletes it
+void ShowImOnGameWindow(CVurerGame* game, const std::wstring& imParameter);

@@ -1,0 +1,140 @@
+// What the main window does for its buttons, keys, tray menu and the
+// messages of the other windows; the close policy.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "AppMessages.h"
+#include "CacheCleaner.h"
+#include "GameWindowSeam.h"
+#include "MainWnd.h"
+#include "Message.h"
+#include "WebDlg.h"
+#include "Settings.h"
+#include "resource.h"
+
+bool AskExit(HWND mainWindow) {
+  if (MessageBoxW(nullptr, L"确定要退出吗？", L"退出提示", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return false;
+  if (mainWindow) SendMessageW(mainWindow, WM_CLOSE, 0, 0);
+  return true;
+}
+
+void CMainWnd::RunButton(int button) {
+  switch (button) {
+    case kBtnClose:
+      AskExit(m_hWnd);
+      break;
+    case kBtnMinimise:
+      SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      break;
+    case kBtnHome:
+    case kBtnPay:
+    case kBtnService:
+    case kBtnForum:
+      ShellExecuteW(nullptr, L"open", MainLinkUrl(button).c_str(), nullptr, nullptr, SW_SHOW);
+      break;
+    default:
+      break;
+  }
+}
+
+BOOL CMainWnd::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
+  if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
+    AskExit(m_hWnd);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+HWND CMainWnd::CurrentWindow() const {
+  if (HWND game = GameWindowHandle(m_pGameWnd)) return game;
+  return m_hWnd;
+}
+
+void CMainWnd::ToggleVisible() {
+  HWND target = CurrentWindow();
+  if (IsWindowVisible(target)) {
+    ShowWindow(target, SW_HIDE);
+  } else {
+    ShowWindow(target, SW_SHOW);
+    SetForegroundWindow(target);
+  }
+}
+
+void CMainWnd::OnCommand(UINT id) {
+  switch (id) {
+    case ID_TRAY_TOGGLE:
+      ToggleVisible();
+      break;
+    case ID_TRAY_CLEAR_CACHE:
+      StartClearCacheWorker();
+      break;
+    case ID_TRAY_SETTINGS: {
+      CMessage settings;
+      settings.SelectSettingsLayout(&m_nCloseType, &m_nAutoStart);
+      settings.DoModal();
+      break;
+    }
+    case ID_TRAY_EXIT:
+      m_bForceExit = 1;
+      SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void CMainWnd::OnClose() {
+  if (!IsRealExit(m_nCloseType, m_bForceExit)) {
+    ShowWindow(m_hWnd, SW_HIDE);
+    return;
+  }
+  ReleaseSkin();
+  if (m_pWebDlg) {
+    m_pWebDlg->OnCancel();  // tears the browser down; the page area deletes itself
+    m_pWebDlg = nullptr;
+  }
+  if (m_pGameWnd) {
+    CloseGameWindow(m_pGameWnd);
+    m_pGameWnd = nullptr;
+  }
+  TrayIcon(NIM_DELETE);
+  ClientSettings settings;
+  settings.closeType = m_nCloseType;
+  settings.autoStart = m_nAutoStart;
+  settings.hotKey = m_dwHotKey;
+  settings.hotName = m_strHotName;
+  SaveSettings(m_strIniPath, settings);
+  UnregisterBossKey();
+  ShowWindow(m_hWnd, SW_HIDE);
+  DestroyWindow();
+}
+
+void CMainWnd::OnOpenGame() {
+  if (!m_pGameWnd) {
+    m_pGameWnd = CreateGameWindow(*this);
+    HWND game = GameWindowHandle(m_pGameWnd);
+    if (!game) {
+      // No game window could be made: stay where the player is.
+      m_pGameWnd = nullptr;
+      return;
+    }
+    if (m_bMaximizeGame) SendMessageW(game, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    ShowWindow(game, SW_SHOW);
+  }
+  ShowWindow(m_hWnd, SW_HIDE);
+}
+
+void CMainWnd::OnCloseGame() {
+  if (m_pGameWnd) {
+    CloseGameWindow(m_pGameWnd);
+    m_pGameWnd = nullptr;
+  }
+  if (m_pWebDlg) m_pWebDlg->Refresh();
+  ShowWindow(m_hWnd, SW_SHOW);
+  SetForegroundWindow(m_hWnd);
+}
+
+void CMainWnd::OnShowIm() {
+  if (!m_strImParam.empty() && m_pGameWnd) ShowImOnGameWindow(m_pGameWnd, m_strImParam);
+}

@@ -1,0 +1,45 @@
+// The main window's tray icon and its menu.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "AppMessages.h"
+#include "MainWnd.h"
+#include "resource.h"
+
+void CMainWnd::TrayIcon(DWORD action) {
+  NOTIFYICONDATAW data{};
+  // The size of the record as far as the fields used here; 956 bytes in the 32-bit build.
+  data.cbSize = NOTIFYICONDATAW_V3_SIZE;
+  data.hWnd = m_hWnd;
+  data.uID = kTrayIconId;
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.uCallbackMessage = WM_TRAYNOTIFY;
+  data.hIcon = m_hIcon;
+  lstrcpynW(data.szTip, L"ZanduSablor", ARRAYSIZE(data.szTip));
+  const bool ok = Shell_NotifyIconW(action, &data) != 0;
+  if (action == NIM_ADD) m_bTrayIcon = ok;
+  if (action == NIM_DELETE) m_bTrayIcon = false;
+}
+
+void CMainWnd::OnTrayNotify(UINT mouseMessage) {
+  if (mouseMessage == WM_LBUTTONDBLCLK) {
+    HWND target = CurrentWindow();
+    ShowWindow(target, IsIconic(target) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(target);
+  } else if (mouseMessage == WM_RBUTTONDOWN) {
+    ShowTrayMenu();
+  }
+}
+
+void CMainWnd::ShowTrayMenu() {
+  HMENU menu = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_TRAY_MENU));
+  if (!menu) return;
+  HMENU popup = GetSubMenu(menu, 0);
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  SetForegroundWindow(m_hWnd);
+  TrackPopupMenu(popup, 0, cursor.x, cursor.y, 0, m_hWnd, nullptr);
+  // Lets the menu close when the player clicks elsewhere.
+  PostMessageW(m_hWnd, WM_NULL, 0, 0);
+  DestroyMenu(menu);
+}

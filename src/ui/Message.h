@@ -1,0 +1,56 @@
+#pragma once
+
+#include <windows.h>
+
+#include "Dialog.h"
+#include "SkinButton.h"
+#include "SkinFonts.h"
+#include "SkinImage.h"
+
+// The skinned settings dialog: what the main window's close button does
+// (exit, or minimise to the tray) and whether the client starts at boot.
+// Reads the two settings fields when it opens; OK writes them back (the
+// main window saves them to the settings file at its next real exit).
+class CMessage : public CDialog {
+ public:
+  CMessage();
+  ~CMessage() override;
+
+  // The settings layout, editing these fields (close policy: 0 never chosen,
+  // 1 minimise to tray, 2 exit; start at boot: 0 or 1). OK writes them only
+  // in this layout.
+  void SelectSettingsLayout(int* closeType, int* autoStart) {
+    m_nLayout = kSettingsLayout;
+    m_pCloseType = closeType;
+    m_pAutoStart = autoStart;
+  }
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  static constexpr int kSettingsLayout = 2;
+
+  // The option states, 0 or 1; the two radios are always opposite.
+  int m_bExitDirectly = 0;
+  int m_bMinimiseToTray = 0;
+  int m_bAutoStart = 0;
+  SkinButton m_close, m_ok, m_cancel;
+  RECT m_rcCaption{}, m_rcExit{}, m_rcTray{}, m_rcAutoStart{};
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  int m_nLayout = 0;
+  SkinFonts m_fonts;  // caption font, then body font
+
+ private:
+  void OnPaint();
+  void OnMouseMove(POINT point);
+  void OnLButtonDown(POINT point);
+  void OnLButtonUp(POINT point);
+  void Cancel();
+  void SetExitDirectly(bool exitDirectly);
+
+  SkinImage m_imgClose, m_imgOption, m_imgOk, m_imgCancel, m_imgFrame;
+  int* m_pCloseType = nullptr;
+  int* m_pAutoStart = nullptr;
+};

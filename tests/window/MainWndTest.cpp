@@ -1,0 +1,342 @@
+// The main window created in this process, driven with real messages and
+// checked by what a player or another window would see.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <functional>
+#include <memory>
+
+#include "AppMessages.h"
+#include "ClientRun.h"
+#include "GdiplusTest.h"
+#include "MainWnd.h"
+#include "MessageBoxAnswerer.h"
+#include "Settings.h"
+#include "TempFolder.h"
+#include "WebDlg.h"
+#include "Text.h"
+#include "resource.h"
+
+namespace {
+LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
+POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// Counts the window's requests to be dragged, and keeps them from starting
+// the system's move loop.
+class DragSpy {
+ public:
+  explicit DragSpy(HWND hwnd) : m_hwnd(hwnd) {
+    s_spy = this;
+    m_old = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+  }
+  ~DragSpy() {
+    if (IsWindow(m_hwnd)) SetWindowLongPtrW(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_old));
+    s_spy = nullptr;
+  }
+  int drags = 0;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MOVE) {
+      ++s_spy->drags;
+      return 0;
+    }
+    return CallWindowProcW(s_spy->m_old, hwnd, message, wParam, lParam);
+  }
+  static inline DragSpy* s_spy = nullptr;
+  HWND m_hwnd;
+  WNDPROC m_old = nullptr;
+};
+
+bool TrayIconPresent(HWND hwnd) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = NOTIFYICONDATAW_V3_SIZE;
+  data.hWnd = hwnd;
+  data.uID = kTrayIconId;
+  data.uFlags = NIF_TIP;
+  lstrcpynW(data.szTip, L"ZanduSablor", ARRAYSIZE(data.szTip));
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != 0;
+}
+
+class MainWindow : public GdiplusTest {
+ public:
+  static void SetUpTestSuite() {
+    GdiplusTest::SetUpTestSuite();
+    OleInitialize(nullptr);
+  }
+  static void TearDownTestSuite() {
+    OleUninitialize();
+    GdiplusTest::TearDownTestSuite();
+  }
+
+ protected:
+  void SetUp() override {
+    ini = ProgramFolder() + L"static.ini";
+    DeleteFileW(ini.c_str());
+  }
+  void TearDown() override {
+    if (window && window->m_hWnd) {
+      window->m_bForceExit = 1;
+      SendMessageW(window->m_hWnd, WM_CLOSE, 0, 0);
+    }
+    window.reset();
+    DeleteFileW(ini.c_str());
+  }
+
+  // Written as the installer writes the file.
+  void Ini(const wchar_t* key, const wchar_t* value) { WriteIniString(ini, key, value); }
+
+  // Opens the window as start-up does.
+  CMainWnd& Open(int startMode = -1) {
+    window = std::make_unique<CMainWnd>(startMode);
+    EXPECT_NE(window->m_hWnd, nullptr);
+    ShowWindow(window->m_hWnd, startMode == 1 ? SW_HIDE : SW_SHOW);
+    UpdateWindow(window->m_hWnd);
+    Pump();
+    return *window;
+  }
+
+  void Move(POINT p) { SendMessageW(window->m_hWnd, WM_MOUSEMOVE, 0, At(p)); }
+  void Click(POINT p) {
+    SendMessageW(window->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At(p));
+    SendMessageW(window->m_hWnd, WM_LBUTTONUP, 0, At(p));
+  }
+  RECT Button(int which) const { return window->Buttons()[which].rect; }
+
+  std::wstring ini;
+  std::unique_ptr<CMainWnd> window;
+};
+}  // namespace
+
+TEST_F(MainWindow, OpensCentredAndLayeredWithItsTrayIcon) {
+  CMainWnd& w = Open();
+  RECT r{};
+  GetWindowRect(w.m_hWnd, &r);
+  EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 1132) / 2);
+  EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - 722) / 2);
+  EXPECT_EQ(r.right - r.left, 1132);
+  EXPECT_EQ(r.bottom - r.top, 722);
+  if (GetSystemMetrics(SM_CXSCREEN) == 1920 && GetSystemMetrics(SM_CYSCREEN) == 1080) {
+    EXPECT_EQ(r.left, 394);
+    EXPECT_EQ(r.top, 179);
+  }
+  EXPECT_TRUE(GetWindowLongPtrW(w.m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+  wchar_t title[64] = {};
+  GetWindowTextW(w.m_hWnd, title, 64);
+  EXPECT_STREQ(title, L"ZanduSablor");
+  EXPECT_TRUE(IsWindowVisible(w.m_hWnd));
+  EXPECT_EQ(g_pMainWnd, &w);
+  EXPECT_TRUE(w.HasTrayIcon());
+  EXPECT_TRUE(TrayIconPresent(w.m_hWnd));
+}
+
+TEST_F(MainWindow, VisibleStartPlacesThePageAreaOverTheContent) {
+  CMainWnd& w = Open();
+  ASSERT_NE(w.m_pWebDlg, nullptr);
+  RECT main{}, page{};
+  GetWindowRect(w.m_hWnd, &main);
+  GetWindowRect(w.m_pWebDlg->m_hWnd, &page);
+  EXPECT_EQ(page.left - main.left, 274);
+  EXPECT_EQ(page.top - main.top, 205);
+  EXPECT_EQ(page.right - page.left, 654);
+  EXPECT_EQ(page.bottom - page.top, 414);
+  // Hidden until its first page has loaded.
+  EXPECT_FALSE(IsWindowVisible(w.m_pWebDlg->m_hWnd));
+  SetWindowPos(w.m_hWnd, nullptr, 100, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(w.m_pWebDlg->m_hWnd, &page);
+  EXPECT_EQ(page.left, 100 + 274);
+  EXPECT_EQ(page.top, 50 + 205);
+}
+
+TEST_F(MainWindow, HiddenStartMakesNoPageAreaUntilFirstShown) {
+  CMainWnd& w = Open(1);
+  EXPECT_FALSE(IsWindowVisible(w.m_hWnd));
+  EXPECT_EQ(w.m_bPageCreated, 0);
+  EXPECT_EQ(w.m_pWebDlg, nullptr);
+  EXPECT_TRUE(TrayIconPresent(w.m_hWnd));
+  ShowWindow(w.m_hWnd, SW_SHOW);
+  EXPECT_EQ(w.m_bPageCreated, 1);
+  ASSERT_NE(w.m_pWebDlg, nullptr);
+  RECT main{}, page{};
+  GetWindowRect(w.m_hWnd, &main);
+  GetWindowRect(w.m_pWebDlg->m_hWnd, &page);
+  EXPECT_EQ(page.left - main.left, 274);  // created already placed
+  EXPECT_EQ(page.top - main.top, 205);
+}
+
+TEST_F(MainWindow, HoverMovesFromLinkToLinkWithOneRedraw) {
+  CMainWnd& w = Open();
+  Move(Centre(Button(kBtnHome)));
+  const int before = w.RedrawCount();
+  Move(Centre(Button(kBtnService)));
+  EXPECT_EQ(w.RedrawCount(), before + 1);
+  for (int i = 0; i < kMainButtons; ++i) EXPECT_EQ(w.Buttons()[i].state, i == kBtnService ? 1 : 0) << i;
+  Move({Button(kBtnService).left + 2, Button(kBtnService).top + 2});
+  EXPECT_EQ(w.RedrawCount(), before + 1);  // still on the same link: nothing to recompose
+}
+
+TEST_F(MainWindow, PressOnAButtonDoesNotDragButElsewhereDoes) {
+  CMainWnd& w = Open();
+  DragSpy spy(w.m_hWnd);
+  for (int b = 0; b < kBtnSpare; ++b) SendMessageW(w.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At(Centre(Button(b))));
+  EXPECT_EQ(spy.drags, 0);
+  SendMessageW(w.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At({600, 100}));
+  EXPECT_EQ(spy.drags, 1);
+}
+
+TEST_F(MainWindow, LinksOpenInTheDefaultBrowserOnlyAfterAHoveredPress) {
+  // The default browser is a recorder that notes the address it was given.
+  TempFolder browser;
+  const std::wstring recorder = browser / L"browser.exe";
+  ASSERT_TRUE(CopyFileW((ProgramFolder() + L"..\\launch_recorder.exe").c_str(), recorder.c_str(), FALSE));
+  const wchar_t* key = L"Software\\Classes\\http\\shell\\open\\command";
+  HKEY command = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &command, nullptr), 0);
+  wchar_t old[1024] = {};
+  DWORD oldSize = sizeof(old);
+  const bool hadOld = RegQueryValueExW(command, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &oldSize) == 0;
+  const std::wstring handler = L"\"" + recorder + L"\" %1";
+  RegSetValueExW(command, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(handler.c_str()),
+                 static_cast<DWORD>((handler.size() + 1) * sizeof(wchar_t)));
+
+  CMainWnd& w = Open();
+  const std::wstring record = browser / L"launch.txt";
+  // Pressed on the pay link, dragged out and released elsewhere: nothing.
+  Move(Centre(Button(kBtnPay)));
+  SendMessageW(w.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At(Centre(Button(kBtnPay))));
+  Move({600, 400});
+  SendMessageW(w.m_hWnd, WM_LBUTTONUP, 0, At({600, 400}));
+  // A release on the link without the pointer having moved over it: nothing.
+  SendMessageW(w.m_hWnd, WM_LBUTTONUP, 0, At(Centre(Button(kBtnForum))));
+  Sleep(500);
+  EXPECT_FALSE(FileExists(record));
+
+  Move(Centre(Button(kBtnPay)));
+  Click(Centre(Button(kBtnPay)));
+  for (int i = 0; i < 200 && !FileExists(record); ++i) Sleep(50);
+  EXPECT_EQ(ReadFileBytes(record).substr(0, ReadFileBytes(record).find('\n')), "http://127.0.0.1:8480/?g=qe");
+  EXPECT_EQ(w.Buttons()[kBtnPay].state, 0);
+
+  if (hadOld) {
+    RegSetValueExW(command, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old), oldSize);
+  } else {
+    RegDeleteValueW(command, nullptr);
+  }
+  RegCloseKey(command);
+  WaitUntilNoProcessNamed(L"browser.exe");
+}
+
+TEST_F(MainWindow, CloseButtonFollowsTheClosePolicy) {
+  struct Case {
+    int closeType;
+    int answer;
+    bool exits, hides;
+  };
+  const Case cases[] = {
+      {0, IDOK, true, false}, {2, IDOK, true, false}, {1, IDOK, false, true},
+      {0, IDCANCEL, false, false}, {1, IDCANCEL, false, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    CMainWnd& w = Open();
+    w.m_nCloseType = c.closeType;
+    HWND hwnd = w.m_hWnd;
+    MessageBoxAnswerer answerer(c.answer);
+    Move(Centre(Button(kBtnClose)));
+    Click(Centre(Button(kBtnClose)));
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].caption, L"退出提示");
+    EXPECT_EQ(answerer.Seen()[0].text, L"确定要退出吗？");
+    EXPECT_EQ(!IsWindow(hwnd), c.exits) << c.closeType << " " << c.answer;
+    if (IsWindow(hwnd)) {
+      EXPECT_EQ(!IsWindowVisible(hwnd), c.hides) << c.closeType << " " << c.answer;
+    }
+    TearDown();
+  }
+}
+
+TEST_F(MainWindow, TrayExitSavesSettingsWithoutAsking) {
+  Ini(L"hotkey", L"");  // no boss key: saved as -1
+  Ini(L"hotName", L"无");
+  CMainWnd& w = Open();
+  w.m_nCloseType = 1;
+  w.m_nAutoStart = 1;
+  HWND hwnd = w.m_hWnd;
+  MessageBoxAnswerer answerer;
+  SendMessageW(hwnd, WM_COMMAND, ID_TRAY_EXIT, 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_TRUE(answerer.Seen().empty());
+  EXPECT_FALSE(TrayIconPresent(hwnd));
+  EXPECT_EQ(IniValue(ini, L"qe", L"CloseType"), L"1");
+  EXPECT_EQ(IniValue(ini, L"qe", L"AutoStart"), L"1");
+  EXPECT_EQ(IniValue(ini, L"qe", L"hotkey"), L"-1");
+  EXPECT_EQ(IniValue(ini, L"qe", L"hotName"), L"无");
+  EXPECT_EQ(g_pMainWnd, nullptr);
+}
+
+TEST_F(MainWindow, AltF4AndEscape) {
+  CMainWnd& w = Open();
+  MessageBoxAnswerer answerer(IDCANCEL);
+  MSG escape{w.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0};
+  EXPECT_TRUE(w.PreTranslateMessage(&escape));
+  MSG altF4{w.m_hWnd, WM_SYSKEYDOWN, VK_F4, 0};
+  EXPECT_TRUE(w.PreTranslateMessage(&altF4));
+  ASSERT_EQ(answerer.Seen().size(), 1u);
+  EXPECT_EQ(answerer.Seen()[0].text, L"确定要退出吗？");
+  EXPECT_TRUE(IsWindowVisible(w.m_hWnd));
+}
+
+TEST_F(MainWindow, BossKeyTogglesTheWindowAndHoldsTheKey) {
+  Ini(L"hotkey", L"262265");  // Alt+F10
+  CMainWnd& w = Open();
+  EXPECT_TRUE(w.HasBossKey());
+  EXPECT_FALSE(RegisterHotKey(nullptr, 7, MOD_ALT, VK_F10));  // taken by the client
+  SendMessageW(w.m_hWnd, WM_HOTKEY, kBossHotKeyId, 0);
+  EXPECT_FALSE(IsWindowVisible(w.m_hWnd));
+  SendMessageW(w.m_hWnd, WM_HOTKEY, kBossHotKeyId, 0);
+  EXPECT_TRUE(IsWindowVisible(w.m_hWnd));
+  SendMessageW(w.m_hWnd, WM_COMMAND, ID_TRAY_TOGGLE, 0);
+  EXPECT_FALSE(IsWindowVisible(w.m_hWnd));
+  SendMessageW(w.m_hWnd, WM_TRAYNOTIFY, kTrayIconId, WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(IsWindowVisible(w.m_hWnd));
+}
+
+TEST_F(MainWindow, TakenBossKeyLeavesNoBossKeyAndNoError) {
+  ASSERT_TRUE(RegisterHotKey(nullptr, 9, 0, VK_F10));
+  MessageBoxAnswerer answerer;
+  CMainWnd& w = Open();
+  EXPECT_FALSE(w.HasBossKey());
+  EXPECT_TRUE(answerer.Seen().empty());
+  UnregisterHotKey(nullptr, 9);
+}
+
+TEST_F(MainWindow, ClosePolicyOneOnlyHidesAndTheTrayBringsItBack) {
+  CMainWnd& w = Open();
+  w.m_nCloseType = 1;
+  SendMessageW(w.m_hWnd, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(w.m_hWnd));
+  EXPECT_FALSE(IsWindowVisible(w.m_hWnd));
+  EXPECT_TRUE(TrayIconPresent(w.m_hWnd));
+  SendMessageW(w.m_hWnd, WM_TRAYNOTIFY, kTrayIconId, WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(IsWindowVisible(w.m_hWnd));
+}
+
+TEST_F(MainWindow, FirstRunDateIsWrittenByItsTimerOnce) {
+  CMainWnd& w = Open();
+  SendMessageW(w.m_hWnd, WM_TIMER, kFirstRunTimerId, 0);
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  EXPECT_EQ(IniValue(ini, L"qe", L"nYear"), std::to_wstring(now.wYear));
+  Ini(L"nYear", L"2001");
+  SendMessageW(w.m_hWnd, WM_TIMER, kFirstRunTimerId, 0);
+  EXPECT_EQ(IniValue(ini, L"qe", L"nYear"), L"2001");
+}

@@ -1,0 +1,153 @@
+// The settings dialog run modally, with the player's clicks played into it
+// once it is up.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+#include "GdiplusTest.h"
+#include "Message.h"
+
+namespace {
+using Script = std::function<void(CMessage&)>;
+
+// Runs `dialog` modally; `script` runs once the dialog's window is up, then
+// Escape-like closing is left to the script itself.
+CMessage* s_dialog = nullptr;
+Script* s_script = nullptr;
+
+void CALLBACK PlayScript(HWND, UINT, UINT_PTR id, DWORD) {
+  if (!s_dialog->m_hWnd || !IsWindowVisible(s_dialog->m_hWnd)) return;
+  KillTimer(nullptr, id);
+  (*s_script)(*s_dialog);
+}
+
+INT_PTR RunWith(CMessage& dialog, Script script) {
+  s_dialog = &dialog;
+  s_script = &script;
+  SetTimer(nullptr, 0, 30, &PlayScript);
+  return dialog.DoModal();
+}
+
+LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
+POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+void Move(CMessage& d, POINT p) { SendMessageW(d.m_hWnd, WM_MOUSEMOVE, 0, At(p)); }
+void Release(CMessage& d, POINT p) { SendMessageW(d.m_hWnd, WM_LBUTTONUP, 0, At(p)); }
+void Click(CMessage& d, POINT p) {
+  SendMessageW(d.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At(p));
+  Release(d, p);
+}
+
+class SettingsDialog : public GdiplusTest {
+ protected:
+  // Opens the dialog on the given fields and records what it showed.
+  INT_PTR Run(Script script) {
+    CMessage dialog;
+    dialog.SelectSettingsLayout(&closeType, &autoStart);
+    return RunWith(dialog, [&](CMessage& d) {
+      shown = {d.m_bExitDirectly, d.m_bMinimiseToTray, d.m_bAutoStart};
+      GetClientRect(d.m_hWnd, &client);
+      script(d);
+    });
+  }
+  int closeType = 0;
+  int autoStart = 0;
+  std::vector<int> shown;  // exit directly, minimise to tray, start at boot
+  RECT client{};
+};
+}  // namespace
+
+TEST_F(SettingsDialog, NeverChosenShowsMinimiseToTrayAndTickedBoxAndOkStoresIt) {
+  closeType = 0;
+  autoStart = 0;
+  // OK acts on release even though the pointer never moved over it.
+  EXPECT_EQ(Run([](CMessage& d) { Release(d, Centre(d.m_ok.rect)); }), IDOK);
+  EXPECT_EQ(shown, (std::vector<int>{0, 1, 1}));
+  EXPECT_EQ(closeType, 1);
+  EXPECT_EQ(autoStart, 1);
+  EXPECT_EQ(client.right, 340);
+  EXPECT_EQ(client.bottom, 200);
+}
+
+TEST_F(SettingsDialog, ExitChoiceIsShownAndKept) {
+  closeType = 2;
+  autoStart = 0;
+  EXPECT_EQ(Run([](CMessage& d) { Release(d, Centre(d.m_ok.rect)); }), IDOK);
+  EXPECT_EQ(shown, (std::vector<int>{1, 0, 0}));
+  EXPECT_EQ(closeType, 2);
+  EXPECT_EQ(autoStart, 0);
+}
+
+TEST_F(SettingsDialog, EitherRadioSwapsTheChoiceAndTheBoxToggles) {
+  closeType = 1;
+  autoStart = 1;
+  std::vector<int> afterSelected, afterOther;
+  Run([&](CMessage& d) {
+    Click(d, Centre(d.m_rcTray));  // the one already on
+    afterSelected = {d.m_bExitDirectly, d.m_bMinimiseToTray};
+    Click(d, Centre(d.m_rcTray));
+    afterOther = {d.m_bExitDirectly, d.m_bMinimiseToTray};
+    Click(d, Centre(d.m_rcExit));
+    Click(d, Centre(d.m_rcAutoStart));
+    SendMessageW(d.m_hWnd, WM_COMMAND, IDOK, 0);  // Enter
+  });
+  EXPECT_EQ(afterSelected, (std::vector<int>{1, 0}));
+  EXPECT_EQ(afterOther, (std::vector<int>{0, 1}));
+  EXPECT_EQ(closeType, 2);
+  EXPECT_EQ(autoStart, 0);
+}
+
+TEST_F(SettingsDialog, CancelCloseAndEscapeChangeNothing) {
+  const std::vector<std::pair<const char*, Script>> ways = {
+      {"cancel", [](CMessage& d) {
+         Release(d, Centre(d.m_cancel.rect));  // not hovered yet: nothing
+         Click(d, Centre(d.m_rcExit));
+         Move(d, Centre(d.m_cancel.rect));
+         Release(d, Centre(d.m_cancel.rect));
+       }},
+      {"close", [](CMessage& d) {
+         Click(d, Centre(d.m_rcAutoStart));
+         Release(d, Centre(d.m_close.rect));
+         Move(d, Centre(d.m_close.rect));
+         Release(d, Centre(d.m_close.rect));
+       }},
+      {"escape", [](CMessage& d) {
+         Click(d, Centre(d.m_rcExit));
+         PostMessageW(d.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+       }},
+  };
+  for (const auto& [name, way] : ways) {
+    closeType = 1;
+    autoStart = 1;
+    EXPECT_EQ(Run(way), IDCANCEL) << name;
+    EXPECT_EQ(closeType, 1) << name;
+    EXPECT_EQ(autoStart, 1) << name;
+  }
+}
+
+namespace {
+int s_drags = 0;
+WNDPROC s_old = nullptr;
+// Counts drag requests and keeps them from starting the system's move loop.
+LRESULT CALLBACK CountDrags(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_SYSCOMMAND && (w & 0xFFF0) == SC_MOVE) {
+    ++s_drags;
+    return 0;
+  }
+  return CallWindowProcW(s_old, h, m, w, l);
+}
+}  // namespace
+
+TEST_F(SettingsDialog, OnlyTheCaptionBandDragsTheDialog) {
+  s_drags = 0;
+  Run([](CMessage& d) {
+    s_old = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(d.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountDrags)));
+    SendMessageW(d.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At({170, 60}));   // body
+    SendMessageW(d.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At(Centre(d.m_close.rect)));
+    SendMessageW(d.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At({170, 10}));   // caption band
+    SetWindowLongPtrW(d.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_old));
+    PostMessageW(d.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  EXPECT_EQ(s_drags, 1);
+}
