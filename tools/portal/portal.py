@@ -20,7 +20,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROUTE_MODULES = ['routes_core', 'routes_httptest']
+ROUTE_MODULES = ['routes_core', 'routes_service', 'routes_httptest']
 
 
 @dataclass
