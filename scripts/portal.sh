@@ -9,8 +9,12 @@ case "${1:-}" in
     port=${2:-8480}
     if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then exit 0; fi
     python3 "$here/tools/portal/portal.py" --port "$port" --pidfile "$pidfile" >/tmp/qe-portal.log 2>&1 &
+    pid=$!
     for _ in $(seq 1 50); do
-      python3 - "$port" <<'PY' && exit 0
+      # Another program answering on the port is not our portal: ours writes
+      # its pid file once it listens.
+      kill -0 "$pid" 2>/dev/null || { echo "portal could not start (port $port taken?); see /tmp/qe-portal.log" >&2; exit 1; }
+      [ "$(cat "$pidfile" 2>/dev/null)" = "$pid" ] && python3 - "$port" <<'PY' && exit 0
 import socket, sys
 s = socket.socket()
 s.settimeout(0.2)

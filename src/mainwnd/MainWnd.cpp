@@ -8,6 +8,7 @@
 #include "CacheCleaner.h"
 #include "FileNames.h"
 #include "GameWindowSeam.h"
+#include "PluginPackage.h"
 #include "WebDlg.h"
 #include "Settings.h"
 #include "resource.h"
@@ -60,6 +61,7 @@ int CMainWnd::OnCreate() {
   m_strUid = settings.uid;
   m_strSuid = settings.suid;
 
+  UnpackPluginPackage(m_strExeDir);
   TrayIcon(NIM_ADD);
   RegisterBossKey();
   if (m_bPageCreated) CreatePage();

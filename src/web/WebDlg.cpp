@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <wrl/client.h>
 
+#include "AppFolders.h"
 #include "AppMessages.h"
 #include "Deployment.h"
 #include "MainWnd.h"
@@ -19,16 +20,6 @@ using Microsoft::WRL::ComPtr;
 namespace {
 // The per-user data folder (roaming application data + "\Zanduwd\"),
 // created when missing; with trailing backslash.
-std::wstring PageDataFolder() {
-  wchar_t appData[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, appData))) {
-    return {};
-  }
-  std::wstring folder = std::wstring(appData) + L"\\Zanduwd\\";
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return folder;
-}
-
 BSTR ToBstr(const std::wstring& text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
 }  // namespace
 
@@ -181,7 +172,7 @@ void CWebDlg::OnOpenGame(std::wstring parameter) {
 void CWebDlg::OnAccountRegisterSuccess(std::wstring parameter) {
   if (!g_pMainWnd || g_pMainWnd->m_bRegistered || (parameter != L"1" && parameter != L"2")) return;
   g_pMainWnd->m_bRegistered = 1;
-  const std::wstring folder = PageDataFolder();
+  const std::wstring folder = GetDataFolder();
   if (!folder.empty()) WriteRegisteredFlag(folder);
 }
 

@@ -20,7 +20,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROUTE_MODULES = ['routes_core', 'routes_pages']
+ROUTE_MODULES = ['routes_core', 'routes_pages', 'routes_service', 'routes_httptest']
 
 
 @dataclass
@@ -110,7 +110,8 @@ def make_handler(portal):
             self.send_response(response.status)
             self.send_header('Content-Type', response.content_type)
             self.send_header('Content-Length', str(len(response.body)))
-            self.send_header('Cache-Control', 'no-store')
+            if 'Cache-Control' not in response.headers:
+                self.send_header('Cache-Control', 'no-store')
             for key, value in response.headers.items():
                 self.send_header(key, value)
             self.end_headers()

@@ -1,0 +1,27 @@
+#include "PluginPackage.h"
+
+#include "ZipExtract.h"
+#include "resource.h"
+
+void UnpackPluginPackage(const std::wstring& exeFolder, HMODULE resources) {
+  if (GetFileAttributesW((exeFolder + kPluginFileName).c_str()) != INVALID_FILE_ATTRIBUTES) return;
+  const std::wstring archive = exeFolder + L"main.zip";
+  if (WritePluginResource(archive, resources)) ExtractZipToFolder(exeFolder, archive);
+  DeleteFileW(archive.c_str());
+}
+
+bool WritePluginResource(const std::wstring& path, HMODULE resources) {
+  HMODULE module = resources ? resources : GetModuleHandleW(nullptr);
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(IDR_PLUGIN), TEXT(RT_PLUGIN_NAME));
+  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  const DWORD size = found ? SizeofResource(module, found) : 0;
+  DWORD written = 0;
+  const bool ok = bytes && size && WriteFile(file, bytes, size, &written, nullptr) && written == size;
+  CloseHandle(file);
+  if (!ok) DeleteFileW(path.c_str());
+  return ok;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Turns a name stored in an archive into a path relative to the folder the
+// archive is extracted into, so that no entry can be written outside it:
+// drive, UNC and device prefixes, leading separators and every "." and ".."
+// component are dropped, separators become "\". Returns an empty name when
+// the entry must be skipped: nothing left, a NUL or a character Windows does
+// not allow in names, a stream (":"), or a device name (NUL, CON, COM1, ...).
+// Applying it twice gives the same result as applying it once.
+std::wstring SanitizeEntryName(std::wstring_view name);

@@ -1,0 +1,82 @@
+#include "PluginPackage.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <set>
+#include <string>
+
+#include "AppFolders.h"
+#include "TempFolder.h"
+#include "ZipArchive.h"
+#include "resource.h"
+
+namespace {
+std::set<std::wstring> Names(const std::wstring& folder) {
+  std::set<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW((folder + L"*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (wcscmp(data.cFileName, L".") && wcscmp(data.cFileName, L"..")) names.insert(data.cFileName);
+  } while (FindNextFileW(search, &data));
+  FindClose(search);
+  return names;
+}
+
+std::string BuiltPlugin() { return ReadFileBytes(ProgramFolder() + kPluginFileName); }
+}  // namespace
+
+TEST(PluginPackage, IsAChineseResourceHoldingOnlyTheDeflatedPlugin) {
+  EXPECT_NE(FindResourceExW(nullptr, TEXT(RT_PLUGIN_NAME), MAKEINTRESOURCEW(IDR_PLUGIN),
+                            MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)),
+            nullptr);
+  TempFolder temp;
+  ASSERT_TRUE(WritePluginResource(temp / L"package.zip"));
+  HZIPARCHIVE archive = nullptr;
+  ASSERT_EQ(ZipOpen(temp / L"package.zip", &archive), kZipOk);
+  ZipEntry entry;
+  ASSERT_EQ(ZipGetEntry(archive, -1, &entry), kZipOk);
+  EXPECT_EQ(entry.index, 1);
+  ASSERT_EQ(ZipGetEntry(archive, 0, &entry), kZipOk);
+  EXPECT_EQ(entry.name, kPluginFileName);
+  EXPECT_EQ(entry.uncompressedSize, BuiltPlugin().size());
+  EXPECT_LT(entry.compressedSize, entry.uncompressedSize);
+  EXPECT_EQ(ZipClose(archive), kZipOk);
+}
+
+TEST(PluginPackage, UnpacksOnlyWhenThePluginIsMissing) {
+  const std::string built = BuiltPlugin();
+  ASSERT_FALSE(built.empty());
+
+  // Missing: it appears beside the program, the archive is gone.
+  TempFolder fresh;
+  UnpackPluginPackage(fresh.Path());
+  EXPECT_EQ(ReadFileBytes(fresh / kPluginFileName), built);
+  EXPECT_EQ(Names(fresh.Path()), std::set<std::wstring>{kPluginFileName});
+
+  // An archive left by an earlier run is overwritten and removed as well.
+  TempFolder leftover;
+  ASSERT_TRUE(WriteFileBytes(leftover / L"main.zip", "half of an old archive"));
+  UnpackPluginPackage(leftover.Path());
+  EXPECT_EQ(ReadFileBytes(leftover / kPluginFileName), built);
+  EXPECT_EQ(Names(leftover.Path()), std::set<std::wstring>{kPluginFileName});
+
+  // Present: nothing is written, whatever it holds.
+  TempFolder present;
+  ASSERT_TRUE(WriteFileBytes(present / kPluginFileName, "the player's own copy"));
+  UnpackPluginPackage(present.Path());
+  EXPECT_EQ(ReadFileBytes(present / kPluginFileName), "the player's own copy");
+  EXPECT_EQ(Names(present.Path()), std::set<std::wstring>{kPluginFileName});
+}
+
+TEST(AppFolders, ExecutableAndDataFolders) {
+  EXPECT_EQ(GetExeFolder(), ProgramFolder());
+
+  wchar_t appData[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)));
+  const std::wstring expected = std::wstring(appData) + L"\\Zanduwd\\";
+  RemoveDirectoryW(expected.c_str());  // only if empty: a player's data is never removed
+  EXPECT_EQ(GetDataFolder(), expected);
+  EXPECT_TRUE(FolderExists(expected));
+}

@@ -1,0 +1,143 @@
+// The customer-service plugin, loaded as the client loads it, against the
+// local portal's customer-service routes (tools/portal/routes_service.py).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "Deployment.h"
+#include "HttpClient.h"
+#include "TempFolder.h"
+#include "Text.h"
+
+namespace {
+using InitFn = int(__cdecl*)(const char*, const char*, const char*, const char*, const char*, const char*, const char*,
+                             const char*, const char*, const char*);
+using Callback = void(__stdcall*)(const char*);
+using OnGetLokFn = void(__stdcall*)(Callback);
+using SetAccFn = int(__cdecl*)(const char*, const char*, const char*, const char*);
+using SetLnkFn = const char*(__cdecl*)(const char*, const char*, const char*, const char*, const char*);
+
+const std::wstring kPortal = std::wstring(L"http://") + deploy::kPortalHost;
+const char kSite[] = "86553620";
+const char kGroup[] = "VIPkefu";
+const std::string kPrefix = WideToAnsi(L"咨询-");  // as the client passes it
+
+std::wstring Fetch(const std::wstring& url) {
+  CHttpClient http;
+  std::wstring body;
+  EXPECT_EQ(http.Get(url, body), 0) << WideToUtf8(url);
+  return body;
+}
+
+// What the callback saw, from whichever thread called it.
+struct Delivery {
+  HANDLE arrived = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<DWORD> thread{0};
+  std::string link;
+  ~Delivery() { CloseHandle(arrived); }
+};
+Delivery* g_delivery = nullptr;
+
+void __stdcall OnMessage(const char* link) {
+  g_delivery->link = link ? link : "";
+  g_delivery->thread = GetCurrentThreadId();
+  SetEvent(g_delivery->arrived);
+}
+
+template <typename Function>
+Function Export(HMODULE module, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+class Plugin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Fetch(kPortal + L"/__reset");
+    m_module = LoadLibraryExW((ProgramFolder() + L"KFCser_vg.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ASSERT_NE(m_module, nullptr);
+    m_init = Export<InitFn>(m_module, "init");
+    m_onGetLok = Export<OnGetLokFn>(m_module, "ongetlok");
+    m_setAcc = Export<SetAccFn>(m_module, "setacc");
+    m_setLnk = Export<SetLnkFn>(m_module, "setlnk");
+    ASSERT_TRUE(m_init && m_onGetLok && m_setAcc && m_setLnk);
+  }
+  void TearDown() override {
+    if (m_onGetLok) m_onGetLok(nullptr);
+    if (m_module) FreeLibrary(m_module);
+  }
+  bool Init(const char* host, const char* user) {
+    // host, site, group, field 2, 5, 3, 6, 4, 7, tag: as the client calls it.
+    return (m_init(host, kSite, kGroup, user, "f5", "g77", "f6", "s88", "f7", "cs") & 0xFF) != 0;
+  }
+
+  HMODULE m_module = nullptr;
+  InitFn m_init = nullptr;
+  OnGetLokFn m_onGetLok = nullptr;
+  SetAccFn m_setAcc = nullptr;
+  SetLnkFn m_setLnk = nullptr;
+};
+}  // namespace
+
+TEST_F(Plugin, InitAccountAndLinkTalkToTheService) {
+  ASSERT_TRUE(Init(deploy::kServiceHost, "10001"));
+  EXPECT_TRUE(m_setAcc(kSite, kGroup, kPrefix.c_str(), "10001") & 0xFF);
+
+  const char* link = m_setLnk(kSite, kGroup, "ticket1", kPrefix.c_str(), "10001");
+  ASSERT_NE(link, nullptr);
+  const std::string first = link;
+  EXPECT_EQ(first.rfind(std::string("http://") + deploy::kServiceHost + "/cs/chat?site=86553620&group=VIPkefu&visitor=10001", 0), 0u)
+      << first;
+  // The text handed out stays as it was after later calls.
+  m_setLnk(kSite, kGroup, "ticket2", kPrefix.c_str(), "10001");
+  EXPECT_EQ(std::string(link), first);
+
+  // The link opens this visitor's chat page, under the name it registered.
+  const std::wstring name = AnsiToWide(kPrefix) + L"10001";
+  EXPECT_NE(Fetch(Utf8ToWide(first)).find(L"<h1>" + name + L"</h1>"), std::wstring::npos);
+
+  const std::wstring recorded = Fetch(kPortal + L"/__requests");
+  EXPECT_NE(recorded.find(L"\"path\": \"/cs/ping\""), std::wstring::npos) << WideToUtf8(recorded);
+  EXPECT_NE(recorded.find(L"\"site\": \"86553620\", \"group\": \"VIPkefu\", \"tag\": \"cs\""), std::wstring::npos);
+  EXPECT_NE(recorded.find(L"\"visitor\": \"10001\", \"name\": \"" + name + L"\", \"game\": \"g77\", \"server\": \"s88\""),
+            std::wstring::npos)
+      << WideToUtf8(recorded);
+}
+
+TEST_F(Plugin, UnreachableServiceFailsWithoutHarm) {
+  EXPECT_FALSE(Init("127.0.0.1:1", "10002"));
+  EXPECT_FALSE(m_setAcc(kSite, kGroup, kPrefix.c_str(), "10002") & 0xFF);
+  const char* link = m_setLnk(kSite, kGroup, "t", kPrefix.c_str(), "10002");
+  ASSERT_NE(link, nullptr);
+  m_onGetLok(&OnMessage);  // polling an unreachable server must not hurt either
+}
+
+TEST_F(Plugin, MessageReachesTheCallbackOnThePluginsThread) {
+  Delivery delivery;
+  g_delivery = &delivery;
+  ASSERT_TRUE(Init(deploy::kServiceHost, "10003"));
+  m_onGetLok(&OnMessage);
+  Fetch(kPortal + L"/cs/__send?site=86553620&group=VIPkefu&visitor=10003&text=%E4%BD%A0%E5%A5%BD");
+  ASSERT_EQ(WaitForSingleObject(delivery.arrived, 30000), WAIT_OBJECT_0);
+  EXPECT_NE(delivery.thread.load(), GetCurrentThreadId());
+  EXPECT_EQ(delivery.link.rfind(std::string("http://") + deploy::kServiceHost + "/cs/chat?", 0), 0u) << delivery.link;
+  EXPECT_NE(delivery.link.find("visitor=10003"), std::string::npos) << delivery.link;
+  EXPECT_NE(Fetch(Utf8ToWide(delivery.link)).find(L"<li>你好</li>"), std::wstring::npos);
+  m_onGetLok(nullptr);
+  g_delivery = nullptr;
+}
+
+TEST_F(Plugin, WatcherKeepsTheLibraryUntilItIsStopped) {
+  ASSERT_TRUE(Init(deploy::kServiceHost, "10004"));
+  m_onGetLok(&OnMessage);
+  // The host lets go: the watcher's own reference keeps the code mapped.
+  ASSERT_TRUE(FreeLibrary(m_module));
+  EXPECT_EQ(GetModuleHandleW(L"KFCser_vg.dll"), m_module);
+  m_onGetLok(nullptr);
+  m_onGetLok = nullptr;
+  m_module = nullptr;
+  // The stopped watcher drops its reference and the library goes away.
+  for (int i = 0; i < 200 && GetModuleHandleW(L"KFCser_vg.dll"); ++i) Sleep(50);
+  EXPECT_EQ(GetModuleHandleW(L"KFCser_vg.dll"), nullptr);
+}
