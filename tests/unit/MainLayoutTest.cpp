@@ -1,3 +1,4 @@
+#include "Deployment.h"
 #include "MainLayout.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,12 @@ TEST(MainLayout, ButtonsStandOnTheFaceAndTheSpareOneNowhere) {
 }
 
 TEST(MainLayout, LinksLeadToThePortalHosts) {
-  EXPECT_EQ(MainLinkUrl(kBtnHome), L"http://127.0.0.1:8480/");
-  EXPECT_EQ(MainLinkUrl(kBtnPay), L"http://127.0.0.1:8480/?g=qe");
-  EXPECT_EQ(MainLinkUrl(kBtnService), L"http://127.0.0.1:8480/kefu/");
-  EXPECT_EQ(MainLinkUrl(kBtnForum), L"http://127.0.0.1:8480/forum.php?mod=forumdisplay&fid=188");
+  const std::wstring site = std::wstring(L"http://") + deploy::kSiteHost;
+  EXPECT_EQ(MainLinkUrl(kBtnHome), site + L"/");
+  EXPECT_EQ(MainLinkUrl(kBtnPay), std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe");
+  EXPECT_EQ(MainLinkUrl(kBtnService), std::wstring(L"http://") + deploy::kPortalHost + L"/kefu/");
+  EXPECT_EQ(MainLinkUrl(kBtnForum),
+            std::wstring(L"http://") + deploy::kForumHost + L"/forum.php?mod=forumdisplay&fid=188");
   EXPECT_EQ(MainLinkUrl(kBtnClose), L"");
 }
 

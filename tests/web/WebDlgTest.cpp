@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Deployment.h"
 #include "AppMessages.h"
 #include "FakeHtmlDocument.h"
 #include "MainWnd.h"
@@ -118,7 +119,8 @@ TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
 
   // The control navigated at once: its BeforeNavigate2 names the access page.
   ASSERT_TRUE(PumpUntil([&] { return !dlg->m_strUrl.empty(); }));
-  EXPECT_EQ(dlg->m_strUrl, L"http://127.0.0.1:8480/game/s/wdAccess/?name=qe&uid=12345&suid=678%26x%3D1");
+  EXPECT_EQ(dlg->m_strUrl,
+            std::wstring(L"http://") + deploy::kPortalHost + L"/game/s/wdAccess/?name=qe&uid=12345&suid=678%26x%3D1");
   VARIANT_BOOL silent = VARIANT_FALSE;
   dlg->m_pBrowser->get_Silent(&silent);
   EXPECT_EQ(silent, VARIANT_TRUE);

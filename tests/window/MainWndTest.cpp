@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "Deployment.h"
 #include "AppMessages.h"
 #include "ClientRun.h"
 #include "GdiplusTest.h"
@@ -223,7 +224,8 @@ TEST_F(MainWindow, LinksOpenInTheDefaultBrowserOnlyAfterAHoveredPress) {
   Move(Centre(Button(kBtnPay)));
   Click(Centre(Button(kBtnPay)));
   for (int i = 0; i < 200 && !FileExists(record); ++i) Sleep(50);
-  EXPECT_EQ(ReadFileBytes(record).substr(0, ReadFileBytes(record).find('\n')), "http://127.0.0.1:8480/?g=qe");
+  EXPECT_EQ(Utf8ToWide(ReadFileBytes(record).substr(0, ReadFileBytes(record).find('\n'))),
+            std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe");
   EXPECT_EQ(w.Buttons()[kBtnPay].state, 0);
 
   if (hadOld) {
