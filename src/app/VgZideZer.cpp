@@ -47,7 +47,8 @@ BOOL CVgZideZer::InitInstance() {
   }
 
   const bool hidden = m_strCommand == L"-hh";
-  m_pMainWnd = CreateMainWnd(hidden ? kStartHidden : kStartVisible);
+  m_mainWindow.reset(CreateMainWnd(hidden ? kStartHidden : kStartVisible));
+  m_pMainWnd = m_mainWindow.get();
   if (HWND hwnd = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr) {
     ShowWindow(hwnd, hidden ? SW_HIDE : SW_SHOW);
     UpdateWindow(hwnd);
@@ -56,6 +57,7 @@ BOOL CVgZideZer::InitInstance() {
 }
 
 int CVgZideZer::ExitInstance() {
+  m_mainWindow.reset();
   if (m_gdiplusToken) {
     Gdiplus::GdiplusShutdown(m_gdiplusToken);
     m_gdiplusToken = 0;

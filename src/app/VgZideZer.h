@@ -2,9 +2,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
-#include "UninstallItems.h"
+#include "Wnd.h"
 #include "WinApp.h"
 
 // The application object: decides between an installing run and the
@@ -22,4 +23,6 @@ class CVgZideZer : public CWinApp {
 
  private:
   bool m_bOleInitialized = false;
+  // The main window object; freed after the loop, before GDI+ goes away.
+  std::unique_ptr<CWnd> m_mainWindow;
 };

@@ -27,7 +27,6 @@ CMainWnd::CMainWnd(int startMode) : m_bPageCreated(startMode == 1 ? 0 : 1) {
 
 CMainWnd::~CMainWnd() {
   if (g_pMainWnd == this) g_pMainWnd = nullptr;
-  if (m_hIcon) DestroyIcon(m_hIcon);
 }
 
 int CMainWnd::OnCreate() {
@@ -37,7 +36,7 @@ int CMainWnd::OnCreate() {
   m_strExeDir = FolderOf(m_strExePath);
 
   m_hIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN), IMAGE_ICON, 0, 0,
-                                          LR_DEFAULTSIZE | LR_SHARED));
+                                          LR_DEFAULTSIZE | LR_SHARED));  // shared: never destroyed
   SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
