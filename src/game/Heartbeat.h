@@ -1,0 +1,52 @@
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+// The customer-service heartbeat: one GET of a fixed URL at once and then
+// every interval, on a thread of its own, for as long as each answer
+// contains "1". An answer without "1" or a failed request ends it.
+//
+// Once ended for good (the VIP window closed) it never starts again.
+// Stop and the destructor signal the thread and join it, so nothing it
+// uses outlives it; a request in flight finishes first (bounded by the
+// request time-out).
+class CHeartbeat {
+ public:
+  static constexpr DWORD kDefaultIntervalMs = 60000;
+  static constexpr DWORD kDefaultTimeoutMs = 5000;
+
+  CHeartbeat();
+  ~CHeartbeat();
+  CHeartbeat(const CHeartbeat&) = delete;
+  CHeartbeat& operator=(const CHeartbeat&) = delete;
+
+  // For the next Start: the pause between requests, and the time-out of each.
+  void SetInterval(DWORD milliseconds) { m_intervalMs = milliseconds; }
+  void SetTimeout(DWORD milliseconds) { m_timeoutMs = milliseconds; }
+
+  // Replaces any running heartbeat with one for `url`; false (nothing
+  // started) after EndForGood or when no thread could be made.
+  bool Start(const std::wstring& url);
+  // Stops the running heartbeat, if any, and waits for its thread.
+  void Stop();
+  // Stops it and keeps it from ever starting again.
+  void EndForGood();
+
+  // True while a heartbeat thread is still sending.
+  bool Running() const { return m_running.load(); }
+  bool Ended() const { return !m_keepAlive.load(); }
+
+ private:
+  void Loop(std::wstring url, DWORD intervalMs, DWORD timeoutMs);
+
+  HANDLE m_stop;  // manual reset; set to stop the thread
+  std::thread m_thread;
+  std::atomic<bool> m_keepAlive{true};
+  std::atomic<bool> m_running{false};
+  DWORD m_intervalMs = kDefaultIntervalMs;
+  DWORD m_timeoutMs = kDefaultTimeoutMs;
+};

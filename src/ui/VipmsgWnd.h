@@ -1,0 +1,74 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "PageWnd.h"
+#include "SkinFonts.h"
+#include "SkinImage.h"
+#include "VipTitle.h"
+
+// The VIP customer-service chat: a skinned 30-pixel caption (icon, status
+// title, close button) over the chat page. The game window creates it
+// hidden on WM_SHOWVIPMSG and destroys it on WM_CLOSEVIPMSG, which this
+// window posts to it when the user or the page closes the chat.
+class CVipmsgWnd : public CPageWnd {
+ public:
+  static constexpr int kWidth = 831;
+  static constexpr int kHeight = 673;
+  static constexpr UINT kBrowserId = 153;
+  static constexpr int kCaptionHeight = 30;
+
+  // `showOnLoad` non-zero: the window shows itself once the page has
+  // loaded. `onOffline` is called when the page reports the serving person
+  // offline (the game window stops its VIP alert); empty without a game window.
+  CVipmsgWnd(const std::wstring& pageUrl, CWnd* gameWindow, int showOnLoad,
+             std::function<void()> onOffline = {});
+  ~CVipmsgWnd() override;
+
+  const std::wstring& Title() const { return m_strTitle; }
+  RECT CloseRect() const { return m_rcClose; }
+  int CloseState() const { return m_nCloseState; }
+
+  // Script bridge.
+  void OnApiClose() override;
+  void OnDialogBoxTopInfo(std::wstring text) override;
+
+  // Browser events.
+  void OnDocumentComplete(UINT id, IDispatch* disp, const std::wstring& url) override;
+  void OnNewWindow3(UINT id, IDispatch** ppDisp, bool& cancel, DWORD flags, const std::wstring& urlContext,
+                    const std::wstring& url) override;
+  void OnWindowClosing(UINT id, bool isChildWindow, bool& cancel) override;
+
+ protected:
+  POINT PagePosition(const RECT& ownerRect) const override;
+  RECT BrowserRect() const override;
+  std::wstring PageUrl() const override { return m_strUrl; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+ private:
+  void LoadSkin();
+  void ReleaseSkin();
+  void OnPaint();
+  BOOL OnEraseBackground(HDC dc);
+  void OnMouseMove(POINT pt);
+  void OnLButtonDown(POINT pt);
+  void OnLButtonUp(POINT pt);
+  // Asks the game window to close and delete this window.
+  void RequestClose();
+
+  std::wstring m_strUrl;
+  int m_nShowOnLoad;
+  std::function<void()> m_onOffline;
+  std::wstring m_strTitle = kVipTitleConnecting;
+  SkinImage m_caption;
+  SkinImage m_icon;
+  SkinImage m_close;
+  SkinFonts m_fonts;
+  RECT m_rcClose{};
+  int m_nCloseState = 0;  // 0 normal, 1 hover, 2 pressed
+
+};
