@@ -1,8 +1,25 @@
 #include "GameWindowSeam.h"
 
-// The game window is not part of the program yet: opening a game keeps the
-// player at the main window.
-CVurerGame* CreateGameWindow(CMainWnd&) { return nullptr; }
-HWND GameWindowHandle(const CVurerGame*) { return nullptr; }
-void CloseGameWindow(CVurerGame*) {}
-void ShowImOnGameWindow(CVurerGame*, const std::wstring&) {}
+#include "VurerGame.h"
+
+CVurerGame* CreateGameWindow(CMainWnd&) {
+  auto* game = new CVurerGame;
+  if (!game->GetSafeHwnd()) {  // no browser control: the window is gone already
+    delete game;
+    return nullptr;
+  }
+  return game;
+}
+
+HWND GameWindowHandle(const CVurerGame* game) { return game ? game->GetSafeHwnd() : nullptr; }
+
+void CloseGameWindow(CVurerGame* game) {
+  if (!game) return;
+  game->ClosingByOwner();
+  if (game->GetSafeHwnd()) SendMessageW(game->GetSafeHwnd(), WM_CLOSE, 0, 0);
+  delete game;
+}
+
+void ShowImOnGameWindow(CVurerGame* game, const std::wstring& imParameter) {
+  if (game) game->StartCustomerService(imParameter);
+}

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <windows.h>
+#include <exdisp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BrowserEvents.h"
+#include "FrameWorker.h"
+#include "GameLayout.h"
+#include "SkinButton.h"
+#include "SkinFonts.h"
+#include "SkinImage.h"
+#include "WebBrowser.h"
+#include "Wnd.h"
+
+class CJihuoWnd;
+class CPayWnd;
+class CWebCtrlInterFace;
+
+// Messages the game window posts to itself.
+inline constexpr UINT WM_GAMEFRAME = WM_APP + 21;    // a worker's tick: wParam = GameFrames kind, lParam = tick
+inline constexpr UINT WM_GAMECLEARED = WM_APP + 22;  // the cache-clearing worker is done
+
+// What a WM_GAMEFRAME tick animates.
+enum GameFrames : WPARAM { kTrialFrames = 1, kSpinnerFrames = 2, kVipBlinkFrames = 3 };
+
+inline constexpr UINT kTrialTimerId = 1001;
+inline constexpr UINT kGameBrowserId = 120;
+inline constexpr DWORD kTrialFrameMs = 150;
+inline constexpr DWORD kSpinnerFrameMs = 80;
+inline constexpr DWORD kVipBlinkMs = 600;
+
+// Title-bar items, numbered as the hover index counts them (0 = none).
+enum GameItem : int {
+  kItemNone = 0,
+  kItemServer = 1,
+  kItemClear = 2,
+  kItemBoss = 3,
+  kItemMinimise = 4,
+  kItemMaximise = 5,
+  kItemClose = 6,
+  kItemVip = 7,
+  kItemPay = 8,
+};
+inline constexpr int kGameItems = 8;
+
+// The window the game runs in: a borderless, resizable popup with its own
+// 40-pixel title bar of image buttons over the game page in the browser
+// control. The main window creates it, shows it and deletes it; the game
+// window asks to be left through WM_CLOSEGAME and never ends the program.
+//
+// Animations are timed by FrameWorker threads and drawn here, on the UI
+// thread, in WM_PAINT; every worker is stopped and joined in WM_CLOSE
+// before anything it could reach is released.
+class CVurerGame : public CWnd, public CBrowserEvents {
+ public:
+  // Creates the window (hidden). m_hWnd stays null when it could not be
+  // created, e.g. without a browser control.
+  CVurerGame();
+  ~CVurerGame() override;
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  void NavigateGame(const std::wstring& url);
+  // The page asked for customer service ("ShowIM"): set the service up.
+  void StartCustomerService(const std::wstring& parameter);
+  // Set by the main window before it closes this window, so that the end of
+  // the window is not taken for a window that went away by itself.
+  void ClosingByOwner() { m_bClosingByOwner = true; }
+  // A window that ends by itself tells the main window, which then forgets
+  // it and shows itself again.
+  void PostNcDestroy() override;
+
+  // Browser events of control 120.
+  void OnTitleChange(UINT id, const std::wstring& text) override;
+  void OnBeforeNavigate2(UINT id, IDispatch* disp, const std::wstring& url, long flags,
+                         const std::wstring& targetFrame, const VARIANT* postData, const std::wstring& headers,
+                         bool& cancel) override;
+  void OnDocumentComplete(UINT id, IDispatch* disp, const std::wstring& url) override;
+  void OnNewWindow3(UINT id, IDispatch** ppDisp, bool& cancel, DWORD flags, const std::wstring& urlContext,
+                    const std::wstring& url) override;
+
+  // What the clearing worker runs (the real clearing and its report by
+  // default). Tests put a job of their own here.
+  using ClearJob = void (*)();
+  static ClearJob s_clearJob;
+  // The control the window hosts; a test names one that does not exist to
+  // see the window fail.
+  static CLSID s_browserClsid;
+
+  // State other windows and tests look at.
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  TitleBarRects m_rects;
+  std::array<SkinButton, kGameItems> m_buttons{};  // index = GameItem - 1
+  int m_nHover = kItemNone;
+  bool m_bTrialShown = false;
+  CJihuoWnd* m_pJihuoWnd = nullptr;
+  CPayWnd* m_pPayWnd = nullptr;
+  std::wstring m_strNavigated;  // the last address handed to the browser
+  IWebBrowser2* m_pBrowser = nullptr;
+  bool IsClearing() const { return m_clearing && m_clearing->load(); }
+  bool TrialAnimating() const { return m_trialWorker.Running(); }
+  bool Spinning() const { return m_spinnerWorker.Running(); }
+  bool Blinking() const { return m_bBlinking; }
+  int TrialCellShown() const { return m_nTrialCell; }
+  int SpinnerCellShown() const { return m_nSpinnerCell; }
+  HWND ToolTip() const { return m_hToolTip; }
+
+ private:
+  int OnCreate();
+  void LoadSkin();
+  void Layout();
+  void OnSize(UINT type, int cx, int cy);
+  void OnPaint();
+  void OnMouseMove(POINT point);
+  void RefreshHover();
+  void OnLButtonDown(POINT point);
+  void OnLButtonUp(POINT point);
+  void OnClose();
+  void ReleaseAll();
+  void OnTimer(UINT_PTR id);
+  void OnFrame(WPARAM kind, long tick);
+  void OnSysCommand(WPARAM command, LPARAM lParam, LRESULT result);
+  LRESULT OnNcLButtonDown(WPARAM hit, LPARAM lParam);
+  void OnWindowVisibility();
+  void ToggleMaximised();
+  bool Maximised() const;
+  bool AskLeaveGame();
+  void OpenActivation();
+  void OpenPay();
+  void StartClearing();
+  void InvalidateClearButton();
+  void ShowBossTip(bool show);
+  void CreateToolTip();
+  void ReleaseBrowser();
+  SkinButton& Button(GameItem item) { return m_buttons[item - 1]; }
+
+  // Customer service (GameWndService.cpp).
+  bool ServiceReady() const;
+  void OnShowVipMessages(WPARAM clicked);
+  void OnVipMessage();
+  void OnCloseVipMessages();
+  void OnVipBlinkFrame(long tick);
+  void OnVipClick();
+  void StopServiceWorkers();
+
+  SkinImage m_imgFrame, m_imgLogo, m_imgServer, m_imgClose, m_imgMin, m_imgClear, m_imgClearing, m_imgBoss,
+      m_imgMax, m_imgRestore, m_imgSpinner, m_imgTrial, m_imgVipHover, m_imgVip, m_imgPay;
+  SkinFonts m_fonts;
+  CWebBrowser m_browser;
+  CWebCtrlInterFace* m_pSite = nullptr;
+  HWND m_hToolTip = nullptr;
+  bool m_bTipShown = false;
+  bool m_bTracking = false;
+  bool m_bClosingByOwner = false;
+  bool m_bCreated = false;
+
+  // Set while the window is visible: the gate the animations wait at.
+  HANDLE m_hVisible = nullptr;
+  FrameWorker m_trialWorker;
+  FrameWorker m_spinnerWorker;
+  FrameWorker m_vipBlinkWorker;
+  int m_nTrialCell = -1;
+  int m_nSpinnerCell = -1;
+  // Shared with the clearing worker, which may outlive the window.
+  std::shared_ptr<std::atomic<bool>> m_clearing;
+
+  // Customer-service state.
+  std::vector<std::wstring> m_imFields;  // fields of the last "ShowIM" parameter
+  std::wstring m_strServiceLink;
+  bool m_bBlinking = false;
+  bool m_bVipLit = true;  // the blinking VIP button's current phase
+  bool m_bKeepAlive = true;
+  bool m_bLinkObtained = false;
+};
+
+// The game window now open, for the customer-service callback; null when none.
+extern CVurerGame* g_pGameWnd;

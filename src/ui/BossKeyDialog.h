@@ -1,0 +1,55 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "Dialog.h"
+#include "HotKeyEdit.h"
+#include "SkinButton.h"
+#include "SkinFonts.h"
+#include "SkinImage.h"
+
+// Where the boss key lives: the window it is registered for (id 1224), the
+// stored value (hot-key field flags in the high word, key in the low word;
+// all ones: none) and its display name.
+struct BossKeyTarget {
+  HWND window = nullptr;
+  DWORD* value = nullptr;
+  std::wstring* name = nullptr;
+};
+
+// The skinned boss-key dialog: shows the current key in a hot-key field;
+// OK registers the new combination and stores it. Tab, Enter and Escape
+// are no dialog keys here: they reach the field.
+class CBosskey : public CDialog {
+ public:
+  CBosskey(CWnd* parent, BossKeyTarget target);
+  ~CBosskey() override;
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // The OK procedure: false (the dialog stays) when the key could not be registered.
+  bool ApplyKey();
+
+  static constexpr int kWidth = 355;
+  static constexpr int kHeight = 169;
+  static constexpr UINT kFieldId = 127;
+
+  SkinButton m_close, m_ok;
+  CHotKeyEdit m_field;
+
+ private:
+  void OnPaint();
+  void OnMouseMove(POINT point);
+  void OnLButtonDown(POINT point);
+  void OnLButtonUp(POINT point);
+
+  BossKeyTarget m_target;
+  SkinImage m_imgFace, m_imgOk, m_imgClose;
+  SkinFonts m_fonts;
+  UniqueHFont m_fieldFont;
+};

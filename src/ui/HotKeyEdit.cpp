@@ -1,0 +1,47 @@
+#include "HotKeyEdit.h"
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+std::wstring KeyName(UINT virtualKey, bool extended) {
+  LONG code = static_cast<LONG>(MapVirtualKeyW(virtualKey, 0)) << 16;
+  if (extended) code |= 1L << 24;
+  std::vector<wchar_t> buffer(128);
+  for (;;) {
+    const int length = GetKeyNameTextW(code, buffer.data(), static_cast<int>(buffer.size()));
+    if (length < static_cast<int>(buffer.size()) - 1) return std::wstring(buffer.data(), length > 0 ? length : 0);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+}  // namespace
+
+BOOL CHotKeyEdit::Create(DWORD style, const RECT& rect, HWND parent, UINT id) {
+  INITCOMMONCONTROLSEX init{sizeof(init), ICC_HOTKEY_CLASS};
+  InitCommonControlsEx(&init);
+  HWND hwnd = CreateWindowExW(0, HOTKEY_CLASSW, L"", style, rect.left, rect.top, rect.right - rect.left,
+                              rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+                              GetModuleHandleW(nullptr), nullptr);
+  if (!hwnd) return FALSE;
+  if (!SubclassWindow(hwnd)) {
+    ::DestroyWindow(hwnd);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CHotKeyEdit::SetHotKey(WORD keyAndFlags) { SendMessageW(m_hWnd, HKM_SETHOTKEY, keyAndFlags, 0); }
+
+WORD CHotKeyEdit::GetHotKey() const { return LOWORD(SendMessageW(m_hWnd, HKM_GETHOTKEY, 0, 0)); }
+
+std::wstring HotKeyName(BYTE virtualKey, BYTE flags) {
+  if (virtualKey == 0 && flags == 0) return {};
+  std::wstring name;
+  if (flags & HOTKEYF_CONTROL) name += KeyName(VK_CONTROL, false) + L" + ";
+  if (flags & HOTKEYF_SHIFT) name += KeyName(VK_SHIFT, false) + L" + ";
+  if (flags & HOTKEYF_ALT) name += KeyName(VK_MENU, false) + L" + ";
+  name += KeyName(virtualKey, (flags & HOTKEYF_EXT) != 0);
+  return name;
+}

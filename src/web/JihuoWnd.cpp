@@ -1,0 +1,36 @@
+#include "JihuoWnd.h"
+
+#include "AppMessages.h"
+#include "Deployment.h"
+#include "GameWindowSeam.h"
+#include "MainWnd.h"
+
+std::wstring ActivationPageUrl() { return std::wstring(L"http://") + deploy::kPortalHost + L"/game/s/jihuo/?game=tmvr"; }
+
+CJihuoWnd::CJihuoWnd(CWnd* owner, std::wstring tag)
+    : CPageWnd(owner, kWidth, kHeight, kBrowserId), m_strTag(std::move(tag)) {
+  CreatePageWindow();
+}
+
+POINT CJihuoWnd::PagePosition(const RECT& owner) const {
+  // Centred over the game window, in its coordinates.
+  return POINT{(owner.right - owner.left - kWidth) / 2, (owner.bottom - owner.top - kHeight) / 2};
+}
+
+std::wstring CJihuoWnd::PageUrl() const { return ActivationPageUrl(); }
+
+void CJihuoWnd::OnApiSuccess() {
+  if (g_pMainWnd) g_pMainWnd->m_bBound = 1;
+}
+
+void CJihuoWnd::OnAccountBindSuccess(std::wstring) { OnApiSuccess(); }
+
+void CJihuoWnd::OnCloseBindPage(std::wstring) {
+  PostMessageW(g_pMainWnd ? GameWindowHandle(g_pMainWnd->m_pGameWnd) : nullptr, WM_CLOSEJIHUO, 0, 0);
+}
+
+void CJihuoWnd::OnDispid1002() { OnCloseBindPage(L""); }
+
+void CJihuoWnd::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::wstring&, const std::wstring&) {
+  cancel = true;  // the activation page opens no further window
+}

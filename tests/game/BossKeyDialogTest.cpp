@@ -1,0 +1,124 @@
+// The boss-key dialog, opened modeless over a window that holds the key,
+// with the player's keys and clicks played into it.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "AppMessages.h"
+#include "BossKeyDialog.h"
+#include "GdiplusTest.h"
+#include "MessageBoxAnswerer.h"
+#include "WinApp.h"
+
+namespace {
+LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
+POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+class BossKeyDialog : public GdiplusTest {
+ protected:
+  void SetUp() override {
+    owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+  }
+  void TearDown() override {
+    UnregisterHotKey(owner, kBossHotKeyId);
+    DestroyWindow(owner);
+  }
+  // Registers `value` for the owner as the main window does.
+  void Hold(DWORD keyValue) {
+    value = keyValue;
+    ASSERT_TRUE(RegisterHotKey(owner, kBossHotKeyId, 0, LOWORD(keyValue)));
+  }
+  bool Taken(UINT modifiers, UINT key) {
+    if (!RegisterHotKey(nullptr, 77, modifiers, key)) return true;
+    UnregisterHotKey(nullptr, 77);
+    return false;
+  }
+  void PressOk(CBosskey& d) { SendMessageW(d.m_hWnd, WM_LBUTTONUP, 0, At(Centre(d.m_ok.rect))); }
+
+  HWND owner = nullptr;
+  DWORD value = 0xFFFFFFFF;
+  std::wstring name = L"F10";
+};
+}  // namespace
+
+TEST_F(BossKeyDialog, AltXIsStoredWithFieldFlagsAndRegisteredWithModAlt) {
+  Hold(VK_F10);
+  CBosskey dialog(nullptr, BossKeyTarget{owner, &value, &name});
+  ASSERT_TRUE(dialog.Create(dialog.m_nIDTemplate, nullptr));
+  RECT r{};
+  GetWindowRect(dialog.m_hWnd, &r);
+  EXPECT_EQ(r.right - r.left, 355);
+  EXPECT_EQ(r.bottom - r.top, 169);
+  EXPECT_EQ(LOWORD(SendMessageW(dialog.m_field.m_hWnd, HKM_GETHOTKEY, 0, 0)), VK_F10);
+  dialog.m_field.SetHotKey(MAKEWORD('X', HOTKEYF_ALT));
+  PressOk(dialog);  // acts without a hover first
+  EXPECT_EQ(value, MAKELONG('X', HOTKEYF_ALT));
+  EXPECT_EQ(value, 0x0004'0058u);
+  EXPECT_NE(name.find(L"X"), std::wstring::npos);
+  EXPECT_TRUE(Taken(MOD_ALT, 'X'));
+  EXPECT_FALSE(Taken(0, VK_F10));
+  EXPECT_EQ(dialog.m_hWnd, nullptr);  // closed
+
+  // Opened again it shows Alt+X.
+  CBosskey again(nullptr, BossKeyTarget{owner, &value, &name});
+  ASSERT_TRUE(again.Create(again.m_nIDTemplate, nullptr));
+  EXPECT_EQ(LOWORD(SendMessageW(again.m_field.m_hWnd, HKM_GETHOTKEY, 0, 0)), MAKEWORD('X', HOTKEYF_ALT));
+}
+
+TEST_F(BossKeyDialog, OkWithoutAChangeTouchesNothing) {
+  Hold(VK_F10);
+  CBosskey dialog(nullptr, BossKeyTarget{owner, &value, &name});
+  ASSERT_TRUE(dialog.Create(dialog.m_nIDTemplate, nullptr));
+  PressOk(dialog);
+  EXPECT_EQ(value, static_cast<DWORD>(VK_F10));
+  EXPECT_EQ(name, L"F10");
+  EXPECT_TRUE(Taken(0, VK_F10));  // still ours
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
+}
+
+TEST_F(BossKeyDialog, ATakenCombinationFailsKeepsTheValueAndLeavesNoKey) {
+  Hold(VK_F10);
+  ASSERT_TRUE(RegisterHotKey(nullptr, 78, MOD_ALT, 'Y'));  // another program holds Alt+Y
+  CBosskey dialog(nullptr, BossKeyTarget{owner, &value, &name});
+  ASSERT_TRUE(dialog.Create(dialog.m_nIDTemplate, nullptr));
+  MessageBoxAnswerer answerer;
+  dialog.m_field.SetHotKey(MAKEWORD('Y', HOTKEYF_ALT));
+  PressOk(dialog);
+  ASSERT_EQ(answerer.Seen().size(), 1u);
+  EXPECT_EQ(answerer.Seen()[0].text, L"注册热键失败");
+  EXPECT_NE(dialog.m_hWnd, nullptr);  // still open
+  EXPECT_EQ(value, static_cast<DWORD>(VK_F10));
+  EXPECT_EQ(name, L"F10");
+  EXPECT_FALSE(Taken(0, VK_F10));  // no boss key registered now
+  UnregisterHotKey(nullptr, 78);
+
+  // A free combination afterwards registers.
+  dialog.m_field.SetHotKey(MAKEWORD('Y', HOTKEYF_CONTROL));
+  PressOk(dialog);
+  EXPECT_EQ(value, MAKELONG('Y', HOTKEYF_CONTROL));
+  EXPECT_TRUE(Taken(MOD_CONTROL, 'Y'));
+}
+
+TEST_F(BossKeyDialog, EscapeAndEnterAreNoDialogKeysAndCloseNeedsAHover) {
+  Hold(VK_F10);
+  CBosskey dialog(nullptr, BossKeyTarget{owner, &value, &name});
+  ASSERT_TRUE(dialog.Create(dialog.m_nIDTemplate, nullptr));
+  for (WPARAM key : {WPARAM{VK_ESCAPE}, WPARAM{VK_RETURN}}) {
+    MSG msg{dialog.m_field.m_hWnd, WM_KEYDOWN, key, 0};
+    if (!CWinApp::PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    EXPECT_NE(dialog.m_hWnd, nullptr) << key;
+  }
+  const POINT close = Centre(dialog.m_close.rect);
+  SendMessageW(dialog.m_hWnd, WM_LBUTTONUP, 0, At(close));
+  EXPECT_NE(dialog.m_hWnd, nullptr);
+  SendMessageW(dialog.m_hWnd, WM_MOUSEMOVE, 0, At(close));
+  SendMessageW(dialog.m_hWnd, WM_LBUTTONUP, 0, At(close));
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
+  EXPECT_EQ(value, static_cast<DWORD>(VK_F10));
+}

@@ -1,0 +1,529 @@
+// The game window opened by the main window in this process, driven with
+// real messages and checked by what a player or the main window would see.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <atomic>
+#include <memory>
+
+#include "AppMessages.h"
+#include "ClientRun.h"
+#include "Deployment.h"
+#include "GameWindowSeam.h"
+#include "GdiplusTest.h"
+#include "MainWnd.h"
+#include "MessageBoxAnswerer.h"
+#include "PayWnd.h"
+#include "TempFolder.h"
+#include "Text.h"
+#include "VurerGame.h"
+#include "WinApp.h"
+
+namespace {
+LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
+POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// Runs what is queued now; animation ticks keep coming, so this is bounded.
+void Pump() {
+  MSG msg;
+  for (int i = 0; i < 500 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// Counts the window's requests to be moved or sized, and keeps them from
+// starting the system's modal loops.
+class SysCommandSpy {
+ public:
+  explicit SysCommandSpy(HWND hwnd) : m_hwnd(hwnd) {
+    s_spy = this;
+    m_old = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+  }
+  ~SysCommandSpy() {
+    if (IsWindow(m_hwnd)) SetWindowLongPtrW(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_old));
+    s_spy = nullptr;
+  }
+  int moves = 0;
+  int sizes = 0;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MOVE) {
+      ++s_spy->moves;
+      return 0;
+    }
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_SIZE) {
+      ++s_spy->sizes;
+      return 0;
+    }
+    return CallWindowProcW(s_spy->m_old, hwnd, message, wParam, lParam);
+  }
+  static inline SysCommandSpy* s_spy = nullptr;
+  HWND m_hwnd;
+  WNDPROC m_old = nullptr;
+};
+
+int ThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry{sizeof(entry)};
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+DWORD HandleCount() {
+  DWORD count = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &count);
+  return count;
+}
+
+// A clearing job that holds on until the test lets it go.
+HANDLE s_releaseJobs = nullptr;
+std::atomic<int> s_jobsRunning{0};
+void HeldClearJob() {
+  ++s_jobsRunning;
+  WaitForSingleObject(s_releaseJobs, INFINITE);
+  --s_jobsRunning;
+}
+
+class GameWindow : public GdiplusTest {
+ public:
+  static void SetUpTestSuite() {
+    GdiplusTest::SetUpTestSuite();
+    OleInitialize(nullptr);
+  }
+  static void TearDownTestSuite() {
+    OleUninitialize();
+    GdiplusTest::TearDownTestSuite();
+  }
+
+ protected:
+  void SetUp() override {
+    ini = ProgramFolder() + L"static.ini";
+    DeleteFileW(ini.c_str());
+    s_releaseJobs = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CVurerGame::s_clearJob = &HeldClearJob;
+    main = std::make_unique<CMainWnd>(1);  // hidden start: no page area
+    ASSERT_NE(main->m_hWnd, nullptr);
+    ShowWindow(main->m_hWnd, SW_SHOW);
+    main->m_strGameUrl = L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=1&client=1";
+    main->m_strServerName = L"S1";
+    main->m_bMaximizeGame = 0;
+    main->m_bBound = 1;
+  }
+  void TearDown() override {
+    if (main && main->m_hWnd) {
+      main->m_bForceExit = 1;
+      SendMessageW(main->m_hWnd, WM_CLOSE, 0, 0);
+    }
+    main.reset();
+    SetEvent(s_releaseJobs);
+    for (int i = 0; i < 200 && s_jobsRunning > 0; ++i) Sleep(10);
+    CloseHandle(s_releaseJobs);
+    CVurerGame::s_browserClsid = CLSID_WebBrowser;
+    DeleteFileW(ini.c_str());
+  }
+
+  CVurerGame& OpenGame() {
+    SendMessageW(main->m_hWnd, WM_OPENGAME, 0, 0);
+    EXPECT_NE(main->m_pGameWnd, nullptr);
+    Pump();
+    return *main->m_pGameWnd;
+  }
+  HWND Game() const { return GameWindowHandle(main->m_pGameWnd); }
+  RECT Item(GameItem item) const { return main->m_pGameWnd->m_buttons[item - 1].rect; }
+  void Move(POINT p) { SendMessageW(Game(), WM_MOUSEMOVE, 0, At(p)); }
+  void Click(GameItem item) {
+    const POINT p = Centre(Item(item));
+    Move(p);
+    SendMessageW(Game(), WM_LBUTTONDOWN, MK_LBUTTON, At(p));
+    SendMessageW(Game(), WM_LBUTTONUP, 0, At(p));
+  }
+
+  std::wstring ini;
+  std::unique_ptr<CMainWnd> main;
+};
+
+RECT WindowRect(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return r;
+}
+}  // namespace
+
+TEST_F(GameWindow, OpensInPlaceOfTheMainWindowAndLaysOutOnEverySize) {
+  CVurerGame& game = OpenGame();
+  EXPECT_TRUE(IsWindowVisible(Game()));
+  EXPECT_FALSE(IsWindowVisible(main->m_hWnd));
+  EXPECT_EQ(g_pGameWnd, &game);
+  const int sw = GetSystemMetrics(SM_CXSCREEN);
+  const int sh = GetSystemMetrics(SM_CYSCREEN);
+  const SIZE size = GameWindowSize(sw, sh);
+  RECT r = WindowRect(Game());
+  EXPECT_EQ(r.right - r.left, size.cx);
+  EXPECT_EQ(r.bottom - r.top, size.cy);
+  if (sw == 1920 && sh == 1080) {
+    EXPECT_EQ(r.left, 310);
+    EXPECT_EQ(r.top, 111);
+    EXPECT_EQ(Item(kItemClose).right, 1293);
+  }
+  wchar_t title[64] = {};
+  GetWindowTextW(Game(), title, 64);
+  EXPECT_STREQ(title, L"ZanduSablor");
+  EXPECT_EQ(game.m_strNavigated, main->m_strGameUrl);
+
+  SetWindowPos(Game(), nullptr, 0, 0, 1100, 750, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(game.m_nWidth, 1100);
+  EXPECT_EQ(Item(kItemClose).right, 1093);
+  EXPECT_EQ(Item(kItemPay).left, 1100 - 391);
+  HWND browser = GetDlgItem(Game(), kGameBrowserId);
+  ASSERT_NE(browser, nullptr);
+  RECT b = WindowRect(browser);
+  MapWindowPoints(nullptr, Game(), reinterpret_cast<POINT*>(&b), 2);
+  EXPECT_EQ(b.left, 2);
+  EXPECT_EQ(b.top, 40);
+  EXPECT_EQ(b.right - b.left, 1096);
+  EXPECT_EQ(b.bottom - b.top, 708);
+
+  // The frame keeps a minimum size.
+  SetWindowPos(Game(), nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
+  r = WindowRect(Game());
+  EXPECT_GE(r.right - r.left, 600);  // a program may set any size; the frame's dragging stops at 1050 x 700
+  MINMAXINFO info{};
+  SendMessageW(Game(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 1050);
+  EXPECT_EQ(info.ptMinTrackSize.y, 700);
+}
+
+TEST_F(GameWindow, ServerSelectionAndCloseAskBeforeGoingBackToTheMainWindow) {
+  for (GameItem item : {kItemServer, kItemClose}) {
+    OpenGame();
+    {
+      MessageBoxAnswerer cancel(IDCANCEL);
+      Click(item);
+      Pump();
+      ASSERT_EQ(cancel.Seen().size(), 1u) << item;
+      EXPECT_EQ(cancel.Seen()[0].text, L"确定要退出当前正在玩的游戏吗？");
+      EXPECT_EQ(cancel.Seen()[0].caption, L"退出提示");
+      EXPECT_NE(main->m_pGameWnd, nullptr);
+      EXPECT_TRUE(IsWindowVisible(Game()));
+    }
+
+    MessageBoxAnswerer ok(IDOK);
+    Click(item);
+    Pump();
+    EXPECT_EQ(ok.Seen().size(), 1u);
+    EXPECT_EQ(main->m_pGameWnd, nullptr) << item;
+    EXPECT_TRUE(IsWindowVisible(main->m_hWnd)) << item;
+    EXPECT_EQ(g_pGameWnd, nullptr);
+  }
+}
+
+TEST_F(GameWindow, PressedButtonsActOnlyWhereTheStateAllows) {
+  OpenGame();
+  MessageBoxAnswerer answerer(IDCANCEL);
+  // Close acts only when pressed: a release after a mere hover asks nothing.
+  Move(Centre(Item(kItemClose)));
+  SendMessageW(Game(), WM_LBUTTONUP, 0, At(Centre(Item(kItemClose))));
+  // Server selection acts only after a hover.
+  SendMessageW(Game(), WM_LBUTTONUP, 0, At(Centre(Item(kItemServer))));
+  Pump();
+  EXPECT_TRUE(answerer.Seen().empty());
+  // Minimise.
+  Click(kItemMinimise);
+  EXPECT_TRUE(IsIconic(Game()));
+  ShowWindow(Game(), SW_RESTORE);
+  // Hover moves from item to item: only one is lit.
+  Move(Centre(Item(kItemBoss)));
+  Move(Centre(Item(kItemPay)));
+  for (int i = 0; i < kGameItems; ++i) EXPECT_EQ(main->m_pGameWnd->m_buttons[i].state, i == kItemPay - 1 ? 1 : 0);
+  EXPECT_EQ(main->m_pGameWnd->m_nHover, kItemPay);
+  Move({600, 400});
+  EXPECT_EQ(main->m_pGameWnd->m_nHover, kItemNone);
+  EXPECT_EQ(main->m_pGameWnd->m_buttons[kItemPay - 1].state, 0);
+}
+
+TEST_F(GameWindow, MaximisedItNeitherMovesNorSizesButADoubleClickRestores) {
+  CVurerGame& game = OpenGame();
+  const RECT normal = WindowRect(Game());
+  SysCommandSpy spy(Game());
+  // Normal: the caption drags, the frame sizes.
+  SendMessageW(Game(), WM_LBUTTONDOWN, MK_LBUTTON, At({300, 15}));
+  SendMessageW(Game(), WM_NCLBUTTONDOWN, HTLEFT, At({normal.left, normal.top + 300}));
+  EXPECT_EQ(spy.moves, 1);
+  EXPECT_EQ(spy.sizes, 1);
+
+  Click(kItemMaximise);
+  EXPECT_EQ(main->m_bMaximizeGame, 1);
+  EXPECT_TRUE(IsZoomed(Game()));
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  RECT r = WindowRect(Game());
+  EXPECT_EQ(r.left, work.left);
+  EXPECT_EQ(r.right - r.left, work.right - work.left);
+  EXPECT_EQ(r.bottom - r.top, work.bottom - work.top);
+  EXPECT_EQ(game.m_nWidth, work.right - work.left);
+  EXPECT_EQ(Item(kItemClose).right, game.m_nWidth - 7);
+
+  SendMessageW(Game(), WM_LBUTTONDOWN, MK_LBUTTON, At({300, 15}));
+  SendMessageW(Game(), WM_NCLBUTTONDOWN, HTLEFT, At({0, 300}));
+  SendMessageW(Game(), WM_NCLBUTTONDOWN, HTCAPTION, At({300, 15}));
+  EXPECT_EQ(spy.moves, 1);
+  EXPECT_EQ(spy.sizes, 1);
+
+  SendMessageW(Game(), WM_LBUTTONDBLCLK, MK_LBUTTON, At({300, 15}));
+  EXPECT_EQ(main->m_bMaximizeGame, 0);
+  EXPECT_FALSE(IsZoomed(Game()));
+  r = WindowRect(Game());
+  EXPECT_EQ(r.left, normal.left);
+  EXPECT_EQ(r.right - r.left, normal.right - normal.left);
+}
+
+TEST_F(GameWindow, HitTestBandsAndTheirCursors) {
+  OpenGame();
+  const RECT r = WindowRect(Game());
+  struct Case {
+    POINT screen;
+    LRESULT hit;
+    const wchar_t* cursor;
+  } cases[] = {
+      {{r.left + 1, r.top + 300}, HTLEFT, IDC_SIZEWE},
+      {{r.right - 1, r.top + 300}, HTRIGHT, IDC_SIZEWE},
+      {{r.left + 300, r.top + 3}, HTTOP, IDC_SIZENS},
+      {{r.left + 300, r.bottom - 1}, HTBOTTOM, IDC_SIZENS},
+      {{r.left, r.top}, HTTOPLEFT, IDC_SIZENWSE},
+      {{r.right - 1, r.bottom - 1}, HTBOTTOMRIGHT, IDC_SIZENWSE},
+      {{r.right - 1, r.top}, HTTOPRIGHT, IDC_SIZENESW},
+      {{r.left, r.bottom - 1}, HTBOTTOMLEFT, IDC_SIZENESW},
+      {{r.left + 300, r.top + 15}, HTCLIENT, IDC_ARROW},
+  };
+  for (const Case& c : cases) {
+    const LRESULT hit = SendMessageW(Game(), WM_NCHITTEST, 0, At(c.screen));
+    EXPECT_EQ(hit, c.hit) << c.screen.x - r.left << "," << c.screen.y - r.top;
+    SetCursor(nullptr);
+    EXPECT_TRUE(SendMessageW(Game(), WM_SETCURSOR, reinterpret_cast<WPARAM>(Game()), MAKELPARAM(hit, WM_MOUSEMOVE)));
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor)) << hit;
+  }
+}
+
+TEST_F(GameWindow, F9ReloadsTheGameAndLoadGameLinksAreFollowed) {
+  CVurerGame& game = OpenGame();
+  game.NavigateGame(L"http://127.0.0.1/elsewhere");
+  main->m_strGameUrl = L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=2&client=1";
+  MSG msg{Game(), WM_KEYDOWN, VK_F9, 0};
+  EXPECT_FALSE(CWinApp::PreTranslate(msg));
+  EXPECT_EQ(game.m_strNavigated, main->m_strGameUrl);
+  MSG escape{Game(), WM_KEYDOWN, VK_ESCAPE, 0};
+  EXPECT_TRUE(CWinApp::PreTranslate(escape));
+
+  bool cancel = false;
+  game.OnBeforeNavigate2(kGameBrowserId, nullptr, L"client://loadgame?to=http://127.0.0.1/play?s=3", 0, L"", nullptr,
+                         L"", cancel);
+  EXPECT_EQ(game.m_strNavigated, L"http://127.0.0.1/play?s=3");
+  EXPECT_FALSE(cancel);
+  game.OnBeforeNavigate2(kGameBrowserId, nullptr, L"client://loadgame", 0, L"", nullptr, L"", cancel);
+  EXPECT_EQ(game.m_strNavigated, L"client://loadgame");
+  game.OnBeforeNavigate2(kGameBrowserId, nullptr, L"http://127.0.0.1/other", 0, L"", nullptr, L"", cancel);
+  EXPECT_EQ(game.m_strNavigated, L"client://loadgame");
+}
+
+TEST_F(GameWindow, TitleTextOnlyWithAServerName) {
+  auto titlePixels = [&]() {
+    RedrawWindow(Game(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = GetDC(Game());
+    int count = 0;
+    for (int y = 10; y < 30; ++y) {
+      for (int x = 100; x < 300; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        // The title colour E4 D1 0D and anything near it.
+        if (GetRValue(c) > 0xA0 && GetGValue(c) > 0x90 && GetBValue(c) < 0x60) ++count;
+      }
+    }
+    ReleaseDC(Game(), dc);
+    return count;
+  };
+  OpenGame();
+  const int withName = titlePixels();
+  main->m_strServerName.clear();
+  const int without = titlePixels();
+  EXPECT_GT(withName, 20);
+  EXPECT_EQ(without, 0);
+}
+
+TEST_F(GameWindow, PayOpensTheSiteWithoutAPayUrlAndOneWindowWithIt) {
+  TempFolder browser;
+  const std::wstring recorder = browser / L"browser.exe";
+  ASSERT_TRUE(CopyFileW((ProgramFolder() + L"..\\launch_recorder.exe").c_str(), recorder.c_str(), FALSE));
+  const wchar_t* key = L"Software\\Classes\\http\\shell\\open\\command";
+  HKEY command = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &command, nullptr), 0);
+  wchar_t old[1024] = {};
+  DWORD oldSize = sizeof(old);
+  const bool hadOld = RegQueryValueExW(command, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &oldSize) == 0;
+  const std::wstring handler = L"\"" + recorder + L"\" %1";
+  RegSetValueExW(command, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(handler.c_str()),
+                 static_cast<DWORD>((handler.size() + 1) * sizeof(wchar_t)));
+
+  CVurerGame& game = OpenGame();
+  main->m_strPayUrl.clear();
+  Click(kItemPay);
+  EXPECT_EQ(game.m_pPayWnd, nullptr);
+  const std::wstring record = browser / L"launch.txt";
+  for (int i = 0; i < 200 && !FileExists(record); ++i) Sleep(50);
+  EXPECT_EQ(Utf8ToWide(ReadFileBytes(record).substr(0, ReadFileBytes(record).find('\n'))),
+            std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe");
+  EXPECT_EQ(Item(kItemPay).right > 0, true);
+
+  main->m_strPayUrl = L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe";
+  Click(kItemPay);
+  ASSERT_NE(game.m_pPayWnd, nullptr);
+  CPayWnd* first = game.m_pPayWnd;
+  EXPECT_FALSE(IsWindowVisible(first->GetSafeHwnd()));  // until its page has loaded
+  const RECT pay = WindowRect(first->GetSafeHwnd());
+  const RECT g = WindowRect(Game());
+  EXPECT_EQ(pay.right - pay.left, 238);
+  EXPECT_EQ(pay.bottom - pay.top, 270);
+  EXPECT_EQ(pay.left - g.left, (g.right - g.left) - 400);
+  EXPECT_EQ(pay.top - g.top, 40);
+  Click(kItemPay);
+  EXPECT_EQ(game.m_pPayWnd, first);
+  // The page's "closedBox".
+  first->OnClosedBox();
+  Pump();
+  EXPECT_EQ(game.m_pPayWnd, nullptr);
+
+  if (hadOld) {
+    RegSetValueExW(command, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old), oldSize);
+  } else {
+    RegDeleteValueW(command, nullptr);
+  }
+  RegCloseKey(command);
+  WaitUntilNoProcessNamed(L"browser.exe");
+}
+
+TEST_F(GameWindow, WithoutABrowserTheMainWindowStaysAndForgetsIt) {
+  CVurerGame::s_browserClsid = CLSID_NULL;
+  SendMessageW(main->m_hWnd, WM_OPENGAME, 0, 0);
+  Pump();
+  EXPECT_EQ(main->m_pGameWnd, nullptr);
+  EXPECT_TRUE(IsWindowVisible(main->m_hWnd));
+  EXPECT_EQ(g_pGameWnd, nullptr);
+
+  // A game window that goes away by itself later brings the main window back.
+  CVurerGame::s_browserClsid = CLSID_WebBrowser;
+  OpenGame();
+  EXPECT_FALSE(IsWindowVisible(main->m_hWnd));
+  DestroyWindow(Game());
+  Pump();
+  EXPECT_EQ(main->m_pGameWnd, nullptr);
+  EXPECT_TRUE(IsWindowVisible(main->m_hWnd));
+  // And the boss key acts on the main window again.
+  EXPECT_EQ(main->CurrentWindow(), main->m_hWnd);
+}
+
+TEST_F(GameWindow, ClosingWhileTheAnimationsRunLeavesNoThreadOrHandle) {
+  main->m_bBound = 0;
+  auto openAnimated = [&]() {
+    CVurerGame& game = OpenGame();
+    EXPECT_TRUE(game.m_bTrialShown);
+    SendMessageW(Game(), WM_TIMER, kTrialTimerId, 0);
+    Click(kItemClear);
+    EXPECT_TRUE(game.TrialAnimating());
+    EXPECT_TRUE(game.Spinning());
+    EXPECT_TRUE(game.IsClearing());
+  };
+  // Once first, so that what the system keeps after a first use is counted in.
+  openAnimated();
+  Sleep(400);
+  Pump();
+  EXPECT_GE(main->m_pGameWnd->TrialCellShown(), 0);
+  EXPECT_GE(main->m_pGameWnd->SpinnerCellShown(), 0);
+  SendMessageW(main->m_hWnd, WM_CLOSEGAME, 0, 0);
+  SetEvent(s_releaseJobs);
+  for (int i = 0; i < 500 && s_jobsRunning > 0; ++i) Sleep(10);
+  ResetEvent(s_releaseJobs);
+  Pump();
+  Sleep(200);
+  const int threads = ThreadCount();
+  const DWORD handles = HandleCount();
+
+  for (int round = 0; round < 100; ++round) {
+    openAnimated();
+    if (round % 10 == 0) {  // now and then with frames in flight
+      Sleep(100);
+      Pump();
+    }
+    SendMessageW(main->m_hWnd, WM_CLOSEGAME, 0, 0);
+    ASSERT_EQ(main->m_pGameWnd, nullptr);
+  }
+  SetEvent(s_releaseJobs);  // the clearing jobs end; they never touched a window
+  for (int i = 0; i < 1000 && s_jobsRunning > 0; ++i) Sleep(10);
+  EXPECT_EQ(s_jobsRunning, 0);
+  Pump();
+  int after = ThreadCount();
+  for (int i = 0; i < 100 && after > threads; ++i) {  // a finished thread leaves the list a moment later
+    Sleep(20);
+    after = ThreadCount();
+  }
+  // A worker left behind per round would show as a hundred threads or more;
+  // the system's own pool may keep a thread of its own a while longer.
+  EXPECT_LE(after, threads + 2);
+  // A handle leaked per round would show as 100 or more.
+  EXPECT_LT(HandleCount(), handles + 30);
+  EXPECT_TRUE(IsWindowVisible(main->m_hWnd));
+}
+
+TEST_F(GameWindow, TrialAnimationWaitsForTheWindowToBeShownWithoutBlocking) {
+  main->m_bBound = 0;
+  CVurerGame& game = OpenGame();
+  // The window's own timer may have started the animation while it was shown.
+  const bool startedShown = game.TrialAnimating();
+  ShowWindow(Game(), SW_HIDE);  // the boss key hid it
+  SendMessageW(Game(), WM_TIMER, kTrialTimerId, 0);  // returns at once: the worker waits
+  EXPECT_TRUE(game.TrialAnimating());
+  Sleep(400);
+  Pump();
+  if (!startedShown) {
+    EXPECT_EQ(game.TrialCellShown(), -1);  // no frame before it was ever shown
+  }
+  ShowWindow(Game(), SW_SHOW);
+  for (int i = 0; i < 100 && game.TrialCellShown() < 0; ++i) {
+    Sleep(20);
+    Pump();
+  }
+  EXPECT_GE(game.TrialCellShown(), 0);
+  // Bound meanwhile: the button goes at the end of its round.
+  main->m_bBound = 1;
+  for (int i = 0; i < 200 && game.TrialAnimating(); ++i) {
+    Sleep(20);
+    Pump();
+  }
+  EXPECT_FALSE(game.TrialAnimating());
+  EXPECT_FALSE(game.m_bTrialShown);
+}
+
+// Not a check: holds the window in its poses for screenshots taken from
+// outside (run with --gtest_also_run_disabled_tests).
+TEST_F(GameWindow, DISABLED_PosesForScreenshots) {
+  auto hold = [](DWORD ms) {
+    for (DWORD waited = 0; waited < ms; waited += 20) {
+      Sleep(20);
+      Pump();
+    }
+  };
+  main->m_bBound = 0;
+  CVurerGame& game = OpenGame();
+  SendMessageW(Game(), WM_TIMER, kTrialTimerId, 0);
+  Click(kItemClear);
+  Move(Centre(Item(kItemBoss)));
+  hold(6000);  // normal, trial button and spinner
+  Click(kItemMaximise);
+  hold(6000);  // maximised
+  EXPECT_TRUE(game.Spinning());
+}
