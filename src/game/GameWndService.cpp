@@ -1,36 +1,59 @@
-// The game window's customer-service parts: the VIP button, its blinking and
-// the VIP message window. The plugin, the link request and the VIP window
-// itself belong to the customer-service work; the places it fills are
-// marked "customer service:".
+// The game window's customer-service parts: the VIP button, its blinking
+// and the VIP message window, over the customer-service component that owns
+// the plugin, the chat link and the heartbeat.
 #include <windows.h>
 
 #include "AppMessages.h"
+#include "CustomerService.h"
 #include "MainWnd.h"
+#include "VipmsgWnd.h"
 #include "VurerGame.h"
 
-bool CVurerGame::ServiceReady() const { return !m_imFields.empty() && !m_imFields.front().empty(); }
+bool CVurerGame::ServiceReady() const { return m_service && m_service->VipButtonShown(); }
 
-void CVurerGame::StartCustomerService(const std::wstring&) {
-  // customer service: split the parameter into m_imFields, load the plugin,
-  // start the heartbeat, then Layout() and invalidate the title bar so that
-  // the VIP button appears.
+void CVurerGame::StartCustomerService(const std::wstring& parameter) {
+  if (!m_service) m_service = std::make_unique<CCustomerService>(m_hWnd);
+  if (!m_service->Start(parameter)) return;
+  Layout();  // the VIP button has a place in the title bar from now on
+  const RECT strip{0, 0, m_nWidth, kGameCaptionHeight};
+  InvalidateRect(m_hWnd, &strip, FALSE);
 }
 
 void CVurerGame::OnVipClick() {
-  // customer service: show the VIP window when there is one, else set the
-  // account and request the link with wParam 1.
+  if (!m_service) return;
+  if (m_pVipWnd) {
+    ShowWindow(m_pVipWnd->m_hWnd, SW_SHOW);
+    return;
+  }
+  // Sets the account, then asks for the link, which posts WM_SHOWVIPMSG.
+  m_service->OnVipButtonClick();
 }
 
-void CVurerGame::OnShowVipMessages(WPARAM) {
-  // customer service: create or show the VIP window here.
+void CVurerGame::OnShowVipMessages(WPARAM clicked) {
+  if (!m_service) return;
+  if (!m_pVipWnd) {
+    m_pVipWnd = new CVipmsgWnd(m_service->Link(), this, static_cast<int>(clicked), [this] {
+      // The person serving went offline: the alert stops.
+      m_service->SetBlinking(false);
+      m_vipBlinkWorker.Stop();
+      m_bBlinking = false;
+      InvalidateRect(m_hWnd, &Button(kItemVip).rect, FALSE);
+    });
+    ShowWindow(m_pVipWnd->m_hWnd, SW_HIDE);
+  } else {
+    ShowWindow(m_pVipWnd->m_hWnd, SW_SHOW);
+  }
   OnVipMessage();
 }
 
 void CVurerGame::OnVipMessage() {
+  if (m_service) {
+    m_service->SetBlinking(true);
+    // Without a link yet, asks for one (WM_SHOWVIPMSG with wParam 0 follows).
+    m_service->OnIncomingMessage();
+  }
   m_bBlinking = true;
   m_bVipLit = true;
-  // customer service: a worker that still has to fetch the link runs its
-  // request before blinking; the blinking itself is timed here.
   m_vipBlinkWorker.Start(m_hWnd, WM_GAMEFRAME, kVipBlinkFrames, kVipBlinkMs, m_hVisible);
 }
 
@@ -40,7 +63,12 @@ void CVurerGame::OnVipBlinkFrame(long tick) {
 }
 
 void CVurerGame::OnCloseVipMessages() {
-  // customer service: send the VIP window WM_CLOSE and delete it here.
+  if (m_pVipWnd) {
+    SendMessageW(m_pVipWnd->m_hWnd, WM_CLOSE, 0, 0);
+    delete m_pVipWnd;
+    m_pVipWnd = nullptr;
+  }
+  if (m_service) m_service->OnVipWindowClosed();  // also ends the heartbeat for good
   m_vipBlinkWorker.Stop();
   m_bBlinking = false;
   m_bKeepAlive = false;
@@ -50,6 +78,10 @@ void CVurerGame::OnCloseVipMessages() {
 }
 
 void CVurerGame::StopServiceWorkers() {
-  // customer service: stop and join the heartbeat here as well.
   m_vipBlinkWorker.Stop();
+  if (m_pVipWnd) {
+    delete m_pVipWnd;
+    m_pVipWnd = nullptr;
+  }
+  m_service.reset();  // stops and joins the heartbeat; the plugin's callback reaches nobody after this
 }

@@ -11,6 +11,7 @@
 #include "AppMessages.h"
 #include "BossKeyDialog.h"
 #include "CacheCleaner.h"
+#include "CustomerService.h"
 #include "Deployment.h"
 #include "JihuoWnd.h"
 #include "MainWnd.h"

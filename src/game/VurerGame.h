@@ -18,7 +18,9 @@
 #include "WebBrowser.h"
 #include "Wnd.h"
 
+class CCustomerService;
 class CJihuoWnd;
+class CVipmsgWnd;
 class CPayWnd;
 class CWebCtrlInterFace;
 
@@ -103,6 +105,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   bool m_bTrialShown = false;
   CJihuoWnd* m_pJihuoWnd = nullptr;
   CPayWnd* m_pPayWnd = nullptr;
+  CVipmsgWnd* m_pVipWnd = nullptr;
   std::wstring m_strNavigated;  // the last address handed to the browser
   IWebBrowser2* m_pBrowser = nullptr;
   bool IsClearing() const { return m_clearing && m_clearing->load(); }
@@ -173,7 +176,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   std::shared_ptr<std::atomic<bool>> m_clearing;
 
   // Customer-service state.
-  std::vector<std::wstring> m_imFields;  // fields of the last "ShowIM" parameter
+  std::unique_ptr<CCustomerService> m_service;  // plugin, link and heartbeat; made at the first "ShowIM"
   std::wstring m_strServiceLink;
   bool m_bBlinking = false;
   bool m_bVipLit = true;  // the blinking VIP button's current phase

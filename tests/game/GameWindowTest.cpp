@@ -17,6 +17,7 @@
 #include "PayWnd.h"
 #include "TempFolder.h"
 #include "Text.h"
+#include "VipmsgWnd.h"
 #include "VurerGame.h"
 #include "WinApp.h"
 
@@ -526,4 +527,33 @@ TEST_F(GameWindow, DISABLED_PosesForScreenshots) {
   Click(kItemMaximise);
   hold(6000);  // maximised
   EXPECT_TRUE(game.Spinning());
+}
+
+// The page's "ShowIM" reaches the game window through the main window; with
+// our plugin (unpacked beside the program when the main window opened) and
+// the local portal, the VIP button takes its place; a click opens the VIP
+// window on the chat link; closing it, and then the game, leaves nothing.
+TEST_F(GameWindow, ShowImBringsTheVipButtonAndItsWindow) {
+  CVurerGame& game = OpenGame();
+  EXPECT_TRUE(IsRectEmpty(&game.m_buttons[kItemVip - 1].rect) || game.m_buttons[kItemVip - 1].rect.left < 0);
+  main->m_strImParam = L"t|20002|g|s|";
+  SendMessageW(main->m_hWnd, WM_SHOWIM, 0, 0);
+  const RECT vip = Item(kItemVip);
+  ASSERT_FALSE(IsRectEmpty(&vip));
+  EXPECT_EQ(vip.right - vip.left, 75);
+
+  Click(kItemVip);  // sets the account and asks for the link: WM_USER+203 follows
+  for (int i = 0; i < 100 && !game.m_pVipWnd; ++i) {
+    Pump();
+    Sleep(20);
+  }
+  ASSERT_NE(game.m_pVipWnd, nullptr);
+  EXPECT_EQ(GetAncestor(game.m_pVipWnd->m_hWnd, GA_PARENT), Game());
+  EXPECT_TRUE(game.Blinking());
+
+  SendMessageW(Game(), WM_CLOSEVIPMSG, 0, 0);
+  EXPECT_EQ(game.m_pVipWnd, nullptr);
+  EXPECT_FALSE(game.Blinking());
+  SendMessageW(main->m_hWnd, WM_CLOSEGAME, 0, 0);
+  EXPECT_EQ(main->m_pGameWnd, nullptr);
 }
