@@ -40,7 +40,12 @@ void CCustomerService::Stop() {
     std::lock_guard<std::mutex> guard(g_currentLock);
     if (g_current == this) g_current = nullptr;
   }
+  JoinLinkRequest();
   m_heartbeat.Stop();
+}
+
+void CCustomerService::JoinLinkRequest() {
+  if (m_linkRequest.joinable()) m_linkRequest.join();
 }
 
 bool CCustomerService::Start(const std::wstring& parameter) {
@@ -73,7 +78,7 @@ bool CCustomerService::OnVipButtonClick() {
   if (!module) return false;
   switch (CServicePlugin(module).SetAccount(Fields())) {
     case CServicePlugin::Outcome::kOk:
-      return RequestLink(1);
+      return RequestLink(1, Generation());
     case CServicePlugin::Outcome::kMissing:
       ReportMissingFunction();
       return false;
@@ -84,20 +89,42 @@ bool CCustomerService::OnVipButtonClick() {
 }
 
 void CCustomerService::OnIncomingMessage() {
-  if (m_bLinkObtained.load()) return;
-  HMODULE module = Module();
-  if (!module) return;
-  if (CServicePlugin(module).SetAccount(Fields()) == CServicePlugin::Outcome::kMissing) ReportMissingFunction();
-  RequestLink(0);
+  if (m_bLinkObtained.load() || !Module()) return;
+  if (m_bRequesting.exchange(true)) return;  // the request in flight brings the link
+  JoinLinkRequest();                         // a finished one
+  try {
+    m_linkRequest = std::thread(&CCustomerService::RequestLinkForMessage, this, Generation());
+  } catch (const std::exception&) {
+    m_bRequesting = false;  // no thread: the next message tries again
+  }
 }
 
-bool CCustomerService::RequestLink(WPARAM shownByClick) {
+void CCustomerService::RequestLinkForMessage(unsigned generation) {
+  try {
+    if (HMODULE module = Module()) {
+      // A box here would be owned by a window of another thread, which may
+      // be waiting for this one: the game window shows it instead.
+      if (CServicePlugin(module).SetAccount(Fields()) == CServicePlugin::Outcome::kMissing)
+        PostMessageW(m_hGameWnd, WM_SERVICEMISSING, 0, 0);
+      RequestLink(0, generation);
+    }
+  } catch (const std::exception&) {
+    // Out of memory: no link this time; the next message asks again.
+  }
+  m_bRequesting = false;
+}
+
+bool CCustomerService::RequestLink(WPARAM shownByClick, unsigned generation) {
   HMODULE module = Module();
   if (!module) return false;
   std::optional<std::wstring> link = CServicePlugin(module).RequestLink(Fields());
   if (!link) return false;
-  SetLink(std::move(*link));
-  m_bLinkObtained = true;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (generation != m_nGeneration) return false;  // the VIP window closed meanwhile
+    m_strLink = std::move(*link);
+    m_bLinkObtained = true;
+  }
   PostMessageW(m_hGameWnd, WM_SHOWVIPMSG, shownByClick, 0);
   return true;
 }
@@ -116,10 +143,16 @@ void __stdcall CCustomerService::OnPluginMessage(const char* utf8Link) {
 
 void CCustomerService::OnVipWindowClosed() {
   m_bBlinking = false;
-  m_bLinkObtained = false;
   m_heartbeat.EndForGood();
   std::lock_guard<std::mutex> guard(m_lock);
+  m_bLinkObtained = false;
   m_strLink.clear();
+  ++m_nGeneration;
+}
+
+unsigned CCustomerService::Generation() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_nGeneration;
 }
 
 std::wstring CCustomerService::Link() const {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "Heartbeat.h"
 #include "ServiceFields.h"
@@ -17,7 +18,11 @@
 //
 // Messages posted to the game window: WM_SHOWVIPMSG (wParam 1 after a VIP
 // button click, 0 after an incoming message) once a link is ready, and
-// WM_VIPMESSAGE when the plugin reports a message.
+// WM_VIPMESSAGE when the plugin reports a message, and WM_SERVICEMISSING
+// when the link request of an incoming message found no "setacc" (the game
+// window shows the report on its own thread: ReportMissingFunction).
+inline constexpr UINT WM_SERVICEMISSING = WM_APP + 23;
+
 class CCustomerService {
  public:
   struct Options {
@@ -47,10 +52,13 @@ class CCustomerService {
   // account, and only when that succeeds requests the link, which posts
   // WM_SHOWVIPMSG with wParam 1. True when the link was obtained.
   bool OnVipButtonClick();
-  // An incoming message, from the start of the blinking thread: while no
-  // link has been obtained, sets the account (result ignored) and requests
-  // the link, which posts WM_SHOWVIPMSG with wParam 0. Any thread.
+  // An incoming message: while no link has been obtained, a worker sets
+  // the account (result ignored) and requests the link, which posts
+  // WM_SHOWVIPMSG with wParam 0. Returns at once, so the game window's
+  // thread never waits for the plugin's network calls; one request at a
+  // time. Called on the thread that owns the service.
   void OnIncomingMessage();
+  bool RequestingLink() const { return m_bRequesting.load(); }
 
   // The chat link (the VIP window's page address). Any thread.
   std::wstring Link() const;
@@ -66,17 +74,23 @@ class CCustomerService {
 
   bool HeartbeatRunning() const { return m_heartbeat.Running(); }
 
-  // Stops and joins the heartbeat and detaches the plugin's callback from
-  // this object. Also done by the destructor.
+  // Stops and joins the heartbeat and a link request in flight, and
+  // detaches the plugin's callback from this object. Also done by the
+  // destructor.
   void Stop();
+
+  // "DLL函数寻找失败！" in a box owned by the game window.
+  void ReportMissingFunction() const;
 
  private:
   static void __stdcall OnPluginMessage(const char* utf8Link);
-  bool RequestLink(WPARAM shownByClick);
+  bool RequestLink(WPARAM shownByClick, unsigned generation);
+  void RequestLinkForMessage(unsigned generation);
+  void JoinLinkRequest();
   void SetLink(std::wstring link);
   AnsiServiceFields Fields() const;
   HMODULE Module() const;
-  void ReportMissingFunction() const;
+  unsigned Generation() const;
 
   const HWND m_hGameWnd;
   Options m_options;
@@ -85,8 +99,12 @@ class CCustomerService {
   bool m_bHasFields = false;
   HMODULE m_hModule = nullptr;
   std::wstring m_strLink;
+  // Counts the VIP window's closings: a link requested before one is not taken after it.
+  unsigned m_nGeneration = 0;
   std::atomic<bool> m_bPluginReady{false};
   std::atomic<bool> m_bBlinking{false};
   std::atomic<bool> m_bLinkObtained{false};
+  std::atomic<bool> m_bRequesting{false};
+  std::thread m_linkRequest;  // the incoming message's link request; joined by Stop
   CHeartbeat m_heartbeat;
 };

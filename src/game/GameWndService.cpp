@@ -11,6 +11,8 @@
 
 bool CVurerGame::ServiceReady() const { return m_service && m_service->VipButtonShown(); }
 
+bool CVurerGame::HeartbeatRunning() const { return m_service && m_service->HeartbeatRunning(); }
+
 void CVurerGame::StartCustomerService(const std::wstring& parameter) {
   if (!m_service) m_service = std::make_unique<CCustomerService>(m_hWnd);
   if (!m_service->Start(parameter)) return;
@@ -49,7 +51,7 @@ void CVurerGame::OnShowVipMessages(WPARAM clicked) {
 void CVurerGame::OnVipMessage() {
   if (m_service) {
     m_service->SetBlinking(true);
-    // Without a link yet, asks for one (WM_SHOWVIPMSG with wParam 0 follows).
+    // Without a link yet, a worker asks for one (WM_SHOWVIPMSG with wParam 0 follows).
     m_service->OnIncomingMessage();
   }
   m_bBlinking = true;
@@ -71,10 +73,12 @@ void CVurerGame::OnCloseVipMessages() {
   if (m_service) m_service->OnVipWindowClosed();  // also ends the heartbeat for good
   m_vipBlinkWorker.Stop();
   m_bBlinking = false;
-  m_bKeepAlive = false;
-  m_bLinkObtained = false;
   const RECT strip{0, 0, m_nWidth, kGameCaptionHeight};
   InvalidateRect(m_hWnd, &strip, FALSE);
+}
+
+void CVurerGame::OnServiceFunctionMissing() {
+  if (m_service) m_service->ReportMissingFunction();
 }
 
 void CVurerGame::StopServiceWorkers() {

@@ -266,7 +266,7 @@ void CVurerGame::OnPaint() {
     half(m_imgBoss, Button(kItemBoss));
     third(m_imgMin, Button(kItemMinimise));
     const SkinButton& vip = Button(kItemVip);
-    const bool vipLit = !m_bBlinking || m_bVipLit;
+    const bool vipLit = VipLit();
     if (vipLit && !Empty(vip.rect)) {
       const SkinImage& face = (!m_bBlinking && vip.state) ? m_imgVipHover : m_imgVip;
       if (face) {
@@ -680,6 +680,9 @@ LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CLOSEVIPMSG:
       OnCloseVipMessages();
+      return 0;
+    case WM_SERVICEMISSING:
+      OnServiceFunctionMissing();
       return 0;
     case WM_CLOSE:
       OnClose();

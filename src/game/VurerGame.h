@@ -112,6 +112,9 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   bool TrialAnimating() const { return m_trialWorker.Running(); }
   bool Spinning() const { return m_spinnerWorker.Running(); }
   bool Blinking() const { return m_bBlinking; }
+  // The blinking VIP button is drawn in this phase (always when not blinking).
+  bool VipLit() const { return !m_bBlinking || m_bVipLit; }
+  bool HeartbeatRunning() const;
   int TrialCellShown() const { return m_nTrialCell; }
   int SpinnerCellShown() const { return m_nSpinnerCell; }
   HWND ToolTip() const { return m_hToolTip; }
@@ -152,6 +155,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   void OnCloseVipMessages();
   void OnVipBlinkFrame(long tick);
   void OnVipClick();
+  void OnServiceFunctionMissing();
   void StopServiceWorkers();
 
   SkinImage m_imgFrame, m_imgLogo, m_imgServer, m_imgClose, m_imgMin, m_imgClear, m_imgClearing, m_imgBoss,
@@ -176,12 +180,10 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   std::shared_ptr<std::atomic<bool>> m_clearing;
 
   // Customer-service state.
-  std::unique_ptr<CCustomerService> m_service;  // plugin, link and heartbeat; made at the first "ShowIM"
-  std::wstring m_strServiceLink;
+  // Plugin, link, keep-alive and heartbeat; made at the first "ShowIM".
+  std::unique_ptr<CCustomerService> m_service;
   bool m_bBlinking = false;
   bool m_bVipLit = true;  // the blinking VIP button's current phase
-  bool m_bKeepAlive = true;
-  bool m_bLinkObtained = false;
 };
 
 // The game window now open, for the customer-service callback; null when none.

@@ -97,14 +97,84 @@ TEST_F(CustomerService, IncomingMessageReachesTheGameWindowWithTheLink) {
   EXPECT_EQ(link.rfind(ChatLinkStart("20002"), 0), 0u) << link;
   EXPECT_NE(Fetch(service->Link()).find(L"<li>hi</li>"), std::wstring::npos);
 
-  // The blinking thread's sequence: the link, announced without a click.
+  // The incoming message's sequence: the link, announced without a click.
   service->OnIncomingMessage();
   MSG msg{};
-  ASSERT_TRUE(m_game.TakeMessage(WM_SHOWVIPMSG, &msg));
+  ASSERT_TRUE(m_game.TakeMessage(WM_SHOWVIPMSG, &msg, 10000));
   EXPECT_EQ(msg.wParam, 0u);
-  // Once obtained, further messages do not ask again.
+  EXPECT_TRUE(service->LinkObtained());
+  // Once obtained, further messages do not ask again (a request would have
+  // posted by the time Stop has joined it).
+  service->OnIncomingMessage();
+  service->Stop();
+  EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
+}
+
+// The plugin's calls may wait on the network: the caller (the game window's
+// thread) never waits for them, and one request serves any number of messages.
+TEST_F(CustomerService, IncomingMessageAsksForTheLinkOnAWorker) {
+  const std::wstring plugin = Double(L"accfails");  // "setacc" fails: its result is not looked at here
+  auto service = MakeService(plugin);
+  ASSERT_TRUE(service->Start(L"t|u|g|s|"));
+  const auto hold = Export<void (*)(int)>(plugin, "double_hold_link");
+  const auto linkCalls = Export<int (*)()>(plugin, "double_link_calls");
+  const auto linkThread = Export<DWORD (*)()>(plugin, "double_link_thread");
+  ASSERT_TRUE(hold && linkCalls && linkThread);
+  const int callsBefore = linkCalls();
+
+  hold(1);
+  service->OnIncomingMessage();  // returns with the plugin still answering
+  ASSERT_TRUE(WaitUntil([&] { return linkCalls() == callsBefore + 1; }));
+  EXPECT_NE(linkThread(), GetCurrentThreadId());
+  EXPECT_TRUE(service->RequestingLink());
+  service->OnIncomingMessage();
   service->OnIncomingMessage();
   EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
+  hold(0);
+  MSG msg{};
+  ASSERT_TRUE(m_game.TakeMessage(WM_SHOWVIPMSG, &msg, 10000));
+  EXPECT_EQ(msg.wParam, 0u);
+  EXPECT_EQ(service->Link(), L"http://127.0.0.1:1/double-chat");
+  EXPECT_EQ(linkCalls(), callsBefore + 1);
+  EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
+
+  // A link that arrives after the VIP window closed is not taken: the
+  // closed chat does not reopen by itself.
+  service->OnVipWindowClosed();
+  hold(1);
+  service->OnIncomingMessage();
+  ASSERT_TRUE(WaitUntil([&] { return linkCalls() == callsBefore + 2; }));
+  service->OnVipWindowClosed();
+  hold(0);
+  ASSERT_TRUE(WaitUntil([&] { return !service->RequestingLink(); }));
+  EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
+  EXPECT_FALSE(service->LinkObtained());
+  EXPECT_TRUE(service->Link().empty());
+
+  // Stopping waits for a request in flight; nothing arrives after it.
+  hold(1);
+  service->OnIncomingMessage();
+  ASSERT_TRUE(WaitUntil([&] { return linkCalls() == callsBefore + 3; }));
+  std::thread release([&] {
+    Sleep(100);
+    hold(0);
+  });
+  service->Stop();
+  EXPECT_FALSE(service->RequestingLink());
+  release.join();
+}
+
+// Without "setacc" the worker shows no box of its own (its owner's thread
+// may be waiting for it): it asks the game window to report, and still
+// requests the link.
+TEST_F(CustomerService, MissingSetAccountOnAnIncomingMessageIsReportedThroughTheGameWindow) {
+  MessageBoxAnswerer answerer;
+  auto service = MakeService(Double(L"nosetacc"));
+  ASSERT_TRUE(service->Start(L"t|u|g|s|"));
+  service->OnIncomingMessage();
+  EXPECT_TRUE(m_game.TakeMessage(WM_SERVICEMISSING, nullptr, 10000));
+  EXPECT_TRUE(m_game.TakeMessage(WM_SHOWVIPMSG, nullptr, 10000));
+  EXPECT_TRUE(answerer.Seen().empty());
 }
 
 TEST_F(CustomerService, MissingSetAccountIsReported) {
