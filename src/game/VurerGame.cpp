@@ -536,20 +536,7 @@ void CVurerGame::OnWindowVisibility() {
   }
 }
 
-void CVurerGame::ReleaseBrowser() {
-  if (m_pSite) {
-    m_pSite->Release();
-    m_pSite = nullptr;
-  }
-  if (m_pBrowser) {
-    m_pBrowser->Stop();
-    m_pBrowser->Quit();
-    m_pBrowser->Release();
-    m_pBrowser = nullptr;
-    CoFreeUnusedLibraries();
-  }
-  if (m_browser.GetSafeHwnd()) m_browser.DestroyWindow();
-}
+void CVurerGame::ReleaseBrowser() { ReleaseHostedBrowser(m_browser, m_pSite, m_pBrowser); }
 
 void CVurerGame::OnClose() {
   ReleaseAll();

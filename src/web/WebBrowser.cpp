@@ -86,3 +86,18 @@ void TearDownHostedBrowser(CControlHost& host, CWebCtrlInterFace*& site) {
   }
   if (host.GetSafeHwnd()) host.DestroyWindow();
 }
+
+void ReleaseHostedBrowser(CControlHost& host, CWebCtrlInterFace*& site, IWebBrowser2*& browser) {
+  if (site) {
+    site->Release();
+    site = nullptr;
+  }
+  if (browser) {
+    browser->Stop();
+    browser->Quit();
+    browser->Release();
+    browser = nullptr;
+    CoFreeUnusedLibraries();
+  }
+  if (host.GetSafeHwnd()) host.DestroyWindow();
+}

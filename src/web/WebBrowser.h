@@ -1,6 +1,7 @@
 #pragma once
 
 #include <windows.h>
+#include <exdisp.h>
 
 #include <string>
 
@@ -37,3 +38,9 @@ BOOL ForwardKeyToBrowser(CControlHost& host, MSG* msg);
 // then destroys the control's window, whose release of the site frees it
 // (and its script bridge).
 void TearDownHostedBrowser(CControlHost& host, CWebCtrlInterFace*& site);
+
+// The tear-down of a window that holds the browser's IWebBrowser2 itself:
+// drops its reference on the site, stops and quits the browser and drops
+// that reference, lets COM unload what is no longer used, then destroys
+// the control's window. Clears both pointers; safe to call again.
+void ReleaseHostedBrowser(CControlHost& host, CWebCtrlInterFace*& site, IWebBrowser2*& browser);

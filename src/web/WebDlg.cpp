@@ -45,20 +45,7 @@ CWebDlg::CWebDlg(CWnd* mainWnd) : CDialog(IDD_WEB_PAGE, mainWnd) {
 
 CWebDlg::~CWebDlg() { ReleaseBrowser(); }
 
-void CWebDlg::ReleaseBrowser() {
-  if (m_pSite) {
-    m_pSite->Release();
-    m_pSite = nullptr;
-  }
-  if (m_pBrowser) {
-    m_pBrowser->Stop();
-    m_pBrowser->Quit();
-    m_pBrowser->Release();
-    m_pBrowser = nullptr;
-    CoFreeUnusedLibraries();
-  }
-  if (m_wndBrowser.GetSafeHwnd()) m_wndBrowser.DestroyWindow();
-}
+void CWebDlg::ReleaseBrowser() { ReleaseHostedBrowser(m_wndBrowser, m_pSite, m_pBrowser); }
 
 void CWebDlg::PostNcDestroy() {
   if (m_pDeleted) *m_pDeleted = true;
