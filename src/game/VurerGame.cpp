@@ -246,13 +246,9 @@ void CVurerGame::OnPaint() {
   PaintBuffered(m_hWnd, w, h, kTextHintDefault, [&](Gdiplus::Graphics& g) {
     // Only what needs it: a spinner frame redraws 16 x 16 pixels, not the window.
     g.SetClip(Gdiplus::Rect(dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top));
-    if (Gdiplus::Image* frame = m_imgFrame.Get()) {
-      const int ih = m_imgFrame.Height();
-      const int iw = m_imgFrame.Width();
-      g.DrawImage(frame, Gdiplus::Rect(0, 0, w, kGameCaptionHeight), 0, 0, iw, kGameCaptionHeight,
-                  Gdiplus::UnitPixel);
-      g.DrawImage(frame, Gdiplus::Rect(0, kGameCaptionHeight, w, h - kGameCaptionHeight), 0, kGameCaptionHeight, iw,
-                  ih - kGameCaptionHeight, Gdiplus::UnitPixel);
+    if (Gdiplus::Bitmap* background = Background(w, h)) {
+      g.DrawImage(background, Gdiplus::Rect(dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top),
+                  dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, Gdiplus::UnitPixel);
     }
     if (Gdiplus::Image* logo = m_imgLogo.Get()) g.DrawImage(logo, 10, 5, 48, 29);
     auto half = [&](const SkinImage& image, const SkinButton& b) {
@@ -294,6 +290,29 @@ void CVurerGame::OnPaint() {
       g.DrawString(title.c_str(), -1, m_fonts.fonts[0].get(), Gdiplus::PointF(100.0f, 13.0f), &brush);
     }
   });
+}
+
+Gdiplus::Bitmap* CVurerGame::Background(int w, int h) {
+  Gdiplus::Image* frame = m_imgFrame.Get();
+  if (!frame || w <= 0 || h <= 0) return nullptr;
+  if (m_background && static_cast<int>(m_background->GetWidth()) == w &&
+      static_cast<int>(m_background->GetHeight()) == h) {
+    return m_background.get();
+  }
+  auto background = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppPARGB);
+  if (background->GetLastStatus() != Gdiplus::Ok) return nullptr;
+  {
+    // The caption band and the rest are stretched separately, so that the
+    // title bar keeps its proportions.
+    Gdiplus::Graphics g(background.get());
+    const int ih = m_imgFrame.Height();
+    const int iw = m_imgFrame.Width();
+    g.DrawImage(frame, Gdiplus::Rect(0, 0, w, kGameCaptionHeight), 0, 0, iw, kGameCaptionHeight, Gdiplus::UnitPixel);
+    g.DrawImage(frame, Gdiplus::Rect(0, kGameCaptionHeight, w, h - kGameCaptionHeight), 0, kGameCaptionHeight, iw,
+                ih - kGameCaptionHeight, Gdiplus::UnitPixel);
+  }
+  m_background = std::move(background);
+  return m_background.get();
 }
 
 bool CVurerGame::Maximised() const { return Main() && Main()->m_bMaximizeGame; }
@@ -562,6 +581,7 @@ void CVurerGame::ReleaseAll() {
                            &m_imgPay}) {
     image->Reset();
   }
+  m_background.reset();
   m_fonts = SkinFonts();
   ReleaseBrowser();
   if (m_hToolTip) {

@@ -18,6 +18,9 @@
 #include "WebBrowser.h"
 #include "Wnd.h"
 
+namespace Gdiplus {
+class Bitmap;
+}
 class CCustomerService;
 class CJihuoWnd;
 class CVipmsgWnd;
@@ -125,6 +128,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   void Layout();
   void OnSize(UINT type, int cx, int cy);
   void OnPaint();
+  Gdiplus::Bitmap* Background(int width, int height);
   void OnMouseMove(POINT point);
   void RefreshHover();
   void OnLButtonDown(POINT point);
@@ -158,6 +162,10 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   void OnServiceFunctionMissing();
   void StopServiceWorkers();
 
+  // The frame image stretched to the window's size: made once per size, so
+  // that a repaint (every animation frame) copies the dirty part of it
+  // instead of stretching the whole image again.
+  std::unique_ptr<Gdiplus::Bitmap> m_background;
   SkinImage m_imgFrame, m_imgLogo, m_imgServer, m_imgClose, m_imgMin, m_imgClear, m_imgClearing, m_imgBoss,
       m_imgMax, m_imgRestore, m_imgSpinner, m_imgTrial, m_imgVipHover, m_imgVip, m_imgPay;
   SkinFonts m_fonts;
