@@ -1,162 +1,20 @@
 // The game window opened by the main window in this process, driven with
 // real messages and checked by what a player or the main window would see.
-#include <gtest/gtest.h>
-#include <windows.h>
-#include <tlhelp32.h>
+#include "GameWindowFixture.h"
 
-#include <atomic>
-#include <memory>
+#include <cstdio>
 
 #include "AppMessages.h"
 #include "ClientRun.h"
 #include "Deployment.h"
-#include "GameWindowSeam.h"
-#include "GdiplusTest.h"
-#include "MainWnd.h"
 #include "MessageBoxAnswerer.h"
 #include "PayWnd.h"
+#include "RecordingBrowser.h"
+#include "SysCommandSpy.h"
 #include "TempFolder.h"
 #include "Text.h"
 #include "VipmsgWnd.h"
-#include "VurerGame.h"
 #include "WinApp.h"
-
-namespace {
-LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
-POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-// Runs what is queued now; animation ticks keep coming, so this is bounded.
-void Pump() {
-  MSG msg;
-  for (int i = 0; i < 500 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-// Counts the window's requests to be moved or sized, and keeps them from
-// starting the system's modal loops.
-class SysCommandSpy {
- public:
-  explicit SysCommandSpy(HWND hwnd) : m_hwnd(hwnd) {
-    s_spy = this;
-    m_old = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
-  }
-  ~SysCommandSpy() {
-    if (IsWindow(m_hwnd)) SetWindowLongPtrW(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_old));
-    s_spy = nullptr;
-  }
-  int moves = 0;
-  int sizes = 0;
-
- private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MOVE) {
-      ++s_spy->moves;
-      return 0;
-    }
-    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_SIZE) {
-      ++s_spy->sizes;
-      return 0;
-    }
-    return CallWindowProcW(s_spy->m_old, hwnd, message, wParam, lParam);
-  }
-  static inline SysCommandSpy* s_spy = nullptr;
-  HWND m_hwnd;
-  WNDPROC m_old = nullptr;
-};
-
-int ThreadCount() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  THREADENTRY32 entry{sizeof(entry)};
-  int count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-  }
-  CloseHandle(snapshot);
-  return count;
-}
-
-DWORD HandleCount() {
-  DWORD count = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &count);
-  return count;
-}
-
-// A clearing job that holds on until the test lets it go.
-HANDLE s_releaseJobs = nullptr;
-std::atomic<int> s_jobsRunning{0};
-void HeldClearJob() {
-  ++s_jobsRunning;
-  WaitForSingleObject(s_releaseJobs, INFINITE);
-  --s_jobsRunning;
-}
-
-class GameWindow : public GdiplusTest {
- public:
-  static void SetUpTestSuite() {
-    GdiplusTest::SetUpTestSuite();
-    OleInitialize(nullptr);
-  }
-  static void TearDownTestSuite() {
-    OleUninitialize();
-    GdiplusTest::TearDownTestSuite();
-  }
-
- protected:
-  void SetUp() override {
-    ini = ProgramFolder() + L"static.ini";
-    DeleteFileW(ini.c_str());
-    s_releaseJobs = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    CVurerGame::s_clearJob = &HeldClearJob;
-    main = std::make_unique<CMainWnd>(1);  // hidden start: no page area
-    ASSERT_NE(main->m_hWnd, nullptr);
-    ShowWindow(main->m_hWnd, SW_SHOW);
-    main->m_strGameUrl = L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=1&client=1";
-    main->m_strServerName = L"S1";
-    main->m_bMaximizeGame = 0;
-    main->m_bBound = 1;
-  }
-  void TearDown() override {
-    if (main && main->m_hWnd) {
-      main->m_bForceExit = 1;
-      SendMessageW(main->m_hWnd, WM_CLOSE, 0, 0);
-    }
-    main.reset();
-    SetEvent(s_releaseJobs);
-    for (int i = 0; i < 200 && s_jobsRunning > 0; ++i) Sleep(10);
-    CloseHandle(s_releaseJobs);
-    CVurerGame::s_browserClsid = CLSID_WebBrowser;
-    DeleteFileW(ini.c_str());
-  }
-
-  CVurerGame& OpenGame() {
-    SendMessageW(main->m_hWnd, WM_OPENGAME, 0, 0);
-    EXPECT_NE(main->m_pGameWnd, nullptr);
-    Pump();
-    return *main->m_pGameWnd;
-  }
-  HWND Game() const { return GameWindowHandle(main->m_pGameWnd); }
-  RECT Item(GameItem item) const { return main->m_pGameWnd->m_buttons[item - 1].rect; }
-  void Move(POINT p) { SendMessageW(Game(), WM_MOUSEMOVE, 0, At(p)); }
-  void Click(GameItem item) {
-    const POINT p = Centre(Item(item));
-    Move(p);
-    SendMessageW(Game(), WM_LBUTTONDOWN, MK_LBUTTON, At(p));
-    SendMessageW(Game(), WM_LBUTTONUP, 0, At(p));
-  }
-
-  std::wstring ini;
-  std::unique_ptr<CMainWnd> main;
-};
-
-RECT WindowRect(HWND hwnd) {
-  RECT r{};
-  GetWindowRect(hwnd, &r);
-  return r;
-}
-}  // namespace
 
 TEST_F(GameWindow, OpensInPlaceOfTheMainWindowAndLaysOutOnEverySize) {
   CVurerGame& game = OpenGame();
@@ -358,27 +216,13 @@ TEST_F(GameWindow, TitleTextOnlyWithAServerName) {
 }
 
 TEST_F(GameWindow, PayOpensTheSiteWithoutAPayUrlAndOneWindowWithIt) {
-  TempFolder browser;
-  const std::wstring recorder = browser / L"browser.exe";
-  ASSERT_TRUE(CopyFileW((ProgramFolder() + L"..\\launch_recorder.exe").c_str(), recorder.c_str(), FALSE));
-  const wchar_t* key = L"Software\\Classes\\http\\shell\\open\\command";
-  HKEY command = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &command, nullptr), 0);
-  wchar_t old[1024] = {};
-  DWORD oldSize = sizeof(old);
-  const bool hadOld = RegQueryValueExW(command, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &oldSize) == 0;
-  const std::wstring handler = L"\"" + recorder + L"\" %1";
-  RegSetValueExW(command, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(handler.c_str()),
-                 static_cast<DWORD>((handler.size() + 1) * sizeof(wchar_t)));
-
+  RecordingBrowser browser;
+  ASSERT_TRUE(browser.Ready());
   CVurerGame& game = OpenGame();
   main->m_strPayUrl.clear();
   Click(kItemPay);
   EXPECT_EQ(game.m_pPayWnd, nullptr);
-  const std::wstring record = browser / L"launch.txt";
-  for (int i = 0; i < 200 && !FileExists(record); ++i) Sleep(50);
-  EXPECT_EQ(Utf8ToWide(ReadFileBytes(record).substr(0, ReadFileBytes(record).find('\n'))),
-            std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe");
+  EXPECT_EQ(browser.FirstAddress(), std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe");
   EXPECT_EQ(Item(kItemPay).right > 0, true);
 
   main->m_strPayUrl = L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe";
@@ -398,14 +242,6 @@ TEST_F(GameWindow, PayOpensTheSiteWithoutAPayUrlAndOneWindowWithIt) {
   first->OnClosedBox();
   Pump();
   EXPECT_EQ(game.m_pPayWnd, nullptr);
-
-  if (hadOld) {
-    RegSetValueExW(command, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old), oldSize);
-  } else {
-    RegDeleteValueW(command, nullptr);
-  }
-  RegCloseKey(command);
-  WaitUntilNoProcessNamed(L"browser.exe");
 }
 
 TEST_F(GameWindow, WithoutABrowserTheMainWindowStaysAndForgetsIt) {
@@ -446,9 +282,8 @@ TEST_F(GameWindow, ClosingWhileTheAnimationsRunLeavesNoThreadOrHandle) {
   EXPECT_GE(main->m_pGameWnd->TrialCellShown(), 0);
   EXPECT_GE(main->m_pGameWnd->SpinnerCellShown(), 0);
   SendMessageW(main->m_hWnd, WM_CLOSEGAME, 0, 0);
-  SetEvent(s_releaseJobs);
-  for (int i = 0; i < 500 && s_jobsRunning > 0; ++i) Sleep(10);
-  ResetEvent(s_releaseJobs);
+  ReleaseHeldClearJobs();
+  HoldClearJobsAgain();
   Pump();
   Sleep(200);
   const int threads = ThreadCount();
@@ -463,15 +298,10 @@ TEST_F(GameWindow, ClosingWhileTheAnimationsRunLeavesNoThreadOrHandle) {
     SendMessageW(main->m_hWnd, WM_CLOSEGAME, 0, 0);
     ASSERT_EQ(main->m_pGameWnd, nullptr);
   }
-  SetEvent(s_releaseJobs);  // the clearing jobs end; they never touched a window
-  for (int i = 0; i < 1000 && s_jobsRunning > 0; ++i) Sleep(10);
-  EXPECT_EQ(s_jobsRunning, 0);
+  ReleaseHeldClearJobs();  // the clearing jobs end; they never touched a window
+  EXPECT_EQ(HeldClearJobs(), 0);
   Pump();
-  int after = ThreadCount();
-  for (int i = 0; i < 100 && after > threads; ++i) {  // a finished thread leaves the list a moment later
-    Sleep(20);
-    after = ThreadCount();
-  }
+  const int after = ThreadCountSettlingTo(threads);
   // A worker left behind per round would show as a hundred threads or more;
   // the system's own pool may keep a thread of its own a while longer.
   EXPECT_LE(after, threads + 2);
@@ -510,22 +340,31 @@ TEST_F(GameWindow, TrialAnimationWaitsForTheWindowToBeShownWithoutBlocking) {
 }
 
 // Not a check: holds the window in its poses for screenshots taken from
-// outside (run with --gtest_also_run_disabled_tests).
+// outside (run with --gtest_also_run_disabled_tests; with the local portal
+// running the VIP button shows too). Each pose is announced on standard
+// output once it is drawn.
 TEST_F(GameWindow, DISABLED_PosesForScreenshots) {
-  auto hold = [](DWORD ms) {
+  auto hold = [](const char* pose, DWORD ms) {
     for (DWORD waited = 0; waited < ms; waited += 20) {
       Sleep(20);
       Pump();
+      if (waited == 1000) {
+        std::printf("pose %s\n", pose);
+        std::fflush(stdout);
+      }
     }
   };
   main->m_bBound = 0;
   CVurerGame& game = OpenGame();
+  main->m_strImParam = L"t|20301|g|s|";
+  SendMessageW(main->m_hWnd, WM_SHOWIM, 0, 0);
   SendMessageW(Game(), WM_TIMER, kTrialTimerId, 0);
   Click(kItemClear);
   Move(Centre(Item(kItemBoss)));
-  hold(6000);  // normal, trial button and spinner
+  hold("normal", 6000);  // trial button, spinner, hovered boss key
   Click(kItemMaximise);
-  hold(6000);  // maximised
+  Move(Centre(Item(kItemBoss)));
+  hold("maximised", 6000);
   EXPECT_TRUE(game.Spinning());
 }
 

@@ -10,6 +10,7 @@
 #include "AppMessages.h"
 #include "GdiplusTest.h"
 #include "MessageBoxAnswerer.h"
+#include "RecordingBrowser.h"
 #include "ServiceTestSupport.h"
 #include "TempFolder.h"
 #include "Text.h"
@@ -158,18 +159,8 @@ TEST_F(VipmsgWnd, CaptionIsDrawn) {
 
 TEST_F(VipmsgWnd, NewWindowLinksOpenInTheDefaultBrowser) {
   // The default browser is a recorder that notes the address it was given.
-  TempFolder browser;
-  const std::wstring recorder = browser / L"browser.exe";
-  ASSERT_TRUE(CopyFileW((ProgramFolder() + L"launch_recorder.exe").c_str(), recorder.c_str(), FALSE));
-  const wchar_t* key = L"Software\\Classes\\http\\shell\\open\\command";
-  HKEY command = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &command, nullptr), 0);
-  wchar_t old[1024] = {};
-  DWORD oldSize = sizeof(old);
-  const bool hadOld = RegQueryValueExW(command, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &oldSize) == 0;
-  const std::wstring handler = L"\"" + recorder + L"\" %1";
-  RegSetValueExW(command, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(handler.c_str()),
-                 static_cast<DWORD>((handler.size() + 1) * sizeof(wchar_t)));
+  RecordingBrowser browser;
+  ASSERT_TRUE(browser.Ready());
 
   auto vip = Make(1);
   bool cancel = false;
@@ -177,15 +168,5 @@ TEST_F(VipmsgWnd, NewWindowLinksOpenInTheDefaultBrowser) {
   vip->OnNewWindow3(CVipmsgWnd::kBrowserId, nullptr, cancel, 0, L"", faq);
   EXPECT_TRUE(cancel);
   EXPECT_TRUE(IsWindow(vip->GetSafeHwnd()));
-  const std::wstring record = browser / L"launch.txt";
-  EXPECT_TRUE(WaitUntil([&] { return FileExists(record); }, 10000));
-  const std::string line = ReadFileBytes(record).substr(0, ReadFileBytes(record).find('\n'));
-  EXPECT_EQ(Utf8ToWide(line), faq);
-
-  if (hadOld) {
-    RegSetValueExW(command, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old), oldSize);
-  } else {
-    RegDeleteValueW(command, nullptr);
-  }
-  RegCloseKey(command);
+  EXPECT_EQ(browser.FirstAddress(), faq);
 }

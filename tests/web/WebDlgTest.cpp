@@ -14,6 +14,7 @@
 #include "MainWnd.h"
 #include "MainWndFactory.h"
 #include "MessageBoxAnswerer.h"
+#include "PageBridge.h"
 #include "ScriptNames.h"
 #include "TempFolder.h"
 #include "WebDlg.h"
@@ -73,33 +74,9 @@ class PageArea : public ::testing::Test {
   }
 
   // What the page's script gets as window.external.
-  ComPtr<IDispatch> External(CWebDlg* dlg) {
-    ComPtr<IOleObject> object;
-    ComPtr<IOleClientSite> site;
-    ComPtr<IDocHostUIHandler> handler;
-    ComPtr<IDispatch> external;
-    if (SUCCEEDED(dlg->m_wndBrowser.GetControlUnknown().As(&object)) && SUCCEEDED(object->GetClientSite(&site)) &&
-        SUCCEEDED(site.As(&handler))) {
-      handler->GetExternal(&external);
-    }
-    return external;
-  }
-
+  ComPtr<IDispatch> External(CWebDlg* dlg) { return PageExternal(dlg->m_wndBrowser); }
   static HRESULT Call(IDispatch* external, const wchar_t* name, std::vector<std::wstring> args) {
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-    DISPID id = 0;
-    if (HRESULT hr = external->GetIDsOfNames(IID_NULL, names, 1, 0, &id); FAILED(hr)) return hr;
-    std::vector<VARIANT> values(args.size());
-    for (size_t i = 0; i < args.size(); ++i) {
-      VARIANT& v = values[args.size() - 1 - i];  // last first
-      VariantInit(&v);
-      v.vt = VT_BSTR;
-      v.bstrVal = SysAllocString(args[i].c_str());
-    }
-    DISPPARAMS params{values.data(), nullptr, static_cast<UINT>(values.size()), 0};
-    const HRESULT hr = external->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-    for (VARIANT& v : values) VariantClear(&v);
-    return hr;
+    return CallExternal(external, name, args);
   }
 
   CMainWnd main;

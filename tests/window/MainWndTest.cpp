@@ -13,7 +13,9 @@
 #include "GdiplusTest.h"
 #include "MainWnd.h"
 #include "MessageBoxAnswerer.h"
+#include "RecordingBrowser.h"
 #include "Settings.h"
+#include "SysCommandSpy.h"
 #include "TempFolder.h"
 #include "WebDlg.h"
 #include "Text.h"
@@ -30,33 +32,6 @@ void Pump() {
     DispatchMessageW(&msg);
   }
 }
-
-// Counts the window's requests to be dragged, and keeps them from starting
-// the system's move loop.
-class DragSpy {
- public:
-  explicit DragSpy(HWND hwnd) : m_hwnd(hwnd) {
-    s_spy = this;
-    m_old = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
-  }
-  ~DragSpy() {
-    if (IsWindow(m_hwnd)) SetWindowLongPtrW(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_old));
-    s_spy = nullptr;
-  }
-  int drags = 0;
-
- private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MOVE) {
-      ++s_spy->drags;
-      return 0;
-    }
-    return CallWindowProcW(s_spy->m_old, hwnd, message, wParam, lParam);
-  }
-  static inline DragSpy* s_spy = nullptr;
-  HWND m_hwnd;
-  WNDPROC m_old = nullptr;
-};
 
 bool TrayIconPresent(HWND hwnd) {
   NOTIFYICONDATAW data{};
@@ -187,30 +162,18 @@ TEST_F(MainWindow, HoverMovesFromLinkToLinkWithOneRedraw) {
 
 TEST_F(MainWindow, PressOnAButtonDoesNotDragButElsewhereDoes) {
   CMainWnd& w = Open();
-  DragSpy spy(w.m_hWnd);
+  SysCommandSpy spy(w.m_hWnd);
   for (int b = 0; b < kBtnSpare; ++b) SendMessageW(w.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At(Centre(Button(b))));
-  EXPECT_EQ(spy.drags, 0);
+  EXPECT_EQ(spy.moves, 0);
   SendMessageW(w.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At({600, 100}));
-  EXPECT_EQ(spy.drags, 1);
+  EXPECT_EQ(spy.moves, 1);
 }
 
 TEST_F(MainWindow, LinksOpenInTheDefaultBrowserOnlyAfterAHoveredPress) {
   // The default browser is a recorder that notes the address it was given.
-  TempFolder browser;
-  const std::wstring recorder = browser / L"browser.exe";
-  ASSERT_TRUE(CopyFileW((ProgramFolder() + L"..\\launch_recorder.exe").c_str(), recorder.c_str(), FALSE));
-  const wchar_t* key = L"Software\\Classes\\http\\shell\\open\\command";
-  HKEY command = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &command, nullptr), 0);
-  wchar_t old[1024] = {};
-  DWORD oldSize = sizeof(old);
-  const bool hadOld = RegQueryValueExW(command, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &oldSize) == 0;
-  const std::wstring handler = L"\"" + recorder + L"\" %1";
-  RegSetValueExW(command, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(handler.c_str()),
-                 static_cast<DWORD>((handler.size() + 1) * sizeof(wchar_t)));
-
+  RecordingBrowser browser;
+  ASSERT_TRUE(browser.Ready());
   CMainWnd& w = Open();
-  const std::wstring record = browser / L"launch.txt";
   // Pressed on the pay link, dragged out and released elsewhere: nothing.
   Move(Centre(Button(kBtnPay)));
   SendMessageW(w.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At(Centre(Button(kBtnPay))));
@@ -219,22 +182,12 @@ TEST_F(MainWindow, LinksOpenInTheDefaultBrowserOnlyAfterAHoveredPress) {
   // A release on the link without the pointer having moved over it: nothing.
   SendMessageW(w.m_hWnd, WM_LBUTTONUP, 0, At(Centre(Button(kBtnForum))));
   Sleep(500);
-  EXPECT_FALSE(FileExists(record));
+  EXPECT_FALSE(browser.Opened());
 
   Move(Centre(Button(kBtnPay)));
   Click(Centre(Button(kBtnPay)));
-  for (int i = 0; i < 200 && !FileExists(record); ++i) Sleep(50);
-  EXPECT_EQ(Utf8ToWide(ReadFileBytes(record).substr(0, ReadFileBytes(record).find('\n'))),
-            std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe");
+  EXPECT_EQ(browser.FirstAddress(), std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe");
   EXPECT_EQ(w.Buttons()[kBtnPay].state, 0);
-
-  if (hadOld) {
-    RegSetValueExW(command, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old), oldSize);
-  } else {
-    RegDeleteValueW(command, nullptr);
-  }
-  RegCloseKey(command);
-  WaitUntilNoProcessNamed(L"browser.exe");
 }
 
 TEST_F(MainWindow, CloseButtonFollowsTheClosePolicy) {

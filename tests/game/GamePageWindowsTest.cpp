@@ -1,0 +1,140 @@
+// The page windows over the game window: the activation page talking back
+// through window.external, and the pay page's keys.
+#include "GameWindowFixture.h"
+
+#include <wrl/client.h>
+
+#include "Deployment.h"
+#include "JihuoWnd.h"
+#include "MessageBoxAnswerer.h"
+#include "PageBridge.h"
+#include "PayWnd.h"
+#include "WinApp.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+constexpr wchar_t kExitQuestion[] = L"\u786E\u5B9A\u8981\u9000\u51FA\u5417\uFF1F";  // 确定要退出吗？
+constexpr wchar_t kExitCaption[] = L"\u9000\u51FA\u63D0\u793A";                // 退出提示
+
+// Alt+F4 as the message loop hands it to the window's pre-translation.
+bool AltF4(HWND hwnd) {
+  MSG msg{hwnd, WM_SYSKEYDOWN, VK_F4, 0x20000000};
+  return CWinApp::PreTranslate(msg);
+}
+}  // namespace
+
+TEST_F(GameWindow, ActivationPageTalksBackThroughTheBridge) {
+  main->m_bBound = 0;
+  CVurerGame& game = OpenGame();
+  ASSERT_TRUE(game.m_bTrialShown);
+  auto openActivation = [&]() {
+    SendMessageW(Game(), WM_LBUTTONUP, 0, At(Centre(game.m_rects.trial)));
+    return game.m_pJihuoWnd;
+  };
+  CJihuoWnd* page = openActivation();
+  ASSERT_NE(page, nullptr);
+  HWND hwnd = page->GetSafeHwnd();
+  EXPECT_FALSE(IsWindowVisible(hwnd));  // until its page has loaded
+  EXPECT_EQ(GetAncestor(hwnd, GA_PARENT), Game());
+  EXPECT_TRUE(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  const RECT g = WindowRect(Game());
+  const RECT r = WindowRect(hwnd);
+  EXPECT_EQ(r.left - g.left, (g.right - g.left - 479) / 2);
+  EXPECT_EQ(r.top - g.top, (g.bottom - g.top - 287) / 2);
+  EXPECT_EQ(r.right - r.left, 479);
+  EXPECT_EQ(openActivation(), page);  // one at a time
+
+  ComPtr<IDispatch> external = PageExternal(page->Browser());
+  ASSERT_TRUE(external);
+  // "API_jihuo" means nothing here.
+  EXPECT_EQ(CallExternal(external.Get(), L"API_jihuo", {}), S_OK);
+  Pump();
+  EXPECT_EQ(main->m_bBound, 0);
+  EXPECT_EQ(game.m_pJihuoWnd, page);
+  // Both ways of reporting a binding record it.
+  EXPECT_EQ(CallExternal(external.Get(), L"API_success", {}), S_OK);
+  EXPECT_EQ(main->m_bBound, 1);
+  main->m_bBound = 0;
+  EXPECT_EQ(CallExternal(external.Get(), L"WD_JAPI", {L"AccountBindSuccess", L"whatever"}), S_OK);
+  EXPECT_EQ(main->m_bBound, 1);
+  main->m_bBound = 0;
+  // A link opening a new window opens nothing.
+  bool cancel = false;
+  page->OnNewWindow3(CJihuoWnd::kBrowserId, nullptr, cancel, 0, L"", L"http://127.0.0.1/x");
+  EXPECT_TRUE(cancel);
+
+  // "CloseBindPage" asks the game window, which closes it on its next message.
+  EXPECT_EQ(CallExternal(external.Get(), L"WD_JAPI", {L"CloseBindPage", L""}), S_OK);
+  EXPECT_EQ(game.m_pJihuoWnd, page);
+  external.Reset();
+  Pump();
+  EXPECT_EQ(game.m_pJihuoWnd, nullptr);
+  EXPECT_FALSE(IsWindow(hwnd));
+
+  // So does the call by dispatch id 1002.
+  page = openActivation();
+  ASSERT_NE(page, nullptr);
+  hwnd = page->GetSafeHwnd();
+  external = PageExternal(page->Browser());
+  ASSERT_TRUE(external);
+  EXPECT_EQ(CallExternal(external.Get(), 1002), S_OK);
+  external.Reset();
+  Pump();
+  EXPECT_EQ(game.m_pJihuoWnd, nullptr);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_TRUE(IsWindowVisible(Game()));
+}
+
+TEST_F(GameWindow, ActivationPageWithoutAGameWindowClosesNothing) {
+  CJihuoWnd page(nullptr, L"albt");
+  ASSERT_NE(page.GetSafeHwnd(), nullptr);
+  ComPtr<IDispatch> external = PageExternal(page.Browser());
+  ASSERT_TRUE(external);
+  EXPECT_EQ(CallExternal(external.Get(), L"WD_JAPI", {L"CloseBindPage", L""}), S_OK);
+  external.Reset();
+  Pump();
+  EXPECT_TRUE(IsWindow(page.GetSafeHwnd()));
+  EXPECT_TRUE(IsWindowVisible(main->m_hWnd));
+}
+
+TEST_F(GameWindow, PayPageAltF4AsksToLeaveTheWholeClient) {
+  CVurerGame& game = OpenGame();
+  main->m_strPayUrl = L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe";
+  Click(kItemPay);
+  ASSERT_NE(game.m_pPayWnd, nullptr);
+  HWND pay = game.m_pPayWnd->GetSafeHwnd();
+  HWND mainWnd = main->m_hWnd;
+
+  MSG escape{pay, WM_KEYDOWN, VK_ESCAPE, 0};
+  EXPECT_TRUE(CWinApp::PreTranslate(escape));
+  {
+    MessageBoxAnswerer cancel(IDCANCEL);
+    EXPECT_TRUE(AltF4(pay));
+    ASSERT_EQ(cancel.Seen().size(), 1u);
+    EXPECT_EQ(cancel.Seen()[0].text, kExitQuestion);
+    EXPECT_EQ(cancel.Seen()[0].caption, kExitCaption);
+  }
+  EXPECT_TRUE(IsWindow(pay));
+  EXPECT_EQ(main->m_pGameWnd, &game);
+
+  // OK hands the main window WM_CLOSE, and its close policy decides: kept
+  // in the tray, the main window only hides and the game goes on; set to
+  // exit, the whole client ends, pay window and game with it.
+  struct Case {
+    int closeType;
+    bool exits;
+  };
+  for (const Case c : {Case{1, false}, Case{2, true}}) {
+    main->m_nCloseType = c.closeType;
+    MessageBoxAnswerer ok(IDOK);
+    EXPECT_TRUE(AltF4(pay));
+    EXPECT_EQ(ok.Seen().size(), 1u);
+    EXPECT_EQ(IsWindow(mainWnd) != FALSE, !c.exits) << c.closeType;
+    EXPECT_EQ(IsWindow(pay) != FALSE, !c.exits) << c.closeType;
+    EXPECT_EQ(g_pGameWnd != nullptr, !c.exits) << c.closeType;
+    if (!c.exits) {
+      EXPECT_FALSE(IsWindowVisible(mainWnd));
+    }
+  }
+}

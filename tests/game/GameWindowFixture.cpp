@@ -1,0 +1,119 @@
+#include "GameWindowFixture.h"
+
+#include <tlhelp32.h>
+
+#include <atomic>
+
+#include "AppMessages.h"
+#include "Deployment.h"
+#include "TempFolder.h"
+
+namespace {
+HANDLE s_releaseJobs = nullptr;
+std::atomic<int> s_jobsRunning{0};
+
+void HeldClearJob() {
+  ++s_jobsRunning;
+  WaitForSingleObject(s_releaseJobs, INFINITE);
+  --s_jobsRunning;
+}
+}  // namespace
+
+RECT WindowRect(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return r;
+}
+
+void Pump() {
+  MSG msg;
+  for (int i = 0; i < 500 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+int ThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry{sizeof(entry)};
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+int ThreadCountSettlingTo(int count) {
+  int now = ThreadCount();
+  for (int i = 0; i < 100 && now > count; ++i) {
+    Sleep(20);
+    now = ThreadCount();
+  }
+  return now;
+}
+
+DWORD HandleCount() {
+  DWORD count = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &count);
+  return count;
+}
+
+void ReleaseHeldClearJobs() {
+  SetEvent(s_releaseJobs);
+  for (int i = 0; i < 1000 && s_jobsRunning > 0; ++i) Sleep(10);
+}
+int HeldClearJobs() { return s_jobsRunning.load(); }
+void HoldClearJobsAgain() { ResetEvent(s_releaseJobs); }
+
+void GameWindow::SetUpTestSuite() {
+  GdiplusTest::SetUpTestSuite();
+  OleInitialize(nullptr);
+}
+
+void GameWindow::TearDownTestSuite() {
+  OleUninitialize();
+  GdiplusTest::TearDownTestSuite();
+}
+
+void GameWindow::SetUp() {
+  ini = ProgramFolder() + L"static.ini";
+  DeleteFileW(ini.c_str());
+  s_releaseJobs = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  CVurerGame::s_clearJob = &HeldClearJob;
+  main = std::make_unique<CMainWnd>(1);  // hidden start: no page area
+  ASSERT_NE(main->m_hWnd, nullptr);
+  ShowWindow(main->m_hWnd, SW_SHOW);
+  main->m_strGameUrl = L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=1&client=1";
+  main->m_strServerName = L"S1";
+  main->m_bMaximizeGame = 0;
+  main->m_bBound = 1;
+}
+
+void GameWindow::TearDown() {
+  if (main && main->m_hWnd) {
+    main->m_bForceExit = 1;
+    SendMessageW(main->m_hWnd, WM_CLOSE, 0, 0);
+  }
+  main.reset();
+  SetEvent(s_releaseJobs);
+  for (int i = 0; i < 200 && s_jobsRunning > 0; ++i) Sleep(10);
+  CloseHandle(s_releaseJobs);
+  CVurerGame::s_browserClsid = CLSID_WebBrowser;
+  DeleteFileW(ini.c_str());
+}
+
+CVurerGame& GameWindow::OpenGame() {
+  SendMessageW(main->m_hWnd, WM_OPENGAME, 0, 0);
+  EXPECT_NE(main->m_pGameWnd, nullptr);
+  Pump();
+  return *main->m_pGameWnd;
+}
+
+void GameWindow::Click(GameItem item) {
+  const POINT p = Centre(Item(item));
+  Move(p);
+  SendMessageW(Game(), WM_LBUTTONDOWN, MK_LBUTTON, At(p));
+  SendMessageW(Game(), WM_LBUTTONUP, 0, At(p));
+}

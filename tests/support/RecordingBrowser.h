@@ -1,0 +1,34 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "TempFolder.h"
+
+// Makes the default browser (the http handler in the registry) a copy of
+// launch_recorder, which notes the address it was given, for as long as
+// this object lives; then puts the old handler back and waits until every
+// recorder has ended.
+class RecordingBrowser {
+ public:
+  RecordingBrowser();
+  ~RecordingBrowser();
+  RecordingBrowser(const RecordingBrowser&) = delete;
+  RecordingBrowser& operator=(const RecordingBrowser&) = delete;
+
+  // The recorder is in place.
+  bool Ready() const { return m_ready; }
+  // Something has been opened in the browser.
+  bool Opened() const;
+  // The first address the browser was given, waiting up to `limitMs` for
+  // it; empty when nothing was opened.
+  std::wstring FirstAddress(DWORD limitMs = 10000) const;
+
+ private:
+  TempFolder m_folder;
+  HKEY m_command = nullptr;
+  std::wstring m_oldHandler;
+  bool m_hadOld = false;
+  bool m_ready = false;
+};
