@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "PluginPackage.h"
 #include "TempFolder.h"
 #include "Text.h"
@@ -21,22 +22,6 @@
 extern "C" int miniunz_main(int argc, char* argv[]);
 
 namespace {
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER count;
-  QueryPerformanceCounter(&count);
-  return static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // miniunz reports every file on standard output; that is not what is measured.
 class QuietStdout {
  public:
