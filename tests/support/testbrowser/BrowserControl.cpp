@@ -425,6 +425,23 @@ void CTestBrowserControl::PageChanged() {
   if (m_view) InvalidateRect(m_view, nullptr, FALSE);
 }
 
+UINT_PTR CTestBrowserControl::StartTimer(UINT milliseconds) {
+  if (!m_view || m_closed) return 0;
+  const UINT_PTR timer = ++m_nextTimer;
+  return SetTimer(m_view, timer, milliseconds, nullptr) ? timer : 0;
+}
+
+void CTestBrowserControl::StopTimer(UINT_PTR timer) {
+  if (m_view) KillTimer(m_view, timer);
+}
+
+void CTestBrowserControl::OnViewTimer(UINT_PTR timer) {
+  if (m_closed || !m_page) return;
+  CPage* page = m_page.get();
+  InScript([&] { page->RunTimer(timer); });
+  PageChanged();
+}
+
 void CTestBrowserControl::OpenWindow(const std::wstring& url, bool byUser) {
   if (m_closed) return;
   ComPtr<IUnknown> hold(Self());
