@@ -378,6 +378,25 @@ TEST_F(TestBrowserTest, ANavigationWithNoPageBehindItJustEnds) {
   EXPECT_EQ(host.events.events[1], L"BeforeNavigate2 " + PortalUrl(L"/game/play/?server=2"));
 }
 
+TEST_F(TestBrowserTest, ANavigationStartedInsideBeforeNavigate2ReplacesTheOneAnnounced) {
+  HostedBrowser host(&m_target);
+  ASSERT_TRUE(host.Created());
+  const std::wstring announced = PortalUrl(L"/game/play/?server=1&announced=1");
+  const std::wstring game = PortalUrl(L"/game/play/?server=3");
+  // As the game window does with its own scheme: the handler navigates to another address.
+  host.events.onEvent = [&](const std::wstring& event, const std::wstring& url, bool&) {
+    if (event == L"BeforeNavigate2" && url == announced) host.Navigate(game);
+  };
+  ASSERT_TRUE(host.Navigate(announced));
+  ASSERT_EQ(WaitForLoadedPage(GetCurrentProcessId(), L"/game/play/?server=3"), host.View());
+
+  const std::vector<std::wstring> expected = {L"BeforeNavigate2 " + announced, L"BeforeNavigate2 " + game,
+                                              L"NavigateComplete2 " + game, L"TitleChange 双线三区",
+                                              L"DocumentComplete " + game};
+  EXPECT_EQ(host.events.events, expected);
+  EXPECT_FALSE(AnyContains(PortalPaths(), L"announced=1"));
+}
+
 enum class NewWindowHost { Cancels, LetsThrough, HandsOutABrowser };
 
 class NewWindowTest : public TestBrowserTest, public ::testing::WithParamInterface<NewWindowHost> {};
@@ -491,11 +510,15 @@ INSTANTIATE_TEST_SUITE_P(Moments, TearDownTest,
                          ::testing::Values(L"BeforeNavigate2", L"NavigateComplete2", L"TitleChange",
                                            L"DocumentComplete", L"script"));
 
-TEST(TestBrowserRegistrationTest, TheSystemControlComesBackWhenTheRegistrationEnds) {
+TEST(TestBrowserRegistrationTest, TheSystemControlComesBackWhenTheOutermostRegistrationEnds) {
   const std::wstring before = ServerValue();
   {
     TestBrowserRegistration registration;
     ASSERT_TRUE(registration.Registered());
+    {
+      TestBrowserRegistration inner;
+      EXPECT_TRUE(inner.Registered());
+    }
     ComPtr<IUnknown> ours;
     ASSERT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&ours)), S_OK);
     EXPECT_EQ(ModuleOf(ours.Get()), L"testbrowser.dll");
@@ -505,5 +528,30 @@ TEST(TestBrowserRegistrationTest, TheSystemControlComesBackWhenTheRegistrationEn
   ASSERT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&system)), S_OK);
   EXPECT_NE(ModuleOf(system.Get()), L"testbrowser.dll");
   EXPECT_FALSE(ModuleOf(system.Get()).empty());
+}
+
+TEST(TestBrowserRegistrationTest, ARunThatDiedRegisteredIsMendedByTheNextOne) {
+  const std::wstring before = ServerValue();
+  ASSERT_FALSE(before.empty());
+  // What a run that died while registered leaves: the saved original, and a server that is not it.
+  HKEY saved = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\QeTestBrowser\\SavedServer", 0, nullptr, 0, KEY_WRITE,
+                            nullptr, &saved, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(saved, L"Server", 0, REG_SZ, reinterpret_cast<const BYTE*>(before.c_str()),
+                 static_cast<DWORD>((before.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(saved);
+  const wchar_t leftover[] = L"C:\\gone\\testbrowser.dll";
+  RegSetKeyValueW(HKEY_LOCAL_MACHINE,
+                  L"Software\\Classes\\CLSID\\{8856F961-340A-11D0-A96B-00C04FD705A2}\\InprocServer32", nullptr, REG_SZ,
+                  leftover, sizeof(leftover));
+  ASSERT_EQ(ServerValue(), leftover);
+
+  { TestBrowserRegistration registration; }
+
+  EXPECT_EQ(ServerValue(), before);
+  HKEY gone = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\QeTestBrowser\\SavedServer", 0, KEY_READ, &gone),
+            ERROR_SUCCESS);
 }
 }  // namespace

@@ -283,7 +283,11 @@ HRESULT CHtmlElement::get_parentElement(IHTMLElement** parent) {
 HRESULT CHtmlElement::click() {
   PageHost* host = m_document->Host();
   if (!host) return S_OK;
-  host->ClickElement(m_node);
+  try {
+    host->ClickElement(m_node);
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
   return S_OK;
 }
 
