@@ -397,6 +397,25 @@ TEST_F(TestBrowserTest, ANavigationStartedInsideBeforeNavigate2ReplacesTheOneAnn
   EXPECT_FALSE(AnyContains(PortalPaths(), L"announced=1"));
 }
 
+TEST_F(TestBrowserTest, WindowCloseAsksTheHostThroughWindowClosing) {
+  HostedBrowser host(&m_target);
+  ASSERT_TRUE(host.Created());
+  const HWND view = Load(host, L"/game/s/vipchat/?name=a");
+  ASSERT_NE(view, nullptr);
+  host.events.events.clear();
+  host.events.onEvent = [](const std::wstring& event, const std::wstring&, bool& cancel) {
+    if (event == L"WindowClosing") cancel = true;
+  };
+
+  ASSERT_TRUE(RunScriptInPage(view, L"window.close();"));
+
+  EXPECT_EQ(host.events.events, std::vector<std::wstring>{L"WindowClosing"});
+  const RawEventSink::Call* closing = host.raw->Find(DISPID_WINDOWCLOSING);
+  ASSERT_NE(closing, nullptr);
+  EXPECT_EQ(closing->types, (std::vector<VARTYPE>{VT_BOOL, VT_BYREF | VT_BOOL}));
+  EXPECT_EQ(LoadedUrl(view), PortalUrl(L"/game/s/vipchat/?name=a"));
+}
+
 enum class NewWindowHost { Cancels, LetsThrough, HandsOutABrowser };
 
 class NewWindowTest : public TestBrowserTest, public ::testing::WithParamInterface<NewWindowHost> {};

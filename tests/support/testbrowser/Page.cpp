@@ -54,7 +54,8 @@ bool CPage::RunTimer(UINT_PTR timer) {
 bool CPage::RunClickHandler(const HtmlNodePtr& node) {
   if (m_closed || !node) return true;
   ComPtr<IDispatch> self = m_document->Wrap(node);
-  if (ComPtr<IDispatch> handler = m_document->HandlerOf(node.get())) return CallScriptFunction(handler.Get(), self.Get());
+  if (ComPtr<IDispatch> handler = m_document->HandlerOf(node.get()))
+    return CallScriptFunction(handler.Get(), self.Get());
   const std::optional<std::wstring> code = node->Attribute(L"onclick");
   if (!code || !m_script) return true;
   ComPtr<IDispatch> procedure = m_script->Procedure(*code);

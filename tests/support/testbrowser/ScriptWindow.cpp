@@ -26,9 +26,9 @@ enum : DISPID {
 };
 
 const DispName kLocationNames[] = {
-    {L"href", kHref},         {L"protocol", kProtocol}, {L"host", kHost},     {L"hostname", kHostname},
-    {L"port", kPort},         {L"pathname", kPathname}, {L"search", kSearch}, {L"hash", kHash},
-    {L"reload", kReload},     {L"assign", kAssign},     {L"replace", kReplace}, {L"toString", kToString},
+    {L"href", kHref},     {L"protocol", kProtocol}, {L"host", kHost},       {L"hostname", kHostname},
+    {L"port", kPort},     {L"pathname", kPathname}, {L"search", kSearch},   {L"hash", kHash},
+    {L"reload", kReload}, {L"assign", kAssign},     {L"replace", kReplace}, {L"toString", kToString},
 };
 
 enum : DISPID {
@@ -46,24 +46,42 @@ enum : DISPID {
 };
 
 const DispName kWindowNames[] = {
-    {L"external", kExternal}, {L"document", kDocument}, {L"location", kLocation}, {L"open", kOpen},
-    {L"close", kClose},       {L"onload", kOnLoad},     {L"alert", kAlert},       {L"window", kSelf},
-    {L"self", kSelf},         {L"top", kSelf},          {L"parent", kSelf},       {L"navigate", kNavigate},
-    {L"setTimeout", kSetTimeout}, {L"clearTimeout", kClearTimeout},
+    {L"external", kExternal},
+    {L"document", kDocument},
+    {L"location", kLocation},
+    {L"open", kOpen},
+    {L"close", kClose},
+    {L"onload", kOnLoad},
+    {L"alert", kAlert},
+    {L"window", kSelf},
+    {L"self", kSelf},
+    {L"top", kSelf},
+    {L"parent", kSelf},
+    {L"navigate", kNavigate},
+    {L"setTimeout", kSetTimeout},
+    {L"clearTimeout", kClearTimeout},
 };
 
 std::wstring UrlPart(const std::wstring& url, DISPID part) {
   const std::optional<UrlParts> parts = SplitUrl(url);
   if (!parts) return part == kProtocol ? SchemeOf(url) + L":" : std::wstring();
   switch (part) {
-    case kProtocol: return parts->scheme + L":";
-    case kHost: return parts->host;
-    case kHostname: return parts->hostname;
-    case kPort: return parts->port;
-    case kPathname: return parts->path;
-    case kSearch: return parts->query;
-    case kHash: return parts->fragment;
-    default: return url;
+    case kProtocol:
+      return parts->scheme + L":";
+    case kHost:
+      return parts->host;
+    case kHostname:
+      return parts->hostname;
+    case kPort:
+      return parts->port;
+    case kPathname:
+      return parts->path;
+    case kSearch:
+      return parts->query;
+    case kHash:
+      return parts->fragment;
+    default:
+      return url;
   }
 }
 }  // namespace
@@ -218,7 +236,8 @@ HRESULT CScriptWindow::Member(DISPID id, WORD flags, const DISPPARAMS* params, V
         kept.bstrVal = MakeBstr(args.TextOr(0));
       }
       const std::optional<std::wstring> delay = args.Text(1);
-      const UINT_PTR timer = host->StartTimer(delay ? static_cast<UINT>(std::max(0L, std::wcstol(delay->c_str(), nullptr, 10))) : 0);
+      const UINT_PTR timer =
+          host->StartTimer(delay ? static_cast<UINT>(std::max(0L, std::wcstol(delay->c_str(), nullptr, 10))) : 0);
       if (timer == 0) {
         VariantClear(&kept);
         return ReturnNumber(result, 0);
