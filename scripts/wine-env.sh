@@ -67,6 +67,12 @@ fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 </dev/null || true
   wineserver -w
+  # Wine links the profile's Desktop, Documents, ... to the host's home, which
+  # every prefix shares: shortcuts one run installs would show up in another.
+  # Each prefix gets folders of its own.
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    [ -L "$link" ] && rm "$link" && mkdir "$link"
+  done
   "$here/wine-prefix-settings.sh"
 fi
 
