@@ -1,0 +1,188 @@
+#include "ScriptWindow.h"
+
+#include "HtmlDocument.h"
+#include "Journal.h"
+#include "UrlParts.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+enum : DISPID {
+  kHref = 1,
+  kProtocol,
+  kHost,
+  kHostname,
+  kPort,
+  kPathname,
+  kSearch,
+  kHash,
+  kReload,
+  kAssign,
+  kReplace,
+  kToString,
+};
+
+const DispName kLocationNames[] = {
+    {L"href", kHref},         {L"protocol", kProtocol}, {L"host", kHost},     {L"hostname", kHostname},
+    {L"port", kPort},         {L"pathname", kPathname}, {L"search", kSearch}, {L"hash", kHash},
+    {L"reload", kReload},     {L"assign", kAssign},     {L"replace", kReplace}, {L"toString", kToString},
+};
+
+enum : DISPID {
+  kExternal = 1,
+  kDocument,
+  kLocation,
+  kOpen,
+  kClose,
+  kOnLoad,
+  kAlert,
+  kSelf,
+  kNavigate,
+};
+
+const DispName kWindowNames[] = {
+    {L"external", kExternal}, {L"document", kDocument}, {L"location", kLocation}, {L"open", kOpen},
+    {L"close", kClose},       {L"onload", kOnLoad},     {L"alert", kAlert},       {L"window", kSelf},
+    {L"self", kSelf},         {L"top", kSelf},          {L"parent", kSelf},       {L"navigate", kNavigate},
+};
+
+std::wstring UrlPart(const std::wstring& url, DISPID part) {
+  const std::optional<UrlParts> parts = SplitUrl(url);
+  if (!parts) return part == kProtocol ? SchemeOf(url) + L":" : std::wstring();
+  switch (part) {
+    case kProtocol: return parts->scheme + L":";
+    case kHost: return parts->host;
+    case kHostname: return parts->hostname;
+    case kPort: return parts->port;
+    case kPathname: return parts->path;
+    case kSearch: return parts->query;
+    case kHash: return parts->fragment;
+    default: return url;
+  }
+}
+}  // namespace
+
+CScriptLocation::CScriptLocation(CHtmlDocument* document) : m_document(document) {}
+
+HRESULT CScriptLocation::QueryInterface(REFIID riid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (riid != IID_IUnknown && riid != IID_IDispatch) return E_NOINTERFACE;
+  *out = static_cast<IDispatch*>(this);
+  AddRef();
+  return S_OK;
+}
+
+HRESULT CScriptLocation::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  return LookUpNames(kLocationNames, names, count, ids);
+}
+
+HRESULT CScriptLocation::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                                UINT*) {
+  try {
+    const DispArgs args(params);
+    PageHost* host = m_document->Host();
+    const std::wstring& url = m_document->Url();
+    switch (id) {
+      case DISPID_VALUE:
+      case kToString:
+      case kHref:
+        if (IsPut(flags)) {
+          if (host) host->NavigateFromPage(ResolveUrl(url, args.TextOr(0)));
+          return S_OK;
+        }
+        return ReturnText(result, url);
+      case kAssign:
+      case kReplace:
+        if (host) host->NavigateFromPage(ResolveUrl(url, args.TextOr(0)));
+        return S_OK;
+      case kReload:
+        if (host) host->NavigateFromPage(url);
+        return S_OK;
+      case kProtocol:
+      case kHost:
+      case kHostname:
+      case kPort:
+      case kPathname:
+      case kSearch:
+      case kHash:
+        return ReturnText(result, UrlPart(url, id));
+      default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+CScriptWindow::CScriptWindow(CHtmlDocument* document) : m_document(document) {
+  m_location.Attach(new CScriptLocation(document));
+  document->SetLocation(m_location.Get());
+}
+
+CScriptWindow::~CScriptWindow() { Detach(); }
+
+void CScriptWindow::Detach() { m_onload.Reset(); }
+
+HRESULT CScriptWindow::QueryInterface(REFIID riid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (riid != IID_IUnknown && riid != IID_IDispatch) return E_NOINTERFACE;
+  *out = static_cast<IDispatch*>(this);
+  AddRef();
+  return S_OK;
+}
+
+HRESULT CScriptWindow::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  return LookUpNames(kWindowNames, names, count, ids);
+}
+
+HRESULT CScriptWindow::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                              UINT*) {
+  try {
+    return Member(id, flags, params, result);
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+HRESULT CScriptWindow::Member(DISPID id, WORD flags, const DISPPARAMS* params, VARIANT* result) {
+  const DispArgs args(params);
+  PageHost* host = m_document->Host();
+  switch (id) {
+    case kExternal: {
+      ComPtr<IDispatch> external = host ? host->External() : nullptr;
+      return ReturnDispatch(result, external.Get());
+    }
+    case kDocument:
+      return ReturnDispatch(result, static_cast<IHTMLDocument2*>(m_document.Get()));
+    case kLocation:
+      if (IsPut(flags)) {
+        if (host) host->NavigateFromPage(ResolveUrl(m_document->Url(), args.TextOr(0)));
+        return S_OK;
+      }
+      return ReturnDispatch(result, m_location.Get());
+    case kNavigate:
+      if (host) host->NavigateFromPage(ResolveUrl(m_document->Url(), args.TextOr(0)));
+      return S_OK;
+    case kOpen:
+      if (host) host->OpenFromPage(ResolveUrl(m_document->Url(), args.TextOr(0)));
+      return ReturnDispatch(result, nullptr);
+    case kClose:
+      if (host) host->CloseFromPage();
+      return S_OK;
+    case kOnLoad:
+      if (IsPut(flags)) {
+        m_onload = args.Dispatch(0);
+        return S_OK;
+      }
+      return ReturnDispatch(result, m_onload.Get());
+    case kAlert:
+      Journal(L"alert " + args.TextOr(0));
+      return S_OK;
+    case kSelf:
+      return ReturnDispatch(result, this);
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}

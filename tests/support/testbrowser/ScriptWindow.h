@@ -1,0 +1,52 @@
+#pragma once
+
+#include <wrl/client.h>
+
+#include <string>
+
+#include "DispatchSupport.h"
+
+class CHtmlDocument;
+
+// The page's location object: the parts of the document's URL, and
+// navigation when script sets href or calls assign/replace/reload.
+class CScriptLocation final : public DispatchObject<IDispatch> {
+ public:
+  explicit CScriptLocation(CHtmlDocument* document);
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                   EXCEPINFO* exception, UINT* argError) override;
+
+ private:
+  ~CScriptLocation() override = default;
+  Microsoft::WRL::ComPtr<CHtmlDocument> m_document;
+};
+
+// The script's global object "window": external (what the host site hands
+// out), document, location, open, close, onload and alert (journalled
+// only). Pages cannot hang names of their own on it: global variables and
+// functions live in the script engine.
+class CScriptWindow final : public DispatchObject<IDispatch> {
+ public:
+  explicit CScriptWindow(CHtmlDocument* document);
+
+  // The function the page left in window.onload; null when none.
+  Microsoft::WRL::ComPtr<IDispatch> OnLoad() const { return m_onload; }
+  // Lets go of everything script put here (functions hold the engine).
+  void Detach();
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                   EXCEPINFO* exception, UINT* argError) override;
+
+ private:
+  ~CScriptWindow() override;
+  HRESULT Member(DISPID id, WORD flags, const DISPPARAMS* params, VARIANT* result);
+
+  Microsoft::WRL::ComPtr<CHtmlDocument> m_document;
+  Microsoft::WRL::ComPtr<IDispatch> m_location;
+  Microsoft::WRL::ComPtr<IDispatch> m_onload;
+};
