@@ -241,11 +241,11 @@ void CVurerGame::OnPaint() {
   const int w = client.right;
   const int h = client.bottom;
   const bool maximised = Maximised();
-  RECT dirty{};
-  GetUpdateRect(m_hWnd, &dirty, FALSE);
-  PaintBuffered(m_hWnd, w, h, kTextHintDefault, [&](Gdiplus::Graphics& g) {
-    // Only what needs it: a spinner frame redraws 16 x 16 pixels, not the window.
-    g.SetClip(Gdiplus::Rect(dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top));
+  // Only what needs it is composed: a trial or spinner frame redraws a few
+  // hundred pixels, not the window. Composing the whole window for each
+  // frame took longer than a frame lasts, so the window was always due for
+  // painting and the page windows over it were never painted.
+  PaintBufferedUpdate(m_hWnd, kTextHintDefault, [&](Gdiplus::Graphics& g) {
     if (Gdiplus::Image* frame = m_imgFrame.Get()) {
       const int ih = m_imgFrame.Height();
       const int iw = m_imgFrame.Width();
