@@ -192,6 +192,9 @@ TEST_F(Road, FromDownloadToGameAndServicesAndBackToExit) {
   EXPECT_EQ(area.right - area.left, 654);
   EXPECT_EQ(area.bottom - area.top, 414);
   EXPECT_EQ(IniValue(Ini(), L"qe", L"uid"), L"12345");
+  EXPECT_TRUE(ComesToRest(area, 500));
+  const ScreenPixels accessPageShown = CaptureScreen(area);
+  EXPECT_TRUE(ShowsDrawnPage(area)) << "the page area shows no page";
   SaveScreenshot(L"01-main-window-access-page");
 
   // 2. The page reports a finished registration: the client records it in
@@ -327,8 +330,9 @@ TEST_F(Road, FromDownloadToGameAndServicesAndBackToExit) {
     EXPECT_TRUE(WaitUntil([] { return PortalRequestsStartingWith(L"/game/s/wdAccess/").size() == 2; }))
         << "the page was not refreshed";
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(pageArea) != 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return CaptureScreen(area) == accessPageShown; }))
+        << "the access page is not on the screen again";
   }
-  EXPECT_TRUE(ComesToRest(ScreenRect(pageArea), 500));
   SaveScreenshot(L"10-back-to-main-window");
 
   // 8. The tray's Exit saves the settings and ends the process with 0.
