@@ -5,7 +5,11 @@
 namespace {
 constexpr wchar_t kServerKey[] =
     L"Software\\Classes\\CLSID\\{8856F961-340A-11D0-A96B-00C04FD705A2}\\InprocServer32";
+// The registration found before the first one, kept in the registry so that
+// a run that died while registered is mended by the next one.
+constexpr wchar_t kSavedKey[] = L"Software\\QeTestBrowser\\SavedServer";
 constexpr wchar_t kViewClass[] = L"QeTestBrowserView";
+int g_liveRegistrations = 0;  // in this process
 constexpr ULONG_PTR kRunScript = 1;
 constexpr ULONG_PTR kClick = 2;
 
@@ -39,6 +43,44 @@ bool ReadValue(HKEY key, const wchar_t* name, std::wstring& value) {
 bool WriteValue(HKEY key, const wchar_t* name, const std::wstring& value) {
   return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+void SaveOriginal(HKEY server) {
+  HKEY saved = nullptr;
+  DWORD disposition = 0;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSavedKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &saved,
+                      &disposition) != ERROR_SUCCESS) {
+    return;
+  }
+  if (disposition == REG_CREATED_NEW_KEY) {
+    std::wstring value;
+    if (ReadValue(server, nullptr, value)) WriteValue(saved, L"Server", value);
+    if (ReadValue(server, L"ThreadingModel", value)) WriteValue(saved, L"ThreadingModel", value);
+  }
+  RegCloseKey(saved);
+}
+
+// Puts the saved values back (removing ours where there were none) and forgets them.
+void RestoreOriginal() {
+  HKEY saved = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSavedKey, 0, KEY_READ, &saved) != ERROR_SUCCESS) return;
+  HKEY server = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kServerKey, 0, KEY_WRITE, &server) == ERROR_SUCCESS) {
+    std::wstring value;
+    if (ReadValue(saved, L"Server", value)) {
+      WriteValue(server, nullptr, value);
+    } else {
+      RegDeleteValueW(server, nullptr);
+    }
+    if (ReadValue(saved, L"ThreadingModel", value)) {
+      WriteValue(server, L"ThreadingModel", value);
+    } else {
+      RegDeleteValueW(server, L"ThreadingModel");
+    }
+    RegCloseKey(server);
+  }
+  RegCloseKey(saved);
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSavedKey);
 }
 
 void PumpThread() {
@@ -79,37 +121,19 @@ TestBrowserRegistration::TestBrowserRegistration() {
   const std::wstring library = ControlLibrary();
   if (library.empty()) return;
   HKEY key = nullptr;
-  DWORD disposition = 0;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kServerKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
-                      &disposition) != ERROR_SUCCESS) {
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kServerKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
     return;
   }
-  m_keyExisted = disposition == REG_OPENED_EXISTING_KEY;
-  m_server.present = ReadValue(key, nullptr, m_server.value);
-  m_threading.present = ReadValue(key, L"ThreadingModel", m_threading.value);
+  if (g_liveRegistrations == 0) SaveOriginal(key);
   m_registered = WriteValue(key, nullptr, library) && WriteValue(key, L"ThreadingModel", L"Apartment");
   RegCloseKey(key);
+  if (m_registered) ++g_liveRegistrations;
 }
 
 TestBrowserRegistration::~TestBrowserRegistration() {
-  if (!m_registered) return;
-  if (!m_keyExisted) {
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kServerKey);
-    return;
-  }
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kServerKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
-  if (m_server.present) {
-    WriteValue(key, nullptr, m_server.value);
-  } else {
-    RegDeleteValueW(key, nullptr);
-  }
-  if (m_threading.present) {
-    WriteValue(key, L"ThreadingModel", m_threading.value);
-  } else {
-    RegDeleteValueW(key, L"ThreadingModel");
-  }
-  RegCloseKey(key);
+  if (!m_registered || --g_liveRegistrations > 0) return;  // the outermost one restores
+  RestoreOriginal();
 }
 
 bool TestBrowserRegistration::Registered() const { return m_registered; }

@@ -9,7 +9,9 @@
 //
 // Wine 8 looks classes up in the machine's classes only (a per-user class
 // under HKCU\Software\Classes is not seen), so the class is registered in
-// HKLM\Software\Classes of the test's throwaway prefix.
+// HKLM\Software\Classes of the test's throwaway prefix. Registrations may
+// nest; the outermost one restores. A run that died while registered is
+// mended by the next registration, which restores what was there before it.
 class TestBrowserRegistration {
  public:
   TestBrowserRegistration();
@@ -19,14 +21,7 @@ class TestBrowserRegistration {
   bool Registered() const;
 
  private:
-  struct Saved {
-    bool present = false;
-    std::wstring value;
-  };
   bool m_registered = false;
-  bool m_keyExisted = false;
-  Saved m_server;
-  Saved m_threading;
 };
 
 // The view windows of test browser controls in process `processId` (0: any process).

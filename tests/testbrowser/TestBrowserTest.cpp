@@ -286,6 +286,136 @@ TEST_F(TestBrowserTest, ALinkClickNavigatesTheControl) {
   EXPECT_EQ(host.events.events, expected);
 }
 
+TEST_F(TestBrowserTest, SetTimeoutRunsAfterTheDriverCallReturnedAndClearTimeoutDropsIt) {
+  HostedBrowser host(&m_target);
+  ASSERT_TRUE(host.Created());
+  const HWND view = Load(host, L"/game/s/wdAccess/?uid=1");
+  ASSERT_NE(view, nullptr);
+  m_target.calls.clear();
+
+  // What a test does when a page action would open a modal box: the script returns first.
+  ASSERT_TRUE(RunScriptInPage(view, L"setTimeout(function () { registered(); }, 0);"
+                                    L"var dropped = setTimeout('bound(true)', 0); clearTimeout(dropped);"
+                                    L"setTimeout('bound(false)', 20);"));
+  EXPECT_TRUE(m_target.calls.empty());
+  ASSERT_TRUE(PumpUntil([&] { return m_target.calls.size() >= 2; }));
+  PumpUntil([] { return false; }, 10);
+  EXPECT_EQ(m_target.calls, (std::vector<std::wstring>{L"AccountRegisterSuccess(1)", L"ShowBindBtn()"}));
+}
+
+TEST_F(TestBrowserTest, ThePageIsDrawnAndAMouseClickOnALinkFollowsIt) {
+  HostedBrowser host(&m_target);
+  ASSERT_TRUE(host.Created());
+  const HWND view = Load(host, L"/game/s/wdAccess/?uid=1");
+  ASSERT_NE(view, nullptr);
+  host.events.events.clear();
+
+  RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  HDC dc = GetDC(view);
+  POINT link{-1, -1};
+  int titleBar = 0;
+  for (int y = 0; y < 200 && link.x < 0; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      if (c == RGB(225, 232, 242)) ++titleBar;
+      if (GetBValue(c) > 150 && GetRValue(c) < 80 && GetGValue(c) < 130) {  // the links' blue
+        link = POINT{x, y};
+        break;
+      }
+    }
+  }
+  ReleaseDC(view, dc);
+  EXPECT_GT(titleBar, 1000);
+  ASSERT_GE(link.x, 0) << "no link drawn";
+
+  SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(link.x, link.y));
+  // The first link on the page is the first server's.
+  ASSERT_FALSE(host.events.events.empty());
+  EXPECT_EQ(host.events.events.front(), L"BeforeNavigate2 " + PortalUrl(L"/game/play/?server=1&client=1"));
+}
+
+struct FailedFetchCase {
+  const wchar_t* url;
+  const wchar_t* errorPage;
+};
+
+class FailedFetchTest : public TestBrowserTest, public ::testing::WithParamInterface<FailedFetchCase> {};
+
+TEST_P(FailedFetchTest, AFailedFetchStillCompletesWithAnErrorPage) {
+  HostedBrowser host(&m_target);
+  ASSERT_TRUE(host.Created());
+  const std::wstring url = GetParam().url[0] == L'/' ? PortalUrl(GetParam().url) : GetParam().url;
+  const std::wstring errorUrl = GetParam().errorPage + url;
+
+  ASSERT_TRUE(host.Navigate(url));
+  EXPECT_EQ(WaitForLoadedPage(GetCurrentProcessId(), GetParam().errorPage), host.View());
+
+  EXPECT_EQ(LoadedUrl(host.View()), errorUrl);
+  ASSERT_NE(host.raw->Find(DISPID_NAVIGATEERROR), nullptr);
+  const std::vector<std::wstring> expected = {L"BeforeNavigate2 " + url, L"NavigateComplete2 " + errorUrl,
+                                              L"TitleChange 无法显示此页", L"DocumentComplete " + errorUrl};
+  EXPECT_EQ(host.events.events, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailedFetchTest,
+    ::testing::Values(FailedFetchCase{L"/no/such/page", L"res://ieframe.dll/http_404.htm#"},
+                      FailedFetchCase{L"http://127.0.0.1:1/", L"res://ieframe.dll/dnserrordiagoff.htm#"},
+                      FailedFetchCase{L"http://example.com/", L"res://ieframe.dll/dnserrordiagoff.htm#"}));
+
+TEST_F(TestBrowserTest, ANavigationWithNoPageBehindItJustEnds) {
+  HostedBrowser host(&m_target);
+  ASSERT_TRUE(host.Created());
+  const HWND view = Load(host, L"/game/play/?server=1");
+  ASSERT_NE(view, nullptr);
+  host.events.events.clear();
+
+  ASSERT_TRUE(host.Navigate(L"client://loadgame?to=x"));
+  ASSERT_NE(Load(host, L"/game/play/?server=2"), nullptr);
+
+  ASSERT_GE(host.events.events.size(), 2u);
+  EXPECT_EQ(host.events.events[0], L"BeforeNavigate2 client://loadgame?to=x");
+  EXPECT_EQ(host.events.events[1], L"BeforeNavigate2 " + PortalUrl(L"/game/play/?server=2"));
+}
+
+TEST_F(TestBrowserTest, ANavigationStartedInsideBeforeNavigate2ReplacesTheOneAnnounced) {
+  HostedBrowser host(&m_target);
+  ASSERT_TRUE(host.Created());
+  const std::wstring announced = PortalUrl(L"/game/play/?server=1&announced=1");
+  const std::wstring game = PortalUrl(L"/game/play/?server=3");
+  // As the game window does with its own scheme: the handler navigates to another address.
+  host.events.onEvent = [&](const std::wstring& event, const std::wstring& url, bool&) {
+    if (event == L"BeforeNavigate2" && url == announced) host.Navigate(game);
+  };
+  ASSERT_TRUE(host.Navigate(announced));
+  ASSERT_EQ(WaitForLoadedPage(GetCurrentProcessId(), L"/game/play/?server=3"), host.View());
+
+  const std::vector<std::wstring> expected = {L"BeforeNavigate2 " + announced, L"BeforeNavigate2 " + game,
+                                              L"NavigateComplete2 " + game, L"TitleChange 双线三区",
+                                              L"DocumentComplete " + game};
+  EXPECT_EQ(host.events.events, expected);
+  EXPECT_FALSE(AnyContains(PortalPaths(), L"announced=1"));
+}
+
+TEST_F(TestBrowserTest, WindowCloseAsksTheHostThroughWindowClosing) {
+  HostedBrowser host(&m_target);
+  ASSERT_TRUE(host.Created());
+  const HWND view = Load(host, L"/game/s/vipchat/?name=a");
+  ASSERT_NE(view, nullptr);
+  host.events.events.clear();
+  host.events.onEvent = [](const std::wstring& event, const std::wstring&, bool& cancel) {
+    if (event == L"WindowClosing") cancel = true;
+  };
+
+  ASSERT_TRUE(RunScriptInPage(view, L"window.close();"));
+
+  EXPECT_EQ(host.events.events, std::vector<std::wstring>{L"WindowClosing"});
+  const RawEventSink::Call* closing = host.raw->Find(DISPID_WINDOWCLOSING);
+  ASSERT_NE(closing, nullptr);
+  EXPECT_EQ(closing->types, (std::vector<VARTYPE>{VT_BOOL, VT_BYREF | VT_BOOL}));
+  EXPECT_EQ(LoadedUrl(view), PortalUrl(L"/game/s/vipchat/?name=a"));
+}
+
 enum class NewWindowHost { Cancels, LetsThrough, HandsOutABrowser };
 
 class NewWindowTest : public TestBrowserTest, public ::testing::WithParamInterface<NewWindowHost> {};
@@ -355,9 +485,11 @@ TEST_P(TearDownTest, AHostTearingDownFromAHandlerEndsTheControlCleanly) {
   ASSERT_TRUE(host.Created());
   target.host = &host;
   bool tornDown = false;
+  ComPtr<IHTMLDocument2> document;
   host.events.onEvent = [&](const std::wstring& event, const std::wstring&, bool&) {
     if (event == when && !tornDown) {
       tornDown = true;
+      document = DocumentOf(host.Control());
       host.TearDown();
     }
   };
@@ -365,7 +497,15 @@ TEST_P(TearDownTest, AHostTearingDownFromAHandlerEndsTheControlCleanly) {
   if (when == L"script") {
     const HWND view = Load(host, L"/game/s/vipchat/?name=a");
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(ClickInPage(view, L"leave"));  // the page's script closes its own window
+    document = DocumentOf(host.Control());
+    target.calls.clear();
+    // The page's script closes its own window, and goes on to its end.
+    EXPECT_TRUE(RunScriptInPage(view, L"leave(); document.title = 'after';"));
+    EXPECT_EQ(target.calls, std::vector<std::wstring>{L"ApiClose()"});
+    BSTR title = nullptr;
+    ASSERT_EQ(document->get_title(&title), S_OK);
+    EXPECT_STREQ(title, L"after");
+    SysFreeString(title);
   } else {
     ASSERT_TRUE(host.Navigate(PortalUrl(L"/game/s/wdAccess/?uid=7")));
   }
@@ -375,7 +515,9 @@ TEST_P(TearDownTest, AHostTearingDownFromAHandlerEndsTheControlCleanly) {
   EXPECT_EQ(host.Control(), nullptr);
   EXPECT_TRUE(FindTestBrowserViews(GetCurrentProcessId()).empty());
   if (when == std::wstring(L"DocumentComplete") || when == std::wstring(L"NavigateComplete2")) {
-    EXPECT_FALSE(AnyContains(target.calls, L"OpenPay")) << "window.onload ran after the tear-down";
+    // The access page's onload fills this span, with or without a bridge.
+    ASSERT_TRUE(document);
+    EXPECT_EQ(InnerTextById(document.Get(), L"client"), L"") << "window.onload ran after the tear-down";
   }
   // The control is gone for good: the next one starts from scratch.
   HostedBrowser next(&m_target);
@@ -387,11 +529,15 @@ INSTANTIATE_TEST_SUITE_P(Moments, TearDownTest,
                          ::testing::Values(L"BeforeNavigate2", L"NavigateComplete2", L"TitleChange",
                                            L"DocumentComplete", L"script"));
 
-TEST(TestBrowserRegistrationTest, TheSystemControlComesBackWhenTheRegistrationEnds) {
+TEST(TestBrowserRegistrationTest, TheSystemControlComesBackWhenTheOutermostRegistrationEnds) {
   const std::wstring before = ServerValue();
   {
     TestBrowserRegistration registration;
     ASSERT_TRUE(registration.Registered());
+    {
+      TestBrowserRegistration inner;
+      EXPECT_TRUE(inner.Registered());
+    }
     ComPtr<IUnknown> ours;
     ASSERT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&ours)), S_OK);
     EXPECT_EQ(ModuleOf(ours.Get()), L"testbrowser.dll");
@@ -401,5 +547,30 @@ TEST(TestBrowserRegistrationTest, TheSystemControlComesBackWhenTheRegistrationEn
   ASSERT_EQ(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&system)), S_OK);
   EXPECT_NE(ModuleOf(system.Get()), L"testbrowser.dll");
   EXPECT_FALSE(ModuleOf(system.Get()).empty());
+}
+
+TEST(TestBrowserRegistrationTest, ARunThatDiedRegisteredIsMendedByTheNextOne) {
+  const std::wstring before = ServerValue();
+  ASSERT_FALSE(before.empty());
+  // What a run that died while registered leaves: the saved original, and a server that is not it.
+  HKEY saved = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\QeTestBrowser\\SavedServer", 0, nullptr, 0, KEY_WRITE,
+                            nullptr, &saved, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(saved, L"Server", 0, REG_SZ, reinterpret_cast<const BYTE*>(before.c_str()),
+                 static_cast<DWORD>((before.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(saved);
+  const wchar_t leftover[] = L"C:\\gone\\testbrowser.dll";
+  RegSetKeyValueW(HKEY_LOCAL_MACHINE,
+                  L"Software\\Classes\\CLSID\\{8856F961-340A-11D0-A96B-00C04FD705A2}\\InprocServer32", nullptr, REG_SZ,
+                  leftover, sizeof(leftover));
+  ASSERT_EQ(ServerValue(), leftover);
+
+  { TestBrowserRegistration registration; }
+
+  EXPECT_EQ(ServerValue(), before);
+  HKEY gone = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\QeTestBrowser\\SavedServer", 0, KEY_READ, &gone),
+            ERROR_SUCCESS);
 }
 }  // namespace

@@ -65,8 +65,6 @@ bool StartsWith(const std::wstring& text, std::wstring_view prefix) {
 }
 
 bool IsBlank(const std::wstring& url) { return ToLower(url) == L"about:blank"; }
-
-HRESULT NotImplemented() { return E_NOTIMPL; }
 }  // namespace
 
 HRESULT CreateTestBrowserControl(REFIID riid, void** out) {
@@ -210,8 +208,12 @@ HRESULT CTestBrowserControl::Navigate2(VARIANT* url, VARIANT* flags, VARIANT* ta
 // BeforeNavigate2, NavigateComplete2 or DocumentComplete.
 HRESULT CTestBrowserControl::Refresh() {
   if (m_closed || !m_page) return S_OK;
-  Journal(L"Refresh " + m_page->Url());
-  m_pending = Pending{++m_navigation, m_page->Url(), true};
+  try {
+    Journal(L"Refresh " + m_page->Url());
+    m_pending = Pending{++m_navigation, m_page->Url(), true};
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
   SetViewText(L"");
   PostFetch();
   return S_OK;
@@ -423,6 +425,23 @@ bool CTestBrowserControl::ClickElement(const HtmlNodePtr& node) { return Click(n
 
 void CTestBrowserControl::PageChanged() {
   if (m_view) InvalidateRect(m_view, nullptr, FALSE);
+}
+
+UINT_PTR CTestBrowserControl::StartTimer(UINT milliseconds) {
+  if (!m_view || m_closed) return 0;
+  const UINT_PTR timer = ++m_nextTimer;
+  return SetTimer(m_view, timer, milliseconds, nullptr) ? timer : 0;
+}
+
+void CTestBrowserControl::StopTimer(UINT_PTR timer) {
+  if (m_view) KillTimer(m_view, timer);
+}
+
+void CTestBrowserControl::OnViewTimer(UINT_PTR timer) {
+  if (m_closed || !m_page) return;
+  CPage* page = m_page.get();
+  InScript([&] { page->RunTimer(timer); });
+  PageChanged();
 }
 
 void CTestBrowserControl::OpenWindow(const std::wstring& url, bool byUser) {
@@ -662,7 +681,7 @@ HRESULT CTestBrowserControl::GetWindow(HWND* window) {
   return m_view ? S_OK : E_FAIL;
 }
 
-HRESULT CTestBrowserControl::ContextSensitiveHelp(BOOL) { return NotImplemented(); }
+HRESULT CTestBrowserControl::ContextSensitiveHelp(BOOL) { return E_NOTIMPL; }
 
 HRESULT CTestBrowserControl::InPlaceDeactivate() {
   ComPtr<IUnknown> hold(Self());
@@ -684,7 +703,7 @@ HRESULT CTestBrowserControl::SetObjectRects(LPCRECT position, LPCRECT) {
   return S_OK;
 }
 
-HRESULT CTestBrowserControl::ReactivateAndUndo() { return NotImplemented(); }
+HRESULT CTestBrowserControl::ReactivateAndUndo() { return E_NOTIMPL; }
 
 // The page takes no keys of its own: everything goes on to ordinary dispatch.
 HRESULT CTestBrowserControl::TranslateAccelerator(LPMSG) { return S_FALSE; }

@@ -154,12 +154,15 @@ class CTestBrowserControl final : public UnimplementedIWebBrowser2,
   Microsoft::WRL::ComPtr<IDispatch> External() override;
   bool ClickElement(const HtmlNodePtr& node) override;
   void PageChanged() override;
+  UINT_PTR StartTimer(UINT milliseconds) override;
+  void StopTimer(UINT_PTR timer) override;
 
   // ViewOwner
   void OnViewFetch(WPARAM navigation) override;
   void OnViewPaint(HDC dc, const RECT& client) override;
   bool OnViewCopyData(ULONG_PTR kind, const std::wstring& text) override;
   void OnViewClick(POINT at) override;
+  void OnViewTimer(UINT_PTR timer) override;
   void OnViewDestroyed() override;
 
   LONG m_refs = 1;
@@ -178,4 +181,5 @@ class CTestBrowserControl final : public UnimplementedIWebBrowser2,
   bool m_silent = false;
   bool m_byUser = false;  // a click of the user (or the test driver) is being handled
   std::vector<HitBox> m_hitBoxes;
+  UINT_PTR m_nextTimer = 0;
 };

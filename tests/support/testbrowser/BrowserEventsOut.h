@@ -23,4 +23,5 @@ struct NewWindowAnswer {
   bool cancel = false;
   Microsoft::WRL::ComPtr<IDispatch> browser;  // what a host handed out to take the new window
 };
-NewWindowAnswer FireNewWindow3(CEventPoint& point, DWORD flags, const std::wstring& urlContext, const std::wstring& url);
+NewWindowAnswer FireNewWindow3(CEventPoint& point, DWORD flags, const std::wstring& urlContext,
+                               const std::wstring& url);

@@ -177,7 +177,8 @@ HRESULT CHtmlElement::Member(DISPID id, WORD flags, const DispArgs& args, VARIAN
         node.SetAttribute(L"href", args.TextOr(0));
         return S_OK;
       }
-      return ReturnText(result, node.Attribute(L"href") ? ResolveUrl(m_document->Url(), *node.Attribute(L"href")) : L"");
+      return ReturnText(result,
+                        node.Attribute(L"href") ? ResolveUrl(m_document->Url(), *node.Attribute(L"href")) : L"");
     case kOuterHtml:
       return ReturnText(result, OuterHtml(node));
     case kGetAttribute: {
@@ -283,7 +284,11 @@ HRESULT CHtmlElement::get_parentElement(IHTMLElement** parent) {
 HRESULT CHtmlElement::click() {
   PageHost* host = m_document->Host();
   if (!host) return S_OK;
-  host->ClickElement(m_node);
+  try {
+    host->ClickElement(m_node);
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
   return S_OK;
 }
 
@@ -327,8 +332,7 @@ HRESULT CHtmlCollection::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID
   return LookUpNames(kCollectionNames, names, count, ids);
 }
 
-HRESULT CHtmlCollection::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                                UINT*) {
+HRESULT CHtmlCollection::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) {
   const DispArgs args(params);
   if (id == kLength) return ReturnNumber(result, static_cast<long>(m_elements.size()));
   if (id == kItem || id == DISPID_VALUE) {

@@ -4,15 +4,14 @@
 #include <cwctype>
 
 namespace {
-constexpr std::wstring_view kVoidTags[] = {L"area", L"base", L"br",    L"col",   L"embed", L"hr",    L"img",
+constexpr std::wstring_view kVoidTags[] = {L"area",  L"base", L"br",   L"col",   L"embed",  L"hr",    L"img",
                                            L"input", L"link", L"meta", L"param", L"source", L"track", L"wbr"};
 constexpr std::wstring_view kRawTextTags[] = {L"script", L"style", L"title", L"textarea"};
-constexpr std::wstring_view kBlockTags[] = {L"address", L"article", L"aside", L"blockquote", L"body", L"dd",
-                                            L"div",     L"dl",      L"dt",    L"fieldset",   L"footer", L"form",
-                                            L"h1",      L"h2",      L"h3",    L"h4",         L"h5",     L"h6",
-                                            L"header",  L"hr",      L"html",  L"li",         L"main",   L"nav",
-                                            L"ol",      L"p",       L"pre",   L"section",    L"table",  L"tr",
-                                            L"ul"};
+constexpr std::wstring_view kBlockTags[] = {
+    L"address", L"article",  L"aside",  L"blockquote", L"body",  L"dd", L"div",  L"dl",
+    L"dt",      L"fieldset", L"footer", L"form",       L"h1",    L"h2", L"h3",   L"h4",
+    L"h5",      L"h6",       L"header", L"hr",         L"html",  L"li", L"main", L"nav",
+    L"ol",      L"p",        L"pre",    L"section",    L"table", L"tr", L"ul"};
 
 template <size_t N>
 bool OneOf(std::wstring_view value, const std::wstring_view (&list)[N]) {
@@ -130,8 +129,8 @@ class Parser {
       }
       selfClosing = false;
       size_t start = m_pos;
-      while (m_pos < m_html.size() && !std::iswspace(m_html[m_pos]) && m_html[m_pos] != L'=' &&
-             m_html[m_pos] != L'>' && !(m_html[m_pos] == L'/' && m_pos > start)) {
+      while (m_pos < m_html.size() && !std::iswspace(m_html[m_pos]) && m_html[m_pos] != L'=' && m_html[m_pos] != L'>' &&
+             !(m_html[m_pos] == L'/' && m_pos > start)) {
         ++m_pos;
       }
       if (m_pos == start) ++m_pos;  // a lone '=' or similar: step over it
@@ -143,7 +142,8 @@ class Parser {
         SkipSpace();
         value = AttributeValue();
       }
-      if (!name.empty() && !element->Attribute(name)) element->attributes.emplace_back(std::move(name), std::move(value));
+      if (!name.empty() && !element->Attribute(name))
+        element->attributes.emplace_back(std::move(name), std::move(value));
     }
     const std::wstring tag = element->tag;
     while (m_stack.size() > 1 && ClosesImplicitly(Current().tag, tag)) m_stack.pop_back();
@@ -198,9 +198,10 @@ class Parser {
   std::vector<HtmlNode*> m_stack;
 };
 
-const std::pair<std::wstring_view, wchar_t> kEntities[] = {
-    {L"amp", L'&'}, {L"lt", L'<'}, {L"gt", L'>'}, {L"quot", L'"'}, {L"apos", L'\''}, {L"nbsp", 0x00A0},
-    {L"copy", 0x00A9}, {L"middot", 0x00B7}, {L"mdash", 0x2014}, {L"ndash", 0x2013}, {L"hellip", 0x2026}};
+const std::pair<std::wstring_view, wchar_t> kEntities[] = {{L"amp", L'&'},     {L"lt", L'<'},       {L"gt", L'>'},
+                                                           {L"quot", L'"'},    {L"apos", L'\''},    {L"nbsp", 0x00A0},
+                                                           {L"copy", 0x00A9},  {L"middot", 0x00B7}, {L"mdash", 0x2014},
+                                                           {L"ndash", 0x2013}, {L"hellip", 0x2026}};
 
 void AppendCodePoint(std::wstring& out, unsigned long code) {
   if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
@@ -217,9 +218,15 @@ void AppendCodePoint(std::wstring& out, unsigned long code) {
 void Escape(std::wstring& out, std::wstring_view text, bool attribute) {
   for (wchar_t c : text) {
     switch (c) {
-      case L'&': out += L"&amp;"; break;
-      case L'<': out += L"&lt;"; break;
-      case L'>': out += L"&gt;"; break;
+      case L'&':
+        out += L"&amp;";
+        break;
+      case L'<':
+        out += L"&lt;";
+        break;
+      case L'>':
+        out += L"&gt;";
+        break;
       case L'"':
         if (attribute) {
           out += L"&quot;";

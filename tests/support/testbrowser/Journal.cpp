@@ -12,9 +12,8 @@ std::string Utf8(const std::wstring& text) {
   }
   return out;
 }
-}  // namespace
 
-void Journal(const std::wstring& line) {
+void Append(const std::wstring& line) {
   wchar_t path[MAX_PATH];
   const DWORD length = GetEnvironmentVariableW(L"QE_TESTBROWSER_JOURNAL", path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return;
@@ -30,4 +29,13 @@ void Journal(const std::wstring& line) {
   DWORD written = 0;
   WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
+}
+}  // namespace
+
+void Journal(const std::wstring& line) noexcept {
+  try {
+    Append(line);
+  } catch (...) {
+    // A line that cannot be written is left out.
+  }
 }

@@ -38,10 +38,24 @@ void CPage::RunOnLoad() {
   if (onload) CallScriptFunction(onload.Get(), m_window.Get());
 }
 
+bool CPage::RunTimer(UINT_PTR timer) {
+  if (m_closed) return false;
+  VARIANT callback = m_window->TakeTimer(timer);
+  if (callback.vt == VT_EMPTY) return false;
+  if (callback.vt == VT_DISPATCH) {
+    CallScriptFunction(callback.pdispVal, m_window.Get());
+  } else if (callback.vt == VT_BSTR && m_script) {
+    m_script->Run(callback.bstrVal ? std::wstring(callback.bstrVal, SysStringLen(callback.bstrVal)) : L"");
+  }
+  VariantClear(&callback);
+  return true;
+}
+
 bool CPage::RunClickHandler(const HtmlNodePtr& node) {
   if (m_closed || !node) return true;
   ComPtr<IDispatch> self = m_document->Wrap(node);
-  if (ComPtr<IDispatch> handler = m_document->HandlerOf(node.get())) return CallScriptFunction(handler.Get(), self.Get());
+  if (ComPtr<IDispatch> handler = m_document->HandlerOf(node.get()))
+    return CallScriptFunction(handler.Get(), self.Get());
   const std::optional<std::wstring> code = node->Attribute(L"onclick");
   if (!code || !m_script) return true;
   ComPtr<IDispatch> procedure = m_script->Procedure(*code);

@@ -29,6 +29,8 @@ class CPage {
   // Runs script as the page's own; false when it did not run.
   bool RunScript(const std::wstring& code);
   void RunOnLoad();
+  // Runs what setTimeout left for this timer; false when it is not this page's.
+  bool RunTimer(UINT_PTR timer);
   // Runs the element's click handler (set by script, or its onclick
   // attribute). False when the handler cancelled the click (returned false).
   bool RunClickHandler(const HtmlNodePtr& node);

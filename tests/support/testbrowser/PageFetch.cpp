@@ -21,7 +21,9 @@ std::wstring FromUtf8(std::string_view bytes) {
   return text;
 }
 
-std::wstring LastError(const wchar_t* step) { return std::wstring(step) + L" failed: " + std::to_wstring(GetLastError()); }
+std::wstring LastError(const wchar_t* step) {
+  return std::wstring(step) + L" failed: " + std::to_wstring(GetLastError());
+}
 }  // namespace
 
 FetchedPage FetchPage(const std::wstring& url) {
@@ -31,8 +33,7 @@ FetchedPage FetchPage(const std::wstring& url) {
     page.error = L"not a page on this machine";
     return page;
   }
-  InternetHandle session(InternetOpenW(L"Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 6.1; QeTestBrowser)",
-                                       INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  InternetHandle session(InternetOpenW(L"QeTestBrowser/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
   if (!session) {
     page.error = LastError(L"InternetOpen");
     return page;

@@ -25,6 +25,9 @@ class PageHost {
   virtual bool ClickElement(const HtmlNodePtr& node) = 0;
   // The page changed what it shows.
   virtual void PageChanged() = 0;
+  // A one-shot timer for setTimeout; its number, or 0 when none could be made.
+  virtual UINT_PTR StartTimer(UINT milliseconds) = 0;
+  virtual void StopTimer(UINT_PTR timer) = 0;
 
  protected:
   ~PageHost() = default;

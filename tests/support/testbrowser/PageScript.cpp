@@ -78,13 +78,13 @@ std::unique_ptr<CPageScript> CPageScript::Start(IDispatch* window) {
   std::unique_ptr<CPageScript> script(new CPageScript);
   script->m_site.Attach(new CScriptSite(window));
   CLSID jscript{};
-  const bool ok = SUCCEEDED(CLSIDFromProgID(L"JScript", &jscript)) &&
-                  SUCCEEDED(CoCreateInstance(jscript, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&script->m_engine))) &&
-                  SUCCEEDED(script->m_engine.As(&script->m_parse)) &&
-                  SUCCEEDED(script->m_engine->SetScriptSite(script->m_site.Get())) &&
-                  SUCCEEDED(script->m_parse->InitNew()) &&
-                  SUCCEEDED(script->m_engine->AddNamedItem(L"window", SCRIPTITEM_ISVISIBLE | SCRIPTITEM_GLOBALMEMBERS)) &&
-                  SUCCEEDED(script->m_engine->SetScriptState(SCRIPTSTATE_CONNECTED));
+  const bool ok =
+      SUCCEEDED(CLSIDFromProgID(L"JScript", &jscript)) &&
+      SUCCEEDED(CoCreateInstance(jscript, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&script->m_engine))) &&
+      SUCCEEDED(script->m_engine.As(&script->m_parse)) &&
+      SUCCEEDED(script->m_engine->SetScriptSite(script->m_site.Get())) && SUCCEEDED(script->m_parse->InitNew()) &&
+      SUCCEEDED(script->m_engine->AddNamedItem(L"window", SCRIPTITEM_ISVISIBLE | SCRIPTITEM_GLOBALMEMBERS)) &&
+      SUCCEEDED(script->m_engine->SetScriptState(SCRIPTSTATE_CONNECTED));
   if (!ok) {
     script->Close();
     return nullptr;
@@ -97,8 +97,8 @@ CPageScript::~CPageScript() { Close(); }
 bool CPageScript::Run(const std::wstring& code) {
   if (!m_parse) return false;
   EXCEPINFO info{};
-  const HRESULT hr = m_parse->ParseScriptText(code.c_str(), nullptr, nullptr, nullptr, 0, 0, SCRIPTTEXT_ISVISIBLE,
-                                              nullptr, &info);
+  const HRESULT hr =
+      m_parse->ParseScriptText(code.c_str(), nullptr, nullptr, nullptr, 0, 0, SCRIPTTEXT_ISVISIBLE, nullptr, &info);
   SysFreeString(info.bstrSource);
   SysFreeString(info.bstrDescription);
   SysFreeString(info.bstrHelpFile);
@@ -109,10 +109,9 @@ ComPtr<IDispatch> CPageScript::Procedure(const std::wstring& code) {
   ComPtr<IActiveScriptParseProcedure2> procedures;
   ComPtr<IDispatch> function;
   if (!m_engine || FAILED(m_engine.As(&procedures))) return nullptr;
-  if (FAILED(procedures->ParseProcedureText(code.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
-                                            SCRIPTPROC_HOSTMANAGESSOURCE | SCRIPTPROC_IMPLICIT_THIS |
-                                                SCRIPTPROC_IMPLICIT_PARENTS,
-                                            &function))) {
+  if (FAILED(procedures->ParseProcedureText(
+          code.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
+          SCRIPTPROC_HOSTMANAGESSOURCE | SCRIPTPROC_IMPLICIT_THIS | SCRIPTPROC_IMPLICIT_PARENTS, &function))) {
     return nullptr;
   }
   return function;
@@ -140,10 +139,11 @@ bool CallScriptFunction(IDispatch* function, IDispatch* self) {
   VARIANT result;
   VariantInit(&result);
   EXCEPINFO info{};
-  HRESULT hr = function->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &info,
-                                nullptr);
+  HRESULT hr =
+      function->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &info, nullptr);
   if (hr == DISP_E_EXCEPTION) {
-    Journal(L"ScriptError " + (info.bstrDescription ? std::wstring(info.bstrDescription) : std::wstring(L"in a handler")));
+    Journal(L"ScriptError " +
+            (info.bstrDescription ? std::wstring(info.bstrDescription) : std::wstring(L"in a handler")));
   }
   SysFreeString(info.bstrSource);
   SysFreeString(info.bstrDescription);

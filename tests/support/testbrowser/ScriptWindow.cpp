@@ -1,5 +1,8 @@
 #include "ScriptWindow.h"
 
+#include <algorithm>
+#include <cwchar>
+
 #include "HtmlDocument.h"
 #include "Journal.h"
 #include "UrlParts.h"
@@ -23,9 +26,9 @@ enum : DISPID {
 };
 
 const DispName kLocationNames[] = {
-    {L"href", kHref},         {L"protocol", kProtocol}, {L"host", kHost},     {L"hostname", kHostname},
-    {L"port", kPort},         {L"pathname", kPathname}, {L"search", kSearch}, {L"hash", kHash},
-    {L"reload", kReload},     {L"assign", kAssign},     {L"replace", kReplace}, {L"toString", kToString},
+    {L"href", kHref},     {L"protocol", kProtocol}, {L"host", kHost},       {L"hostname", kHostname},
+    {L"port", kPort},     {L"pathname", kPathname}, {L"search", kSearch},   {L"hash", kHash},
+    {L"reload", kReload}, {L"assign", kAssign},     {L"replace", kReplace}, {L"toString", kToString},
 };
 
 enum : DISPID {
@@ -38,26 +41,47 @@ enum : DISPID {
   kAlert,
   kSelf,
   kNavigate,
+  kSetTimeout,
+  kClearTimeout,
 };
 
 const DispName kWindowNames[] = {
-    {L"external", kExternal}, {L"document", kDocument}, {L"location", kLocation}, {L"open", kOpen},
-    {L"close", kClose},       {L"onload", kOnLoad},     {L"alert", kAlert},       {L"window", kSelf},
-    {L"self", kSelf},         {L"top", kSelf},          {L"parent", kSelf},       {L"navigate", kNavigate},
+    {L"external", kExternal},
+    {L"document", kDocument},
+    {L"location", kLocation},
+    {L"open", kOpen},
+    {L"close", kClose},
+    {L"onload", kOnLoad},
+    {L"alert", kAlert},
+    {L"window", kSelf},
+    {L"self", kSelf},
+    {L"top", kSelf},
+    {L"parent", kSelf},
+    {L"navigate", kNavigate},
+    {L"setTimeout", kSetTimeout},
+    {L"clearTimeout", kClearTimeout},
 };
 
 std::wstring UrlPart(const std::wstring& url, DISPID part) {
   const std::optional<UrlParts> parts = SplitUrl(url);
   if (!parts) return part == kProtocol ? SchemeOf(url) + L":" : std::wstring();
   switch (part) {
-    case kProtocol: return parts->scheme + L":";
-    case kHost: return parts->host;
-    case kHostname: return parts->hostname;
-    case kPort: return parts->port;
-    case kPathname: return parts->path;
-    case kSearch: return parts->query;
-    case kHash: return parts->fragment;
-    default: return url;
+    case kProtocol:
+      return parts->scheme + L":";
+    case kHost:
+      return parts->host;
+    case kHostname:
+      return parts->hostname;
+    case kPort:
+      return parts->port;
+    case kPathname:
+      return parts->path;
+    case kSearch:
+      return parts->query;
+    case kHash:
+      return parts->fragment;
+    default:
+      return url;
   }
 }
 }  // namespace
@@ -122,7 +146,25 @@ CScriptWindow::CScriptWindow(CHtmlDocument* document) : m_document(document) {
 
 CScriptWindow::~CScriptWindow() { Detach(); }
 
-void CScriptWindow::Detach() { m_onload.Reset(); }
+void CScriptWindow::Detach() {
+  m_onload.Reset();
+  PageHost* host = m_document->Host();
+  for (auto& [timer, callback] : m_timers) {
+    if (host) host->StopTimer(timer);
+    VariantClear(&callback);
+  }
+  m_timers.clear();
+}
+
+VARIANT CScriptWindow::TakeTimer(UINT_PTR timer) {
+  VARIANT callback;
+  VariantInit(&callback);
+  const auto found = m_timers.find(timer);
+  if (found == m_timers.end()) return callback;
+  callback = found->second;  // ownership moves to the caller
+  m_timers.erase(found);
+  return callback;
+}
 
 HRESULT CScriptWindow::QueryInterface(REFIID riid, void** out) {
   if (!out) return E_POINTER;
@@ -182,6 +224,34 @@ HRESULT CScriptWindow::Member(DISPID id, WORD flags, const DISPPARAMS* params, V
       return S_OK;
     case kSelf:
       return ReturnDispatch(result, this);
+    case kSetTimeout: {
+      const VARIANT* callback = args.At(0);
+      if (!host || !callback) return ReturnNumber(result, 0);
+      VARIANT kept;
+      VariantInit(&kept);
+      if (callback->vt == VT_DISPATCH) {
+        VariantCopy(&kept, const_cast<VARIANT*>(callback));
+      } else {
+        kept.vt = VT_BSTR;
+        kept.bstrVal = MakeBstr(args.TextOr(0));
+      }
+      const std::optional<std::wstring> delay = args.Text(1);
+      const UINT_PTR timer =
+          host->StartTimer(delay ? static_cast<UINT>(std::max(0L, std::wcstol(delay->c_str(), nullptr, 10))) : 0);
+      if (timer == 0) {
+        VariantClear(&kept);
+        return ReturnNumber(result, 0);
+      }
+      m_timers[timer] = kept;
+      return ReturnNumber(result, static_cast<long>(timer));
+    }
+    case kClearTimeout: {
+      const UINT_PTR timer = static_cast<UINT_PTR>(std::wcstoul(args.TextOr(0, L"0").c_str(), nullptr, 10));
+      VARIANT callback = TakeTimer(timer);
+      if (callback.vt != VT_EMPTY && host) host->StopTimer(timer);
+      VariantClear(&callback);
+      return S_OK;
+    }
     default:
       return DISP_E_MEMBERNOTFOUND;
   }

@@ -2,6 +2,7 @@
 
 #include <wrl/client.h>
 
+#include <map>
 #include <string>
 
 #include "DispatchSupport.h"
@@ -25,8 +26,8 @@ class CScriptLocation final : public DispatchObject<IDispatch> {
 };
 
 // The script's global object "window": external (what the host site hands
-// out), document, location, open, close, onload and alert (journalled
-// only). Pages cannot hang names of their own on it: global variables and
+// out), document, location, open, close, onload, setTimeout/clearTimeout
+// and alert (journalled only). Pages cannot hang names of their own on it: global variables and
 // functions live in the script engine.
 class CScriptWindow final : public DispatchObject<IDispatch> {
  public:
@@ -34,6 +35,9 @@ class CScriptWindow final : public DispatchObject<IDispatch> {
 
   // The function the page left in window.onload; null when none.
   Microsoft::WRL::ComPtr<IDispatch> OnLoad() const { return m_onload; }
+  // What setTimeout left for this timer (a function, or script text as a
+  // BSTR), removed; empty when the timer is not this page's.
+  VARIANT TakeTimer(UINT_PTR timer);
   // Lets go of everything script put here (functions hold the engine).
   void Detach();
 
@@ -49,4 +53,5 @@ class CScriptWindow final : public DispatchObject<IDispatch> {
   Microsoft::WRL::ComPtr<CHtmlDocument> m_document;
   Microsoft::WRL::ComPtr<IDispatch> m_location;
   Microsoft::WRL::ComPtr<IDispatch> m_onload;
+  std::map<UINT_PTR, VARIANT> m_timers;
 };

@@ -41,6 +41,10 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                                      PayloadText(reinterpret_cast<const COPYDATASTRUCT*>(lParam)))
                    ? 1
                    : 0;
+      case WM_TIMER:
+        KillTimer(window, wParam);  // one-shot
+        owner->OnViewTimer(wParam);
+        return 0;
       case WM_LBUTTONUP:
         owner->OnViewClick(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
         return 0;

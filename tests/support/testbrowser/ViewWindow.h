@@ -21,6 +21,7 @@ class ViewOwner {
   // True when the script ran or the click reached something.
   virtual bool OnViewCopyData(ULONG_PTR kind, const std::wstring& text) = 0;
   virtual void OnViewClick(POINT at) = 0;
+  virtual void OnViewTimer(UINT_PTR timer) = 0;
   virtual void OnViewDestroyed() = 0;
 
  protected:
