@@ -61,6 +61,11 @@ void SaveScreenshot(const std::wstring& name) {
   // The variable holds a host path; Wine shows it as a path on drive Z:.
   std::wstring target = std::wstring(folder) + L"/" + name + L".png";
   if (target[0] != L'/') target = HostPath(target);
+  // A host program is not waited for reliably: its file is waited for instead,
+  // so an older file of that name must go first.
+  std::wstring windowsPath = L"Z:" + target;
+  for (auto& c : windowsPath) c = c == L'/' ? L'\\' : c;
+  DeleteFileW(windowsPath.c_str());
   // Wine starts a host program as it is; ImageMagick reads the X display.
   std::wstring commandLine = L"/usr/bin/import -window root \"" + target + L"\"";
   STARTUPINFOW startup{sizeof(startup)};
@@ -71,8 +76,15 @@ void SaveScreenshot(const std::wstring& name) {
   WaitForSingleObject(info.hProcess, 20000);
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
-  // A host program is not waited for reliably: wait for its file as well.
-  std::wstring windowsPath = L"Z:" + target;
-  for (auto& c : windowsPath) c = c == L'/' ? L'\\' : c;
-  for (int i = 0; i < 100 && GetFileAttributesW(windowsPath.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);
+  // Written once it exists and its size holds still.
+  LONGLONG lastSize = -1;
+  for (int i = 0; i < 200; ++i) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExW(windowsPath.c_str(), GetFileExInfoStandard, &data)) {
+      const LONGLONG size = (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+      if (size > 0 && size == lastSize) return;
+      lastSize = size;
+    }
+    Sleep(100);
+  }
 }
