@@ -19,6 +19,7 @@
 #include "ClientRun.h"
 #include "MessageBoxAnswerer.h"
 #include "PortalLog.h"
+#include "RecordingBrowser.h"
 #include "RunningClient.h"
 #include "ScreenCapture.h"
 #include "TempFolder.h"
@@ -207,7 +208,7 @@ TEST_F(Road, FromDownloadToGameAndServicesAndBackToExit) {
   // 3. The page says the account is not bound yet, then opens the game
   // through "OpenGameWindowNew".
   ASSERT_TRUE(ClickInPage(m_access, L"unbound"));
-  ASSERT_TRUE(RunScriptInPage(m_access, L"openByScript(1, '电信一区')"));
+  ASSERT_TRUE(ClickInPage(m_access, L"enter-1"));  // odd servers: "OpenGameWindowNew"
   HWND game = ExpectGameOpened(L"1");
   ASSERT_NE(game, nullptr);
   RECT client{};
@@ -350,8 +351,8 @@ TEST_F(Road, FromDownloadToGameAndServicesAndBackToExit) {
 }
 
 TEST_F(Road, OpenGameCommandOpensTheGameWithItsServerName) {
-  // Even server numbers go through "WD_JAPI" with "OpenGame" and url|n|name.
-  ASSERT_TRUE(RunScriptInPage(m_access, L"openByScript(2, '联通二区')"));
+  // Even servers go through "WD_JAPI" with "OpenGame" and url|n|name.
+  ASSERT_TRUE(ClickInPage(m_access, L"enter-2"));
   HWND game = ExpectGameOpened(L"2");
   ASSERT_NE(game, nullptr);
   EXPECT_GT(TitleTextPixels(game), 20) << "no server name in the title bar";
@@ -361,11 +362,26 @@ TEST_F(Road, OpenGameCommandOpensTheGameWithItsServerName) {
 TEST_F(Road, GameLinkOpensTheGameAndThePageFollowsIt) {
   // A plain link to a URL with "client=1": no server name is known, so the
   // title bar shows no title.
-  ASSERT_TRUE(ClickInPage(m_access, L"server=3&client=1"));
+  ASSERT_TRUE(ClickInPage(m_access, L"server-3"));
   HWND game = ExpectGameOpened(L"3");
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(TitleTextPixels(game), 0);
   // The page area followed the link as well.
   EXPECT_TRUE(WaitUntil([&] { return LoadedUrl(m_access) == PortalAddress(L"/game/play/?server=3&client=1"); }));
   SaveScreenshot(L"21-game-window-client-link");
+}
+
+TEST_F(Road, NewWindowLinksOpenNoClientWindow) {
+  RecordingDefaultBrowser browser(ProgramFolder() + L"launch_recorder.exe");
+  ASSERT_TRUE(browser.Registered());
+  // A game link for a new window only hands the game address over: no game
+  // window, no browser.
+  ASSERT_TRUE(ClickInPage(m_access, L"server-new-3"));
+  // Any other link for a new window goes to the system's default browser.
+  ASSERT_TRUE(ClickInPage(m_access, L"home"));
+  EXPECT_EQ(browser.OpenedUrls(), std::vector<std::wstring>{PortalAddress(L"/")});
+  EXPECT_EQ(FindVisibleTopLevel(m_pid, kTitle, m_main), nullptr) << "a game window opened";
+  EXPECT_TRUE(IsWindowVisible(m_main));
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/game/play/").empty());
+  EXPECT_EQ(LoadedUrl(m_access), PortalAddress(kAccessPage));
 }
