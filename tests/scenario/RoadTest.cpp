@@ -257,6 +257,11 @@ TEST_F(Road, FromDownloadToGameAndServicesAndBackToExit) {
   const auto heartbeats = PortalRequestsStartingWith(L"/?m=game&c=heartbeat");
   ASSERT_FALSE(heartbeats.empty());
   EXPECT_EQ(heartbeats[0], L"/?m=game&c=heartbeat&userid=12345&g_id=1001&f_id=678&type=cs");
+  // The plugin is ours, unpacked beside the installed copy from its resources,
+  // and it has reached the service.
+  EXPECT_TRUE(ReadFileBytes(InstallFolder() + L"KFCser_vg.dll") == ReadFileBytes(ProgramFolder() + L"KFCser_vg.dll"))
+      << "not our plugin beside the installed copy";
+  EXPECT_FALSE(PortalRequestsStartingWith(L"/cs/ping?").empty()) << "the plugin was not initialised";
   EXPECT_TRUE(WaitUntil([&] { return !(CaptureScreen(vip) == noVip); })) << "no VIP button";
   SaveScreenshot(L"05-vip-button");
 
@@ -267,6 +272,8 @@ TEST_F(Road, FromDownloadToGameAndServicesAndBackToExit) {
   SaveScreenshot(L"06-vip-button-blinking");
   HWND chat = WaitForLoadedPage(m_pid, L"/cs/chat?site=86553620&group=VIPkefu&visitor=12345");
   ASSERT_NE(chat, nullptr) << "no chat page";
+  EXPECT_FALSE(PortalRequestsStartingWith(L"/cs/visitor?site=86553620&group=VIPkefu&visitor=12345").empty())
+      << "the account was not set before the link was asked for";
   HWND vipWnd = PageWindowOf(chat);
   EXPECT_EQ(GetAncestor(chat, GA_ROOT), game);
   EXPECT_FALSE(IsWindowVisible(vipWnd)) << "shown before the player asked";
