@@ -241,14 +241,13 @@ void CVurerGame::OnPaint() {
   const int w = client.right;
   const int h = client.bottom;
   const bool maximised = Maximised();
-  RECT dirty{};
-  GetUpdateRect(m_hWnd, &dirty, FALSE);
-  PaintBuffered(m_hWnd, w, h, kTextHintDefault, [&](Gdiplus::Graphics& g) {
-    // Only what needs it: a spinner frame redraws 16 x 16 pixels, not the window.
-    g.SetClip(Gdiplus::Rect(dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top));
+  // Only what needs it is composed: a trial or spinner frame redraws a few
+  // hundred pixels, not the window. Composing the whole window for each
+  // frame took longer than a frame lasts, so the window was always due for
+  // painting and the page windows over it were never painted.
+  PaintBufferedUpdate(m_hWnd, kTextHintDefault, [&](Gdiplus::Graphics& g) {
     if (Gdiplus::Bitmap* background = Background(w, h)) {
-      g.DrawImage(background, Gdiplus::Rect(dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top),
-                  dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, Gdiplus::UnitPixel);
+      g.DrawImage(background, Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
     }
     if (Gdiplus::Image* logo = m_imgLogo.Get()) g.DrawImage(logo, 10, 5, 48, 29);
     auto half = [&](const SkinImage& image, const SkinButton& b) {

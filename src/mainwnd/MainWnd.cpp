@@ -142,6 +142,17 @@ void CMainWnd::OnShowWindow(bool shown) {
   if (m_pWebDlg) ShowWindow(m_pWebDlg->m_hWnd, shown && !m_bWaitFirstPage ? SW_SHOW : SW_HIDE);
 }
 
+void CMainWnd::KeepPageAbove(const WINDOWPOS& pos) {
+  // The page area is shown while the main window is still hidden (at
+  // WM_SHOWWINDOW); when the main window then comes up, Wine stacks it over
+  // its owned page area, which was left hidden behind the skin after every
+  // return from the game. Raising the page area whenever the main window is
+  // shown or restacked keeps it in front.
+  if (!(pos.flags & SWP_SHOWWINDOW) && (pos.flags & SWP_NOZORDER)) return;
+  if (!m_pWebDlg || !IsWindowVisible(m_pWebDlg->m_hWnd)) return;
+  SetWindowPos(m_pWebDlg->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
 void CMainWnd::OnTimer(UINT_PTR id) {
   if (id != kFirstRunTimerId) return;
   KillTimer(m_hWnd, id);
@@ -192,6 +203,9 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_SHOWWINDOW:
       OnShowWindow(wParam != 0);
+      break;
+    case WM_WINDOWPOSCHANGED:
+      KeepPageAbove(*reinterpret_cast<const WINDOWPOS*>(lParam));
       break;
     case WM_HOTKEY:
       if (wParam == kBossHotKeyId) ToggleVisible();

@@ -85,6 +85,7 @@ class CMainWnd : public CWnd {
   void OnLButtonUp(POINT point);
   void OnClose();
   void OnShowWindow(bool shown);
+  void KeepPageAbove(const WINDOWPOS& pos);
   void OnTimer(UINT_PTR id);
   void OnTrayNotify(UINT mouseMessage);
   void OnCommand(UINT id);

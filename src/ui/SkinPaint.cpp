@@ -31,3 +31,33 @@ void PaintBuffered(HWND hwnd, int width, int height, int textHint, const SkinPai
   if (dc) ComposeBuffered(dc, width, height, textHint, paint);
   EndPaint(hwnd, &ps);
 }
+
+void PaintBufferedUpdate(HWND hwnd, int textHint, const SkinPainter& paint) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  const RECT part = ps.rcPaint;
+  const int width = part.right - part.left;
+  const int height = part.bottom - part.top;
+  if (dc && width > 0 && height > 0) {
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    if (memory && bitmap) {
+      HGDIOBJ old = SelectObject(memory, bitmap);
+      {
+        Gdiplus::Graphics g(memory);
+        g.SetTextRenderingHint(static_cast<Gdiplus::TextRenderingHint>(textHint));
+        g.TranslateTransform(static_cast<Gdiplus::REAL>(-part.left), static_cast<Gdiplus::REAL>(-part.top));
+        try {
+          if (paint) paint(g);
+        } catch (...) {
+          // Nothing may leave WM_PAINT.
+        }
+      }
+      BitBlt(dc, part.left, part.top, width, height, memory, 0, 0, SRCCOPY);
+      SelectObject(memory, old);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    if (memory) DeleteDC(memory);
+  }
+  EndPaint(hwnd, &ps);
+}

@@ -22,3 +22,8 @@ void ComposeBuffered(HDC target, int width, int height, int textHint, const Skin
 // composed off-screen and copied in one go, so nothing flickers. The
 // window's WM_ERASEBKGND must return nonzero without erasing.
 void PaintBuffered(HWND hwnd, int width, int height, int textHint, const SkinPainter& paint);
+
+// The WM_PAINT of a large skinned window that repaints small parts often:
+// only the part that needs painting is composed off-screen and copied in one
+// BitBlt. `paint` draws in window coordinates as for PaintBuffered.
+void PaintBufferedUpdate(HWND hwnd, int textHint, const SkinPainter& paint);

@@ -1,6 +1,6 @@
 // Stands in for an installed client in tests: records how it was started
-// ("launch.txt" beside itself: the command tail, then the working folder,
-// UTF-8) and ends. With the tail "linger" it stays running until the event
+// ("launch.txt" beside itself, one pair of lines per start: the command
+// tail, then the working folder, UTF-8) and ends. With the tail "linger" it stays running until the event
 // "QeTestRecorderRelease" is set or a minute passes. With "linger-window"
 // it keeps a hidden top-level window of class "QeTestRecorderWindow" and
 // ends with exit code 7 when that window is asked to close (or after a
@@ -63,7 +63,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR tail, int) {
   wchar_t cwd[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, cwd);
   const std::string text = WideToUtf8(command) + "\n" + WideToUtf8(cwd) + "\n";
-  HANDLE file = CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  // Appended, so that a test sees every start, not only the last.
+  HANDLE file = CreateFileW(record.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;
   DWORD written = 0;
   WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);

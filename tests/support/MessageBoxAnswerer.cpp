@@ -30,7 +30,8 @@ BOOL CALLBACK Collect(HWND hwnd, LPARAM param) {
 }
 }  // namespace
 
-MessageBoxAnswerer::MessageBoxAnswerer(int button) : m_button(button), m_thread([this] { Watch(); }) {}
+MessageBoxAnswerer::MessageBoxAnswerer(int button, DWORD process)
+    : m_button(button), m_process(process), m_thread([this] { Watch(); }) {}
 
 MessageBoxAnswerer::~MessageBoxAnswerer() {
   m_stop = true;
@@ -53,7 +54,7 @@ bool MessageBoxAnswerer::WaitForCount(size_t count, DWORD timeoutMs) {
 
 void MessageBoxAnswerer::Watch() {
   while (!m_stop) {
-    Candidates candidates{GetCurrentProcessId(), {}};
+    Candidates candidates{m_process, {}};
     EnumWindows(&Collect, reinterpret_cast<LPARAM>(&candidates));
     for (HWND box : candidates.boxes) {
       {

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-// Answers the system message boxes that this process shows, as a player
-// would: a watcher thread finds each new box, records its caption and text
-// and presses the chosen button.
+// Answers the system message boxes that this process (or another one)
+// shows, as a player would: a watcher thread finds each new box, records its
+// caption and text and presses the chosen button.
 class MessageBoxAnswerer {
  public:
   struct Box {
@@ -18,7 +18,7 @@ class MessageBoxAnswerer {
     std::wstring text;
   };
 
-  explicit MessageBoxAnswerer(int button = IDOK);
+  explicit MessageBoxAnswerer(int button = IDOK, DWORD process = GetCurrentProcessId());
   ~MessageBoxAnswerer();
   MessageBoxAnswerer(const MessageBoxAnswerer&) = delete;
   MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
@@ -32,6 +32,7 @@ class MessageBoxAnswerer {
   void Watch();
 
   std::atomic<int> m_button;
+  const DWORD m_process;
   std::atomic<bool> m_stop{false};
   std::mutex m_lock;
   std::vector<Box> m_seen;

@@ -67,3 +67,18 @@ std::wstring RecordingBrowser::FirstAddress(DWORD limitMs) const {
   }
   return Utf8ToWide(bytes.substr(0, bytes.find('\n')));
 }
+
+std::vector<std::wstring> RecordingBrowser::OpenedUrls() const {
+  WaitUntilNoProcessNamed(kRecorderName, 10000);
+  // launch.txt: the command tail, then the working folder, for each start.
+  const std::wstring record = Utf8ToWide(ReadFileBytes(m_folder / L"launch.txt"));
+  std::vector<std::wstring> urls;
+  size_t at = 0;
+  for (bool tail = true; at < record.size(); tail = !tail) {
+    const size_t end = record.find(L'\n', at);
+    if (end == std::wstring::npos) break;
+    if (tail) urls.push_back(record.substr(at, end - at));
+    at = end + 1;
+  }
+  return urls;
+}

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 
@@ -24,6 +25,8 @@ class RecordingBrowser {
   // The first address the browser was given, waiting up to `limitMs` for
   // it; empty when nothing was opened.
   std::wstring FirstAddress(DWORD limitMs = 10000) const;
+  // Every address opened so far, in order, once each browser start has ended.
+  std::vector<std::wstring> OpenedUrls() const;
 
  private:
   TempFolder m_folder;

@@ -25,9 +25,9 @@ def _q(request, key, default=''):
 def access(request):
     uid = request.query.get('uid', '')
     links = '\n'.join(
-        '<li><a class="server" href="/game/play/?server=%d&amp;client=1">%s</a>'
-        ' <a class="server-new" target="_blank" href="/game/play/?server=%d&amp;client=1">新窗口</a>'
-        ' <button onclick="openByScript(%d, \'%s\')">进入</button></li>' % (n, name, n, n, name)
+        '<li><a id="server-%d" class="server" href="/game/play/?server=%d&amp;client=1">%s</a>'
+        ' <a id="server-new-%d" class="server-new" target="_blank" href="/game/play/?server=%d&amp;client=1">新窗口</a>'
+        ' <button id="enter-%d" onclick="openByScript(%d, \'%s\')">进入</button></li>' % (n, n, name, n, n, n, n, name)
         for n, name in SERVERS)
     return page('access.html', uid=html.escape(uid, quote=True), suid=_q(request, 'suid'),
                 user=html.escape('玩家' + uid if uid else '游客', quote=True), servers=links)

@@ -83,13 +83,17 @@ def chat(request):
     report = json.dumps('%s|%s|竭诚为您服务' % (agent, status)).replace('<', '\\u003c').replace('&', '\\u0026')
     body = ('<!DOCTYPE html><html><head><meta charset="utf-8"><title>客服</title>'
             '<script>'
-            'function x() { return window.external && typeof window.external.WD_JAPI !== "undefined"'
-            ' ? window.external : null; }'
+            # Inside the client window.external answers WD_JAPI("getApiVersion"); reading
+            # a bridge method as a property tells nothing (the bridge runs every name it
+            # knows as a call), and elsewhere the call throws.
+            'function x() { try { var e = window.external;'
+            ' return e && typeof e.WD_JAPI("getApiVersion") === "string" ? e : null; }'
+            ' catch (err) { return null; } }'
             'function leave() { if (x()) x().API_close(); }'
             'window.onload = function () { if (x()) x().WD_JAPI("DialogBoxTopInfo", %s); };'
             '</script></head>'
             '<body><h1>%s</h1><ul id="messages">%s</ul>'
-            '<button onclick="leave()">结束会话</button> <a target="_blank" href="/">常见问题</a>'
+            '<button id="leave" onclick="leave()">结束会话</button> <a id="faq" target="_blank" href="/">常见问题</a>'
             '</body></html>') % (report, html.escape(name), items)
     return text(body, content_type='text/html; charset=utf-8')
 

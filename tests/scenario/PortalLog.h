@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The local portal of this build, as the tests drive and read it.
+std::wstring PortalAddress(const std::wstring& path);  // http://<portal host><path>
+// The body of a GET; "" (and a test failure) when the request fails.
+std::wstring PortalGet(const std::wstring& path);
+// Forgets the requests received and the test settings of the service routes.
+void PortalReset();
+// The raw paths (path and query as sent) of the requests received, in order.
+std::vector<std::wstring> PortalRequests();
+// Those of them that begin with `prefix`.
+std::vector<std::wstring> PortalRequestsStartingWith(const std::wstring& prefix);
