@@ -18,7 +18,7 @@
 
 #include "ClientRun.h"
 #include "MessageBoxAnswerer.h"
-#include "PortalLog.h"
+#include "Portal.h"
 #include "RecordingBrowser.h"
 #include "RunningClient.h"
 #include "ScreenCapture.h"

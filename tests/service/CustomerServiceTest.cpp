@@ -27,7 +27,7 @@ Function Export(const std::wstring& library, const char* name) {
 class CustomerService : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPortal();
+    PortalReset();
     m_game.Drain();
   }
   std::unique_ptr<CCustomerService> MakeService(const std::wstring& pluginPath) {
@@ -64,7 +64,7 @@ TEST_F(CustomerService, VipClickSetsTheAccountThenBringsTheChatLink) {
   // The account was registered with the service under the consultation
   // name, which travels in the system code page.
   const std::wstring name = AnsiToWide(WideToAnsi(L"\u54A8\u8BE2-")) + L"20001";
-  const std::wstring record = Fetch(PortalUrl(L"/__requests"));
+  const std::wstring record = FetchPage(PortalAddress(L"/__requests"));
   EXPECT_NE(record.find(L"\"visitor\": \"20001\", \"name\": \"" + name + L"\", \"game\": \"g7\", \"server\": \"s8\""),
             std::wstring::npos)
       << WideToUtf8(record);
@@ -91,11 +91,11 @@ TEST_F(CustomerService, FailedSetAccountOpensNothing) {
 TEST_F(CustomerService, IncomingMessageReachesTheGameWindowWithTheLink) {
   auto service = MakeService(ProgramFolder() + L"KFCser_vg.dll");
   ASSERT_TRUE(service->Start(L"t|20002|g|s|"));
-  Fetch(PortalUrl(L"/cs/__send?site=86553620&group=VIPkefu&visitor=20002&text=hi"));
+  FetchPage(PortalAddress(L"/cs/__send?site=86553620&group=VIPkefu&visitor=20002&text=hi"));
   ASSERT_TRUE(m_game.TakeMessage(WM_VIPMESSAGE, nullptr, 30000));
   const std::string link = WideToUtf8(service->Link());
   EXPECT_EQ(link.rfind(ChatLinkStart("20002"), 0), 0u) << link;
-  EXPECT_NE(Fetch(service->Link()).find(L"<li>hi</li>"), std::wstring::npos);
+  EXPECT_NE(FetchPage(service->Link()).find(L"<li>hi</li>"), std::wstring::npos);
 
   // The incoming message's sequence: the link, announced without a click.
   service->OnIncomingMessage();

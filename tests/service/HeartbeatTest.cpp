@@ -12,7 +12,7 @@
 namespace {
 class Heartbeat : public ::testing::Test {
  protected:
-  void SetUp() override { ResetPortal(); }
+  void SetUp() override { PortalReset(); }
 
   // A service whose plugin is missing: only the heartbeat runs.
   std::unique_ptr<CCustomerService> MakeService(DWORD intervalMs, const std::wstring& portalHost = L"") {
@@ -23,7 +23,7 @@ class Heartbeat : public ::testing::Test {
     options.heartbeatTimeoutMs = 5000;
     return std::make_unique<CCustomerService>(m_game.GetSafeHwnd(), options);
   }
-  void Answer(const wchar_t* answer) { EXPECT_EQ(Fetch(PortalUrl(L"/cs/__heartbeat?answer=") + answer), L"ok"); }
+  void Answer(const wchar_t* answer) { EXPECT_EQ(FetchPage(PortalAddress(L"/cs/__heartbeat?answer=") + answer), L"ok"); }
 
   TempFolder m_folder;
   TestGameWnd m_game;

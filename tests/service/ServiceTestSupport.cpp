@@ -6,26 +6,9 @@
 #include "HttpClient.h"
 #include "Text.h"
 
-std::wstring PortalUrl(const std::wstring& path) { return std::wstring(L"http://") + deploy::kPortalHost + path; }
-
-std::wstring Fetch(const std::wstring& url) {
-  CHttpClient http;
-  http.SetTimeout(10000);
-  std::wstring body;
-  EXPECT_EQ(http.Get(url, body), CHttpClient::kOk) << WideToUtf8(url);
-  return body;
-}
-
-void ResetPortal() { Fetch(PortalUrl(L"/__reset")); }
-
 std::vector<std::wstring> HeartbeatPaths() {
-  const std::wstring record = Fetch(PortalUrl(L"/__requests"));
-  const std::wstring key = L"\"raw_path\": \"";
   std::vector<std::wstring> paths;
-  for (size_t at = record.find(key); at != std::wstring::npos; at = record.find(key, at + 1)) {
-    const size_t start = at + key.size();
-    const size_t end = record.find(L'"', start);
-    const std::wstring path = record.substr(start, end - start);
+  for (const std::wstring& path : PortalRequests()) {
     if (path.find(L"c=heartbeat") != std::wstring::npos) paths.push_back(path);
   }
   return paths;

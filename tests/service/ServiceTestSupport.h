@@ -6,12 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Portal.h"
 #include "Wnd.h"
 
-// The local portal of this build.
-std::wstring PortalUrl(const std::wstring& path);
-std::wstring Fetch(const std::wstring& url);
-void ResetPortal();
 // The heartbeat requests the portal received, by their raw paths, in order.
 std::vector<std::wstring> HeartbeatPaths();
 // True once `done` holds, checking every 10 ms for at most `limitMs`.

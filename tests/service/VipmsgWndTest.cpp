@@ -37,7 +37,7 @@ class VipmsgWnd : public GdiplusTest {
   std::unique_ptr<CVipmsgWnd> Make(int showOnLoad, bool withHook = true) {
     std::function<void()> hook;
     if (withHook) hook = [this] { ++m_offlineReports; };
-    return std::make_unique<CVipmsgWnd>(PortalUrl(L"/cs/chat?site=86553620&group=VIPkefu&visitor=1"), &m_game,
+    return std::make_unique<CVipmsgWnd>(PortalAddress(L"/cs/chat?site=86553620&group=VIPkefu&visitor=1"), &m_game,
                                         showOnLoad, hook);
   }
   static MSG Key(HWND hwnd, UINT message, WPARAM key) { return MSG{hwnd, message, key, 0, 0, {}}; }
@@ -164,7 +164,7 @@ TEST_F(VipmsgWnd, NewWindowLinksOpenInTheDefaultBrowser) {
 
   auto vip = Make(1);
   bool cancel = false;
-  const std::wstring faq = PortalUrl(L"/faq?q=1");
+  const std::wstring faq = PortalAddress(L"/faq?q=1");
   vip->OnNewWindow3(CVipmsgWnd::kBrowserId, nullptr, cancel, 0, L"", faq);
   EXPECT_TRUE(cancel);
   EXPECT_TRUE(IsWindow(vip->GetSafeHwnd()));

@@ -6,38 +6,14 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-// Under Wine: a host path for a Windows path, "" elsewhere.
-std::wstring HostPath(const std::wstring& path) {
-  using ToHost = char*(CDECL*)(LPCWSTR);
-  auto toHost = reinterpret_cast<ToHost>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-  if (!toHost) return {};
-  char* host = toHost(path.c_str());
-  if (!host) return {};
-  std::wstring wide(host, host + std::strlen(host));
-  HeapFree(GetProcessHeap(), 0, host);
-  return wide;
-}
+#include "HostProgram.h"
 
+namespace {
 // Waits until `done` holds; host programs are not waited for reliably.
 template <typename Condition>
 bool WaitFor(Condition done) {
   for (int i = 0; i < 200 && !done(); ++i) Sleep(50);
   return done();
-}
-
-// Runs a host program (Wine starts non-Windows executables as they are).
-bool RunHost(std::wstring commandLine) {
-  STARTUPINFOW startup{sizeof(startup)};
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    return false;
-  }
-  WaitForSingleObject(info.hProcess, 10000);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return true;
 }
 
 bool MakeMountPoint(const std::wstring& link, const std::wstring& target) {
@@ -77,7 +53,7 @@ bool CreateFolderLink(const std::wstring& link, const std::wstring& target) {
   const std::wstring hostLink = HostPath(link);
   const std::wstring hostTarget = HostPath(target);
   if (hostLink.empty() || hostTarget.empty()) return false;
-  RunHost(L"/bin/ln -s \"" + hostTarget + L"\" \"" + hostLink + L"\"");
+  RunHostProgram(L"/bin/ln -s \"" + hostTarget + L"\" \"" + hostLink + L"\"");
   return WaitFor([&] { return IsLink(link); });
 }
 
@@ -86,7 +62,7 @@ bool RemoveFolderLink(const std::wstring& link) {
   if (!hostLink.empty()) {
     // Also a dangling link, which the system no longer sees; Wine would
     // delete through the link, and "rm" without "-r" leaves real folders.
-    RunHost(L"/bin/rm -f \"" + hostLink + L"\"");
+    RunHostProgram(L"/bin/rm -f \"" + hostLink + L"\"");
   } else if (IsLink(link)) {
     RemoveDirectoryW(link.c_str());  // on Windows this removes a junction itself
   }

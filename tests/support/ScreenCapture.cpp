@@ -1,5 +1,7 @@
 #include "ScreenCapture.h"
 
+#include "HostProgram.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -40,21 +42,6 @@ ScreenPixels CaptureScreen(const RECT& area) {
   return shot;
 }
 
-namespace {
-// Under Wine: the host path of a Windows folder ("" elsewhere).
-std::wstring HostPath(const std::wstring& path) {
-  using ToHost = char*(CDECL*)(LPCWSTR);
-  auto toHost = reinterpret_cast<ToHost>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-  if (!toHost) return {};
-  char* host = toHost(path.c_str());
-  if (!host) return {};
-  std::wstring wide(host, host + std::strlen(host));
-  HeapFree(GetProcessHeap(), 0, host);
-  return wide;
-}
-}  // namespace
-
 void SaveScreenshot(const std::wstring& name) {
   const wchar_t* folder = _wgetenv(L"QE_SCREENSHOT_DIR");
   if (!folder || !*folder) return;
@@ -68,14 +55,7 @@ void SaveScreenshot(const std::wstring& name) {
   DeleteFileW(windowsPath.c_str());
   // Wine starts a host program as it is; ImageMagick reads the X display.
   std::wstring commandLine = L"/usr/bin/import -window root \"" + target + L"\"";
-  STARTUPINFOW startup{sizeof(startup)};
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    return;
-  }
-  WaitForSingleObject(info.hProcess, 20000);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  if (!RunHostProgram(commandLine, 20000)) return;
   // Written once it exists and its size holds still.
   LONGLONG lastSize = -1;
   for (int i = 0; i < 200; ++i) {

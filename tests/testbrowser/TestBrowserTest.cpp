@@ -11,6 +11,7 @@
 #include "HostedBrowser.h"
 #include "HttpClient.h"
 #include "PageDocument.h"
+#include "Portal.h"
 #include "TempFolder.h"
 #include "TestBrowser.h"
 #include "Text.h"
@@ -18,28 +19,6 @@
 using Microsoft::WRL::ComPtr;
 
 namespace {
-std::wstring PortalUrl(const std::wstring& path) { return std::wstring(L"http://") + deploy::kPortalHost + path; }
-
-std::wstring Fetch(const std::wstring& url) {
-  CHttpClient http;
-  http.SetTimeout(10000);
-  std::wstring body;
-  EXPECT_EQ(http.Get(url, body), CHttpClient::kOk) << WideToUtf8(url);
-  return body;
-}
-
-// The raw paths the portal received since its last reset.
-std::vector<std::wstring> PortalPaths() {
-  const std::wstring record = Fetch(PortalUrl(L"/__requests"));
-  const std::wstring key = L"\"raw_path\": \"";
-  std::vector<std::wstring> paths;
-  for (size_t at = record.find(key); at != std::wstring::npos; at = record.find(key, at + 1)) {
-    const size_t start = at + key.size();
-    paths.push_back(record.substr(start, record.find(L'"', start) - start));
-  }
-  return paths;
-}
-
 bool AnyContains(const std::vector<std::wstring>& lines, const std::wstring& part) {
   for (const std::wstring& line : lines) {
     if (line.find(part) != std::wstring::npos) return true;
@@ -107,12 +86,12 @@ class TestBrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_registration.Registered()) << "testbrowser.dll is not beside the test program";
-    Fetch(PortalUrl(L"/__reset"));
+    FetchPage(PortalAddress(L"/__reset"));
   }
 
   // Navigates and waits for the page to be complete (its onload run).
   HWND Load(HostedBrowser& host, const std::wstring& path) {
-    if (!host.Navigate(PortalUrl(path))) return nullptr;
+    if (!host.Navigate(PortalAddress(path))) return nullptr;
     return WaitForLoadedPage(GetCurrentProcessId(), path);
   }
 
@@ -126,7 +105,7 @@ TEST_F(TestBrowserTest, NavigateRaisesTheEventsInOrderWithTheArgumentTypesOfTheS
   SetEnvironmentVariableW(L"QE_TESTBROWSER_JOURNAL", journal.c_str());
   HostedBrowser host(&m_target);
   ASSERT_TRUE(host.Created());
-  const std::wstring url = PortalUrl(L"/game/play/?server=2&client=1");
+  const std::wstring url = PortalAddress(L"/game/play/?server=2&client=1");
 
   ASSERT_TRUE(host.Navigate(url));
   // BeforeNavigate2 is raised inside Navigate; the page itself comes later.
@@ -178,14 +157,14 @@ TEST_F(TestBrowserTest, CancelInBeforeNavigate2KeepsThePageFromBeingFetched) {
   host.events.onEvent = [](const std::wstring& event, const std::wstring& url, bool& cancel) {
     if (event == L"BeforeNavigate2" && url.find(L"server=3") != std::wstring::npos) cancel = true;
   };
-  ASSERT_TRUE(host.Navigate(PortalUrl(L"/game/play/?server=3&client=1")));
+  ASSERT_TRUE(host.Navigate(PortalAddress(L"/game/play/?server=3&client=1")));
   // A later navigation that is let through shows that the first one had its chance to be fetched.
   ASSERT_NE(Load(host, L"/game/play/?server=1&client=1"), nullptr);
 
-  const std::vector<std::wstring> paths = PortalPaths();
+  const std::vector<std::wstring> paths = PortalRequests();
   EXPECT_TRUE(AnyContains(paths, L"server=1"));
   EXPECT_FALSE(AnyContains(paths, L"server=3"));
-  EXPECT_FALSE(AnyContains(host.events.events, L"NavigateComplete2 " + PortalUrl(L"/game/play/?server=3")));
+  EXPECT_FALSE(AnyContains(host.events.events, L"NavigateComplete2 " + PortalAddress(L"/game/play/?server=3")));
 }
 
 TEST_F(TestBrowserTest, TheAccessPageRunsItsScriptThroughTheClientBridgeAndShowsItsUser) {
@@ -198,7 +177,7 @@ TEST_F(TestBrowserTest, TheAccessPageRunsItsScriptThroughTheClientBridgeAndShows
   EXPECT_TRUE(user.readable);
   EXPECT_EQ(user.text, std::optional<std::wstring>(L"玩家12345"));
   // window.onload asked the bridge for its versions and handed it the pay address.
-  EXPECT_EQ(m_target.calls, std::vector<std::wstring>{L"OpenPay(" + PortalUrl(L"/game/s/pay/?g=qe&uid=12345") + L")"});
+  EXPECT_EQ(m_target.calls, std::vector<std::wstring>{L"OpenPay(" + PortalAddress(L"/game/s/pay/?g=qe&uid=12345") + L")"});
   EXPECT_EQ(InnerTextById(document.Get(), L"client").rfind(L"客户端 接口 ", 0), 0u)
       << WideToUtf8(InnerTextById(document.Get(), L"client"));
 }
@@ -235,8 +214,8 @@ TEST_P(DriverTest, ScriptsAndClicksReachTheBridgeAsThePageWouldSendThem) {
   }
 }
 
-const std::wstring kGame1 = PortalUrl(L"/game/play/?server=1&client=1");
-const std::wstring kGame2 = PortalUrl(L"/game/play/?server=2&client=1");
+const std::wstring kGame1 = PortalAddress(L"/game/play/?server=1&client=1");
+const std::wstring kGame2 = PortalAddress(L"/game/play/?server=2&client=1");
 
 INSTANTIATE_TEST_SUITE_P(
     PortalPages, DriverTest,
@@ -280,7 +259,7 @@ TEST_F(TestBrowserTest, ALinkClickNavigatesTheControl) {
 
   ASSERT_TRUE(ClickInPage(view, L"server=3&client=1"));
   ASSERT_EQ(WaitForLoadedPage(GetCurrentProcessId(), L"/game/play/?server=3"), view);
-  const std::wstring url = PortalUrl(L"/game/play/?server=3&client=1");
+  const std::wstring url = PortalAddress(L"/game/play/?server=3&client=1");
   const std::vector<std::wstring> expected = {L"BeforeNavigate2 " + url, L"NavigateComplete2 " + url,
                                               L"TitleChange 双线三区", L"DocumentComplete " + url};
   EXPECT_EQ(host.events.events, expected);
@@ -331,7 +310,7 @@ TEST_F(TestBrowserTest, ThePageIsDrawnAndAMouseClickOnALinkFollowsIt) {
   SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(link.x, link.y));
   // The first link on the page is the first server's.
   ASSERT_FALSE(host.events.events.empty());
-  EXPECT_EQ(host.events.events.front(), L"BeforeNavigate2 " + PortalUrl(L"/game/play/?server=1&client=1"));
+  EXPECT_EQ(host.events.events.front(), L"BeforeNavigate2 " + PortalAddress(L"/game/play/?server=1&client=1"));
 }
 
 struct FailedFetchCase {
@@ -344,7 +323,7 @@ class FailedFetchTest : public TestBrowserTest, public ::testing::WithParamInter
 TEST_P(FailedFetchTest, AFailedFetchStillCompletesWithAnErrorPage) {
   HostedBrowser host(&m_target);
   ASSERT_TRUE(host.Created());
-  const std::wstring url = GetParam().url[0] == L'/' ? PortalUrl(GetParam().url) : GetParam().url;
+  const std::wstring url = GetParam().url[0] == L'/' ? PortalAddress(GetParam().url) : GetParam().url;
   const std::wstring errorUrl = GetParam().errorPage + url;
 
   ASSERT_TRUE(host.Navigate(url));
@@ -375,14 +354,14 @@ TEST_F(TestBrowserTest, ANavigationWithNoPageBehindItJustEnds) {
 
   ASSERT_GE(host.events.events.size(), 2u);
   EXPECT_EQ(host.events.events[0], L"BeforeNavigate2 client://loadgame?to=x");
-  EXPECT_EQ(host.events.events[1], L"BeforeNavigate2 " + PortalUrl(L"/game/play/?server=2"));
+  EXPECT_EQ(host.events.events[1], L"BeforeNavigate2 " + PortalAddress(L"/game/play/?server=2"));
 }
 
 TEST_F(TestBrowserTest, ANavigationStartedInsideBeforeNavigate2ReplacesTheOneAnnounced) {
   HostedBrowser host(&m_target);
   ASSERT_TRUE(host.Created());
-  const std::wstring announced = PortalUrl(L"/game/play/?server=1&announced=1");
-  const std::wstring game = PortalUrl(L"/game/play/?server=3");
+  const std::wstring announced = PortalAddress(L"/game/play/?server=1&announced=1");
+  const std::wstring game = PortalAddress(L"/game/play/?server=3");
   // As the game window does with its own scheme: the handler navigates to another address.
   host.events.onEvent = [&](const std::wstring& event, const std::wstring& url, bool&) {
     if (event == L"BeforeNavigate2" && url == announced) host.Navigate(game);
@@ -394,7 +373,7 @@ TEST_F(TestBrowserTest, ANavigationStartedInsideBeforeNavigate2ReplacesTheOneAnn
                                               L"NavigateComplete2 " + game, L"TitleChange 双线三区",
                                               L"DocumentComplete " + game};
   EXPECT_EQ(host.events.events, expected);
-  EXPECT_FALSE(AnyContains(PortalPaths(), L"announced=1"));
+  EXPECT_FALSE(AnyContains(PortalRequests(), L"announced=1"));
 }
 
 TEST_F(TestBrowserTest, WindowCloseAsksTheHostThroughWindowClosing) {
@@ -413,7 +392,7 @@ TEST_F(TestBrowserTest, WindowCloseAsksTheHostThroughWindowClosing) {
   const RawEventSink::Call* closing = host.raw->Find(DISPID_WINDOWCLOSING);
   ASSERT_NE(closing, nullptr);
   EXPECT_EQ(closing->types, (std::vector<VARTYPE>{VT_BOOL, VT_BYREF | VT_BOOL}));
-  EXPECT_EQ(LoadedUrl(view), PortalUrl(L"/game/s/vipchat/?name=a"));
+  EXPECT_EQ(LoadedUrl(view), PortalAddress(L"/game/s/vipchat/?name=a"));
 }
 
 enum class NewWindowHost { Cancels, LetsThrough, HandsOutABrowser };
@@ -424,7 +403,7 @@ TEST_P(NewWindowTest, ABlankTargetLinkRaisesNewWindow3First) {
   HostedBrowser host(&m_target);
   HostedBrowser other(&m_target, RECT{900, 40, 1300, 400});
   ASSERT_TRUE(host.Created() && other.Created());
-  const std::wstring access = PortalUrl(L"/game/s/wdAccess/?uid=1");
+  const std::wstring access = PortalAddress(L"/game/s/wdAccess/?uid=1");
   const HWND view = Load(host, L"/game/s/wdAccess/?uid=1");
   ASSERT_NE(view, nullptr);
   host.events.events.clear();
@@ -438,7 +417,7 @@ TEST_P(NewWindowTest, ABlankTargetLinkRaisesNewWindow3First) {
 
   ASSERT_TRUE(ClickInPage(view, L"home"));
 
-  const std::wstring home = PortalUrl(L"/");
+  const std::wstring home = PortalAddress(L"/");
   ASSERT_FALSE(host.events.events.empty());
   EXPECT_EQ(host.events.events.front(), L"NewWindow3 " + home);
   EXPECT_EQ(host.events.newWindowFlags, 0x6u);  // started by the user, the page's first window
@@ -507,7 +486,7 @@ TEST_P(TearDownTest, AHostTearingDownFromAHandlerEndsTheControlCleanly) {
     EXPECT_STREQ(title, L"after");
     SysFreeString(title);
   } else {
-    ASSERT_TRUE(host.Navigate(PortalUrl(L"/game/s/wdAccess/?uid=7")));
+    ASSERT_TRUE(host.Navigate(PortalAddress(L"/game/s/wdAccess/?uid=7")));
   }
   PumpUntil([] { return false; }, 30);
 

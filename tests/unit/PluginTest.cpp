@@ -8,6 +8,7 @@
 
 #include "Deployment.h"
 #include "HttpClient.h"
+#include "Portal.h"
 #include "TempFolder.h"
 #include "Text.h"
 
@@ -23,13 +24,6 @@ const std::wstring kPortal = std::wstring(L"http://") + deploy::kPortalHost;
 const char kSite[] = "86553620";
 const char kGroup[] = "VIPkefu";
 const std::string kPrefix = WideToAnsi(L"咨询-");  // as the client passes it
-
-std::wstring Fetch(const std::wstring& url) {
-  CHttpClient http;
-  std::wstring body;
-  EXPECT_EQ(http.Get(url, body), 0) << WideToUtf8(url);
-  return body;
-}
 
 // What the callback saw, from whichever thread called it.
 struct Delivery {
@@ -54,7 +48,7 @@ Function Export(HMODULE module, const char* name) {
 class Plugin : public ::testing::Test {
  protected:
   void SetUp() override {
-    Fetch(kPortal + L"/__reset");
+    FetchPage(kPortal + L"/__reset");
     m_module = LoadLibraryExW((ProgramFolder() + L"KFCser_vg.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(m_module, nullptr);
     m_init = Export<InitFn>(m_module, "init");
@@ -95,9 +89,9 @@ TEST_F(Plugin, InitAccountAndLinkTalkToTheService) {
 
   // The link opens this visitor's chat page, under the name it registered.
   const std::wstring name = AnsiToWide(kPrefix) + L"10001";
-  EXPECT_NE(Fetch(Utf8ToWide(first)).find(L"<h1>" + name + L"</h1>"), std::wstring::npos);
+  EXPECT_NE(FetchPage(Utf8ToWide(first)).find(L"<h1>" + name + L"</h1>"), std::wstring::npos);
 
-  const std::wstring recorded = Fetch(kPortal + L"/__requests");
+  const std::wstring recorded = FetchPage(kPortal + L"/__requests");
   EXPECT_NE(recorded.find(L"\"path\": \"/cs/ping\""), std::wstring::npos) << WideToUtf8(recorded);
   EXPECT_NE(recorded.find(L"\"site\": \"86553620\", \"group\": \"VIPkefu\", \"tag\": \"cs\""), std::wstring::npos);
   EXPECT_NE(recorded.find(L"\"visitor\": \"10001\", \"name\": \"" + name + L"\", \"game\": \"g77\", \"server\": \"s88\""),
@@ -118,12 +112,12 @@ TEST_F(Plugin, MessageReachesTheCallbackOnThePluginsThread) {
   g_delivery = &delivery;
   ASSERT_TRUE(Init(deploy::kServiceHost, "10003"));
   m_onGetLok(&OnMessage);
-  Fetch(kPortal + L"/cs/__send?site=86553620&group=VIPkefu&visitor=10003&text=%E4%BD%A0%E5%A5%BD");
+  FetchPage(kPortal + L"/cs/__send?site=86553620&group=VIPkefu&visitor=10003&text=%E4%BD%A0%E5%A5%BD");
   ASSERT_EQ(WaitForSingleObject(delivery.arrived, 30000), WAIT_OBJECT_0);
   EXPECT_NE(delivery.thread.load(), GetCurrentThreadId());
   EXPECT_EQ(delivery.link.rfind(std::string("http://") + deploy::kServiceHost + "/cs/chat?", 0), 0u) << delivery.link;
   EXPECT_NE(delivery.link.find("visitor=10003"), std::string::npos) << delivery.link;
-  EXPECT_NE(Fetch(Utf8ToWide(delivery.link)).find(L"<li>你好</li>"), std::wstring::npos);
+  EXPECT_NE(FetchPage(Utf8ToWide(delivery.link)).find(L"<li>你好</li>"), std::wstring::npos);
   m_onGetLok(nullptr);
   g_delivery = nullptr;
 }

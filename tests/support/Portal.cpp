@@ -1,4 +1,4 @@
-#include "PortalLog.h"
+#include "Portal.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,15 @@
 
 std::wstring PortalAddress(const std::wstring& path) { return std::wstring(L"http://") + deploy::kPortalHost + path; }
 
-std::wstring PortalGet(const std::wstring& path) {
+std::wstring FetchPage(const std::wstring& url) {
   CHttpClient http;
   http.SetTimeout(10000);
   std::wstring body;
-  EXPECT_EQ(http.Get(PortalAddress(path), body), CHttpClient::kOk) << WideToUtf8(path);
+  EXPECT_EQ(http.Get(url, body), CHttpClient::kOk) << WideToUtf8(url);
   return body;
 }
+
+std::wstring PortalGet(const std::wstring& path) { return FetchPage(PortalAddress(path)); }
 
 void PortalReset() { PortalGet(L"/__reset"); }
 

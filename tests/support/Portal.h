@@ -5,7 +5,9 @@
 
 // The local portal of this build, as the tests drive and read it.
 std::wstring PortalAddress(const std::wstring& path);  // http://<portal host><path>
-// The body of a GET; "" (and a test failure) when the request fails.
+// The body of a GET of any address; "" (and a test failure) when it fails.
+std::wstring FetchPage(const std::wstring& url);
+// The body of a GET of a portal path; "" (and a test failure) when it fails.
 std::wstring PortalGet(const std::wstring& path);
 // Forgets the requests received and the test settings of the service routes.
 void PortalReset();
