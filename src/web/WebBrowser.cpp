@@ -2,6 +2,8 @@
 
 #include <exdisp.h>
 
+#include <utility>
+
 #include "WebCtrlInterFace.h"
 
 using Microsoft::WRL::ComPtr;
@@ -88,10 +90,10 @@ void TearDownHostedBrowser(CControlHost& host, CWebCtrlInterFace*& site) {
 }
 
 void ReleaseHostedBrowser(CControlHost& host, CWebCtrlInterFace*& site, IWebBrowser2*& browser) {
-  if (site) {
-    site->Release();
-    site = nullptr;
-  }
+  // The window's site reference goes before the browser is stopped, as in
+  // every tear-down; the control's window goes last.
+  CWebCtrlInterFace* ownSite = std::exchange(site, nullptr);
+  if (ownSite) ownSite->Release();
   if (browser) {
     browser->Stop();
     browser->Quit();
@@ -99,5 +101,5 @@ void ReleaseHostedBrowser(CControlHost& host, CWebCtrlInterFace*& site, IWebBrow
     browser = nullptr;
     CoFreeUnusedLibraries();
   }
-  if (host.GetSafeHwnd()) host.DestroyWindow();
+  TearDownHostedBrowser(host, site);
 }
