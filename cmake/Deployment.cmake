@@ -8,6 +8,18 @@ set(QE_SITE_HOST    "${QE_LOCAL_PORTAL}" CACHE STRING "the product's own site on
 set(QE_PAY_HOST     "${QE_LOCAL_PORTAL}" CACHE STRING "portal pay host")
 set(QE_FORUM_HOST   "${QE_LOCAL_PORTAL}" CACHE STRING "portal forum host")
 set(QE_SERVICE_HOST "${QE_LOCAL_PORTAL}" CACHE STRING "customer-service server host used by the plugin")
+# Further origins whose pages may use window.external, besides the hosts
+# above: "scheme://host[:port]" or "scheme://*.host[:port]", separated by ';'.
+set(QE_TRUSTED_ORIGINS "" CACHE STRING "further trusted origins, e.g. https://*.example.com;http://cdn.example.com:8080")
+
+foreach(_origin IN LISTS QE_TRUSTED_ORIGINS)
+  if(NOT _origin MATCHES "^https?://(\\*\\.)?[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)*(:[0-9]+)?/?$")
+    message(FATAL_ERROR "QE_TRUSTED_ORIGINS: \"${_origin}\" is not scheme://host[:port] or scheme://*.host[:port]")
+  endif()
+  if(_origin MATCHES "^https?://\\*\\.[A-Za-z0-9_-]+(:[0-9]+)?/?$")
+    message(FATAL_ERROR "QE_TRUSTED_ORIGINS: \"${_origin}\" would trust a whole top-level domain")
+  endif()
+endforeach()
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/Deployment.h.in
                ${CMAKE_BINARY_DIR}/generated/Deployment.h @ONLY)

@@ -1,5 +1,9 @@
 #include "GameLayout.h"
 
+#include <algorithm>
+
+#include "WebOrigin.h"
+
 namespace {
 constexpr int kWideWidth = 1300;
 constexpr int kTallHeight = 820;
@@ -124,9 +128,14 @@ UINT SysCommandForHit(LRESULT hit) {
 }
 
 std::optional<std::wstring> LoadGameTarget(const std::wstring& url) {
-  if (url.find(L"client://loadgame") == std::wstring::npos) return std::nullopt;
-  const size_t http = url.find(L"http:");
-  return http == std::wstring::npos ? url : url.substr(http);
+  static constexpr wchar_t kLoader[] = L"client://loadgame";
+  if (url.find(kLoader) == std::wstring::npos) return std::nullopt;
+  const size_t start = std::min(url.find(L"http:"), url.find(L"https:"));
+  if (start == std::wstring::npos) return std::nullopt;
+  std::wstring target = url.substr(start);
+  // A target that is itself a loader address would lead here again, forever.
+  if (target.find(kLoader) != std::wstring::npos || !IsWebAddress(target)) return std::nullopt;
+  return target;
 }
 
 std::wstring GameTitleText(const std::wstring& serverName) {

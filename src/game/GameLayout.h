@@ -53,8 +53,8 @@ const wchar_t* CursorForHit(LRESULT hit);
 UINT SysCommandForHit(LRESULT hit);
 
 // A navigation to "client://loadgame..." loads the address that follows it
-// from "http:" on (the whole URL when it holds no "http:"); other URLs
-// need nothing.
+// from "http:" or "https:" on, when that is a web address and not itself a
+// loader address; otherwise, and for other URLs, nothing.
 std::optional<std::wstring> LoadGameTarget(const std::wstring& url);
 
 // The title-bar text: the product and the server, or nothing at all for an

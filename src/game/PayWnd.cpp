@@ -5,6 +5,7 @@
 #include "AppMessages.h"
 #include "GameWindowSeam.h"
 #include "MainWnd.h"
+#include "SystemBrowser.h"
 
 CPayWnd::CPayWnd(CWnd* owner, std::wstring tag) : CPageWnd(owner, kWidth, kHeight, kBrowserId), m_strTag(std::move(tag)) {
   CreatePageWindow();
@@ -28,5 +29,5 @@ void CPayWnd::OnClosedBox() {
 
 void CPayWnd::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::wstring&, const std::wstring& url) {
   cancel = true;  // never a second client window: the system browser takes it
-  ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  OpenInSystemBrowser(url, SW_SHOWNORMAL);
 }

@@ -17,6 +17,8 @@
 #include "MainWnd.h"
 #include "PayWnd.h"
 #include "SkinPaint.h"
+#include "SystemBrowser.h"
+#include "WebOrigin.h"
 #include "WebCtrlInterFace.h"
 #include "skin_ids.h"
 
@@ -733,9 +735,14 @@ BOOL CVurerGame::PreTranslateMessage(MSG* msg) {
 
 void CVurerGame::OnTitleChange(UINT, const std::wstring&) {}
 
-void CVurerGame::OnBeforeNavigate2(UINT, IDispatch*, const std::wstring& url, long, const std::wstring&,
-                                   const VARIANT*, const std::wstring&, bool&) {
-  if (const auto target = LoadGameTarget(url)) NavigateGame(*target);
+void CVurerGame::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, long, const std::wstring&,
+                                   const VARIANT*, const std::wstring&, bool& cancel) {
+  // The loader address is the game page's own way to reload the game; a
+  // sub-frame's navigation is an ordinary one.
+  if (IsTopLevelFrame(m_browser, disp)) {
+    if (const auto target = LoadGameTarget(url)) NavigateGame(*target);
+  }
+  if (!IsNavigableScheme(url)) cancel = true;
 }
 
 void CVurerGame::OnDocumentComplete(UINT, IDispatch*, const std::wstring&) {
@@ -746,4 +753,7 @@ void CVurerGame::OnDocumentComplete(UINT, IDispatch*, const std::wstring&) {
   if (SUCCEEDED(document.As(&html)) && html) EmptyWorkingSet(GetCurrentProcess());
 }
 
-void CVurerGame::OnNewWindow3(UINT, IDispatch**, bool&, DWORD, const std::wstring&, const std::wstring&) {}
+void CVurerGame::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::wstring&, const std::wstring& url) {
+  cancel = true;  // the control would open any scheme itself: web addresses go to the default browser
+  OpenInSystemBrowser(url, SW_SHOWNORMAL);
+}

@@ -9,6 +9,7 @@
 #include "SkinButton.h"
 #include "SkinDraw.h"
 #include "SkinPaint.h"
+#include "SystemBrowser.h"
 #include "VipTitle.h"
 #include "skin_ids.h"
 
@@ -150,7 +151,7 @@ void CVipmsgWnd::OnDocumentComplete(UINT, IDispatch*, const std::wstring&) {
 
 void CVipmsgWnd::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::wstring&, const std::wstring& url) {
   cancel = true;  // the chat stays; the link opens in the default browser
-  if (!url.empty()) ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOW);
+  OpenInSystemBrowser(url, SW_SHOW);
 }
 
 void CVipmsgWnd::OnWindowClosing(UINT, bool, bool& cancel) {

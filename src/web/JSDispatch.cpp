@@ -1,8 +1,17 @@
 #include "JSDispatch.h"
 
-#include <new>
+#include <mshtml.h>
+#include <wrl/client.h>
 
+#include <new>
+#include <optional>
+
+#include "ClientOrigins.h"
+#include "PageRules.h"
 #include "ScriptNames.h"
+#include "WebOrigin.h"
+
+using Microsoft::WRL::ComPtr;
 
 namespace {
 // The text of one argument whatever its type; what cannot be turned into
@@ -27,6 +36,23 @@ std::wstring ScriptArgument(const DISPPARAMS& params, UINT index) {
   return ArgumentText(params.rgvarg[params.cArgs - 1 - index]);
 }
 
+// The address of the document the caller's service provider names; none
+// when it names no window.
+std::optional<std::wstring> CallerDocumentUrl(IServiceProvider* caller) {
+  if (!caller) return std::nullopt;
+  ComPtr<IHTMLWindow2> window;
+  if (FAILED(caller->QueryService(SID_SHTMLWindow, IID_PPV_ARGS(&window))) || !window) return std::nullopt;
+  // A window is named: its document decides, and an unreadable one is a stranger's.
+  ComPtr<IHTMLDocument2> document;
+  BSTR url = nullptr;
+  if (FAILED(window->get_document(&document)) || !document || FAILED(document->get_URL(&url)) || !url) {
+    return std::wstring();
+  }
+  std::wstring text(url, SysStringLen(url));
+  SysFreeString(url);
+  return text;
+}
+
 HRESULT SetTextResult(VARIANT* result, const wchar_t* text) {
   if (!result) return S_OK;  // the caller wants no value
   VariantInit(result);
@@ -38,15 +64,16 @@ HRESULT SetTextResult(VARIANT* result, const wchar_t* text) {
 }
 }  // namespace
 
-CJSDispatch::CJSDispatch(IJSDispatch* target) : m_pTarget(target) {}
+CJSDispatch::CJSDispatch(IJSDispatch* target, TopDocumentSource topDocument)
+    : m_pTarget(target), m_topDocument(std::move(topDocument)) {}
 
 CJSDispatch::~CJSDispatch() = default;
 
 HRESULT CJSDispatch::QueryInterface(REFIID riid, void** out) {
   if (!out) return E_INVALIDARG;
   *out = nullptr;
-  if (riid != IID_IUnknown && riid != IID_IDispatch) return E_NOINTERFACE;
-  *out = static_cast<IDispatch*>(this);
+  if (riid != IID_IUnknown && riid != IID_IDispatch && riid != __uuidof(IDispatchEx)) return E_NOINTERFACE;
+  *out = static_cast<IDispatchEx*>(this);
   AddRef();
   return S_OK;
 }
@@ -71,9 +98,63 @@ HRESULT CJSDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DI
   return S_OK;
 }
 
-HRESULT CJSDispatch::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+HRESULT CJSDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                             UINT*) {
+  return Call(id, flags, params, result, nullptr);
+}
+
+HRESULT CJSDispatch::GetDispID(BSTR name, DWORD, DISPID* id) {
+  LPOLESTR names[] = {name};
+  return GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, id);
+}
+
+HRESULT CJSDispatch::InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                              IServiceProvider* caller) {
+  return Call(id, flags, params, result, caller);
+}
+
+HRESULT CJSDispatch::DeleteMemberByName(BSTR, DWORD) { return S_FALSE; }  // members cannot be deleted
+
+HRESULT CJSDispatch::DeleteMemberByDispID(DISPID) { return S_FALSE; }
+
+HRESULT CJSDispatch::GetMemberProperties(DISPID, DWORD, DWORD*) { return E_NOTIMPL; }
+
+HRESULT CJSDispatch::GetMemberName(DISPID, BSTR* name) {
+  if (name) *name = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT CJSDispatch::GetNextDispID(DWORD, DISPID, DISPID* next) {
+  if (next) *next = DISPID_UNKNOWN;
+  return S_FALSE;  // nothing to enumerate
+}
+
+HRESULT CJSDispatch::GetNameSpaceParent(IUnknown** parent) {
+  if (parent) *parent = nullptr;
+  return E_NOTIMPL;
+}
+
+bool CJSDispatch::CallerIsTrusted(IServiceProvider* caller) const {
+  if (const std::optional<std::wstring> document = CallerDocumentUrl(caller)) return IsClientTrustedPage(*document);
+  // The engine names no document: the browser's top-level document decides.
+  return m_topDocument && IsClientTrustedPage(m_topDocument());
+}
+
+HRESULT CJSDispatch::Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, IServiceProvider* caller) {
   if (id < kDispApiJihuo || id > kDispApiClose) return E_NOTIMPL;
+  if (!(flags & DISPATCH_METHOD)) {
+    // Reading a name (a feature check such as "typeof external.API_success")
+    // finds a callable member and runs nothing.
+    if (!(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
+    if (result) {
+      VariantInit(result);
+      result->vt = VT_DISPATCH;
+      result->pdispVal = static_cast<IDispatchEx*>(this);
+      AddRef();
+    }
+    return S_OK;
+  }
+  if (!CallerIsTrusted(caller)) return E_ACCESSDENIED;
   const DISPPARAMS none{};
   const DISPPARAMS& args = params ? *params : none;
   try {
@@ -87,13 +168,15 @@ HRESULT CJSDispatch::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, V
       case kDispUnnamed1002:
         if (m_pTarget) m_pTarget->OnDispid1002();
         break;
-      case kDispOpenGameWindowNew:
+      case kDispOpenGameWindowNew: {
         // The fourth script argument is not read.
+        std::wstring gameUrl = ScriptArgument(args, 0);
+        if (!IsWebAddress(gameUrl)) return E_INVALIDARG;
         if (m_pTarget) {
-          m_pTarget->OnOpenGameWindowNew(ScriptArgument(args, 0), ScriptArgument(args, 1), ScriptArgument(args, 2),
-                                         0);
+          m_pTarget->OnOpenGameWindowNew(std::move(gameUrl), ScriptArgument(args, 1), ScriptArgument(args, 2), 0);
         }
         break;
+      }
       case kDispWdJapi:
         return RunJapi(args, result);
       case kDispApiClose:
@@ -129,6 +212,7 @@ HRESULT CJSDispatch::RunJapi(const DISPPARAMS& args, VARIANT* result) {
     case JapiCommand::GetClientVersion:
       return SetTextResult(result, kClientVersion);
     case JapiCommand::OpenGame:
+      if (!IsWebAddress(SplitOpenGameParameter(parameter).gameUrl)) return E_INVALIDARG;
       if (t) t->OnOpenGame(parameter);
       break;
     case JapiCommand::ShowBindBtn:
@@ -153,6 +237,8 @@ HRESULT CJSDispatch::RunJapi(const DISPPARAMS& args, VARIANT* result) {
       if (t) t->OnDialogBoxTopInfo(parameter);
       break;
     case JapiCommand::OpenPay:
+      // Only a page of ours can be trusted to close its window ("closedBox").
+      if (!IsWebAddress(parameter) || !IsClientTrustedPage(parameter)) return E_INVALIDARG;
       if (t) t->OnOpenPay(parameter);
       break;
     case JapiCommand::ClosedBox:

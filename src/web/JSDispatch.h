@@ -1,8 +1,10 @@
 #pragma once
 
 #include <windows.h>
+#include <dispex.h>
 #include <oaidl.h>
 
+#include <functional>
 #include <string>
 
 // What page script's window.external calls reach: a hosting window
@@ -31,21 +33,36 @@ class IJSDispatch {
   ~IJSDispatch() = default;  // never deleted through this face
 };
 
+// The address of the top-level document of the browser a bridge serves, as
+// it is at the moment of asking; empty when there is none.
+using TopDocumentSource = std::function<std::wstring()>;
+
 // The object behind window.external: a late-bound IDispatch with a fixed set
 // of names that turns each call into one IJSDispatch call on its target.
+//
+// It answers trusted pages only. The calling document decides: the one the
+// script engine's caller names (IDispatchEx::InvokeEx), or else the
+// top-level document of the bridge's browser at the moment of the call. A
+// stranger's call does nothing and fails with E_ACCESSDENIED; reading a
+// name as a property never runs anything; addresses handed over must be
+// absolute web addresses (E_INVALIDARG otherwise).
 //
 // Its count is real: the host site holds one reference and the page's
 // script may hold more; it frees itself when the last one goes. The host
 // site detaches the target when it is destroyed, so a call arriving after
 // the window is gone reaches nothing.
-class CJSDispatch : public IDispatch {
+class CJSDispatch : public IDispatchEx {
  public:
-  explicit CJSDispatch(IJSDispatch* target);
+  // Without a document source every caller counts as a stranger.
+  explicit CJSDispatch(IJSDispatch* target, TopDocumentSource topDocument = {});
   virtual ~CJSDispatch();
   CJSDispatch(const CJSDispatch&) = delete;
   CJSDispatch& operator=(const CJSDispatch&) = delete;
 
-  void DetachTarget() { m_pTarget = nullptr; }
+  void DetachTarget() {
+    m_pTarget = nullptr;
+    m_topDocument = nullptr;
+  }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
@@ -57,9 +74,24 @@ class CJSDispatch : public IDispatch {
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
                                    VARIANT* result, EXCEPINFO* exception, UINT* argError) override;
 
+  // IDispatchEx: what script engines use when an object offers it; the
+  // caller's service provider may name the calling document.
+  HRESULT STDMETHODCALLTYPE GetDispID(BSTR name, DWORD flags, DISPID* id) override;
+  HRESULT STDMETHODCALLTYPE InvokeEx(DISPID id, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                     EXCEPINFO* exception, IServiceProvider* caller) override;
+  HRESULT STDMETHODCALLTYPE DeleteMemberByName(BSTR name, DWORD flags) override;
+  HRESULT STDMETHODCALLTYPE DeleteMemberByDispID(DISPID id) override;
+  HRESULT STDMETHODCALLTYPE GetMemberProperties(DISPID id, DWORD fetch, DWORD* properties) override;
+  HRESULT STDMETHODCALLTYPE GetMemberName(DISPID id, BSTR* name) override;
+  HRESULT STDMETHODCALLTYPE GetNextDispID(DWORD flags, DISPID id, DISPID* next) override;
+  HRESULT STDMETHODCALLTYPE GetNameSpaceParent(IUnknown** parent) override;
+
  private:
+  HRESULT Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, IServiceProvider* caller);
+  bool CallerIsTrusted(IServiceProvider* caller) const;
   HRESULT RunJapi(const DISPPARAMS& params, VARIANT* result);
 
   LONG m_nRefCount = 0;
   IJSDispatch* m_pTarget;
+  TopDocumentSource m_topDocument;
 };

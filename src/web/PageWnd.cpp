@@ -2,13 +2,14 @@
 
 #include "MainWnd.h"
 #include "WebCtrlInterFace.h"
+#include "WebOrigin.h"
 
 HWND MainWindowHandle() { return g_pMainWnd ? g_pMainWnd->GetSafeHwnd() : nullptr; }
 
 CPageWnd::CPageWnd(CWnd* owner, int width, int height, UINT controlId)
     : m_pOwner(owner), m_nWidth(width), m_nHeight(height), m_nControlId(controlId) {
   m_pSite = new CWebCtrlInterFace;
-  m_pSite->SetExternal(new CJSDispatch(this));
+  m_pSite->SetExternal(new CJSDispatch(this, [this] { return m_browser.LocationUrl(); }));
   m_pSite->AddRef();
 }
 
@@ -67,6 +68,11 @@ BOOL CPageWnd::PreTranslateMessage(MSG* msg) {
     return TRUE;
   }
   return ForwardKeyToBrowser(m_browser, msg);
+}
+
+void CPageWnd::OnBeforeNavigate2(UINT, IDispatch*, const std::wstring& url, long, const std::wstring&, const VARIANT*,
+                                 const std::wstring&, bool& cancel) {
+  if (!IsNavigableScheme(url)) cancel = true;
 }
 
 void CPageWnd::OnDocumentComplete(UINT, IDispatch*, const std::wstring&) { ShowWindow(m_hWnd, SW_SHOW); }

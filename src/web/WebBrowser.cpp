@@ -19,6 +19,16 @@ ComPtr<IWebBrowser2> BrowserOf(const CControlHost& host) {
 }
 }  // namespace
 
+std::wstring LocationUrlOf(IWebBrowser2* browser) {
+  BSTR url = nullptr;
+  if (!browser || FAILED(browser->get_LocationURL(&url)) || !url) return {};
+  std::wstring text(url, SysStringLen(url));
+  SysFreeString(url);
+  return text;
+}
+
+std::wstring CWebBrowser::LocationUrl() const { return LocationUrlOf(BrowserOf(*this).Get()); }
+
 BOOL CWebBrowser::Create(const wchar_t* windowName, DWORD style, const RECT& rect, HWND parent, UINT id) {
   return CreateControl(CLSID_WebBrowser, windowName, style, rect, parent, id);
 }

@@ -21,7 +21,12 @@ class CWebBrowser : public CControlHost {
   // Method Navigate (DISPID 104) with the URL and the four optional
   // arguments left out.
   HRESULT Navigate(const std::wstring& url);
+  // The address of the top-level document; empty when there is none.
+  std::wstring LocationUrl() const;
 };
+
+// The address of the top-level document `browser` shows; empty when none.
+std::wstring LocationUrlOf(IWebBrowser2* browser);
 
 // Puts `site` under the control hosted in `host` in place of the client
 // site it has, which the site keeps as its fallback. Every failing step

@@ -6,12 +6,15 @@
 
 #include "AppFolders.h"
 #include "AppMessages.h"
+#include "ClientOrigins.h"
 #include "Deployment.h"
 #include "MainWnd.h"
 #include "PageDocument.h"
 #include "PageRules.h"
 #include "PageWnd.h"
 #include "Settings.h"
+#include "SystemBrowser.h"
+#include "WebOrigin.h"
 #include "WebCtrlInterFace.h"
 #include "resource.h"
 
@@ -39,7 +42,7 @@ CWebDlg* CWebDlg::CreatePage(CWnd* mainWnd) {
 
 CWebDlg::CWebDlg(CWnd* mainWnd) : CDialog(IDD_WEB_PAGE, mainWnd) {
   m_pSite = new CWebCtrlInterFace;
-  m_pSite->SetExternal(new CJSDispatch(this));
+  m_pSite->SetExternal(new CJSDispatch(this, [this] { return LocationUrlOf(m_pBrowser); }));
   m_pSite->AddRef();
 }
 
@@ -136,6 +139,8 @@ void CWebDlg::AskGameOpen() {
   if (HWND main = MainWindowHandle()) SendMessageW(main, WM_OPENGAME, 0, 0);
 }
 
+bool CWebDlg::ShowsTrustedPage() const { return IsClientTrustedPage(LocationUrlOf(m_pBrowser)); }
+
 void CWebDlg::OnShowBindBtn() {
   if (g_pMainWnd) g_pMainWnd->m_bBound = 0;
 }
@@ -175,10 +180,19 @@ void CWebDlg::OnOpenPay(std::wstring parameter) {
 
 void CWebDlg::OnTitleChange(UINT, const std::wstring&) {}
 
-void CWebDlg::OnBeforeNavigate2(UINT, IDispatch*, const std::wstring& url, long, const std::wstring&,
-                                const VARIANT*, const std::wstring&, bool&) {
+void CWebDlg::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, long, const std::wstring&,
+                                const VARIANT*, const std::wstring&, bool& cancel) {
+  if (!IsNavigableScheme(url)) {
+    cancel = true;  // file:, custom protocols and the like never load in the page area
+    return;
+  }
   m_strUrl = url;
-  if (!IsGameLink(url) || !g_pMainWnd) return;
+  // Only one of our pages itself opens the game; a sub-frame (an
+  // advertisement) or a stranger's page the area was led to does not.
+  if (!IsGameLink(url) || !IsWebAddress(url) || !IsTopLevelFrame(m_wndBrowser, disp) || !ShowsTrustedPage() ||
+      !g_pMainWnd) {
+    return;
+  }
   g_pMainWnd->m_strGameUrl = url;
   AskGameOpen();  // the page area follows the link as well
 }
@@ -196,10 +210,10 @@ void CWebDlg::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::ws
   cancel = true;  // the browser never opens a window of its own
   m_strUrl = url;
   if (IsGameLink(url)) {
-    if (g_pMainWnd) g_pMainWnd->m_strGameUrl = url;
+    if (g_pMainWnd && IsWebAddress(url) && ShowsTrustedPage()) g_pMainWnd->m_strGameUrl = url;
     return;
   }
-  ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  OpenInSystemBrowser(url, SW_SHOWNORMAL);
 }
 
 BOOL CWebDlg::PreTranslateMessage(MSG* msg) {

@@ -84,6 +84,8 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
 
  private:
   void AskGameOpen();
+  // Whether the page the area shows now (the one a navigation leaves) is ours.
+  bool ShowsTrustedPage() const;
   void ReleaseBrowser();
 
   bool* m_pDeleted = nullptr;  // set while CreatePage waits to learn the outcome

@@ -92,9 +92,34 @@ TEST(GameLayout, ResizeBandsAndCursors) {
 }
 
 TEST(GameLayout, LoadGameNavigationAndTitle) {
-  EXPECT_EQ(LoadGameTarget(L"client://loadgame/?u=http://g.example/play?s=1").value(), L"http://g.example/play?s=1");
-  EXPECT_EQ(LoadGameTarget(L"client://loadgame/x").value(), L"client://loadgame/x");
-  EXPECT_FALSE(LoadGameTarget(L"http://g.example/play?s=1").has_value());
+  const struct {
+    const wchar_t* url;
+    const wchar_t* target;  // null: nothing is loaded
+  } cases[] = {
+      {L"client://loadgame/?u=http://g.example/play?s=1", L"http://g.example/play?s=1"},
+      {L"client://loadgame?to=https://g.example/play", L"https://g.example/play"},
+      {L"client://loadgame?a=https://g.example/&b=http://h.example/", L"https://g.example/&b=http://h.example/"},
+      // Without a web address after it, or leading back to a loader, nothing.
+      {L"client://loadgame/x", nullptr},
+      {L"client://loadgame", nullptr},
+      {L"client://loadgame?to=http://g.example/client://loadgame", nullptr},
+      {L"client://loadgame?to=http:client://loadgame", nullptr},
+      {L"client://loadgame?to=http:", nullptr},
+      {L"client://loadgame?to=http://user@g.example/", nullptr},
+      {L"client://loadgame?to=file:///C:/a.exe", nullptr},
+      {L"http://g.example/?next=client://loadgame", nullptr},
+      {L"http://g.example/play?s=1", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto target = LoadGameTarget(c.url);
+    if (c.target) {
+      ASSERT_TRUE(target.has_value());
+      EXPECT_EQ(*target, c.target);
+    } else {
+      EXPECT_FALSE(target.has_value());
+    }
+  }
   EXPECT_EQ(GameTitleText(L""), L"");
   EXPECT_EQ(GameTitleText(L"S1"), L"ZanduSablor--S1(F9\u5237\u65B0)");
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ClientRun.h"
+#include "Deployment.h"
 #include "MessageBoxAnswerer.h"
 #include "Portal.h"
 #include "RecordingBrowser.h"
@@ -391,4 +392,164 @@ TEST_F(Road, NewWindowLinksOpenNoClientWindow) {
   EXPECT_TRUE(IsWindowVisible(m_main));
   EXPECT_TRUE(PortalRequestsStartingWith(L"/game/play/").empty());
   EXPECT_EQ(LoadedUrl(m_access), PortalAddress(kAccessPage));
+}
+
+namespace {
+// The same machine under another name: another origin, a stranger's.
+std::wstring StrangerAddress(const std::wstring& path) {
+  std::wstring host = deploy::kPortalHost;
+  const size_t colon = host.find(L':');
+  return L"http://localhost" + (colon == std::wstring::npos ? std::wstring() : host.substr(colon)) + path;
+}
+
+// A file: address of a program that notes being started (launch.txt beside it).
+std::wstring FileAddressOfRecorder(const TempFolder& folder) {
+  const std::wstring recorder = folder / L"launch_recorder.exe";
+  CopyFileW((ProgramFolder() + L"launch_recorder.exe").c_str(), recorder.c_str(), FALSE);
+  std::wstring address = L"file:///" + recorder;
+  for (wchar_t& c : address) {
+    if (c == L'\\') c = L'/';
+  }
+  return address;
+}
+
+// The view of the game window.
+HWND GameView(DWORD pid, HWND game) {
+  for (HWND view : FindTestBrowserViews(pid)) {
+    if (GetAncestor(view, GA_ROOT) == game) return view;
+  }
+  return nullptr;
+}
+
+// Still there and answering messages.
+bool Answers(HWND window) {
+  DWORD_PTR result = 0;
+  return IsWindow(window) && SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
+}
+}  // namespace
+
+TEST_F(Road, AStrangersPageReachesNothingThePortalsPageStillDoes) {
+  RecordingBrowser browser;
+  ASSERT_TRUE(browser.Ready());
+  TempFolder programs;
+  const std::wstring program = FileAddressOfRecorder(programs);
+
+  // The portal's own page opens the game.
+  ASSERT_TRUE(ClickInPage(m_access, L"enter-1"));
+  HWND game = ExpectGameOpened(L"1");
+  ASSERT_NE(game, nullptr);
+  const std::wstring gamePage = PortalAddress(L"/game/play/?server=1&client=1");
+
+  // The page area goes to a copy of the access page on another origin, which
+  // calls every name and command of window.external, reads two as
+  // properties and opens a program by its file: address.
+  ASSERT_TRUE(RunScriptInPage(m_access, L"location.href = '" + StrangerAddress(kAccessPage) + L"';"));
+  HWND stranger = WaitForLoadedPage(m_pid, StrangerAddress(L"/game/s/wdAccess/"));
+  ASSERT_NE(stranger, nullptr) << "the stranger's page did not load";
+  const std::wstring attack = LR"(
+    var x = window.external, base = location.protocol + '//' + location.host, refused = 0;
+    var calls = [
+      function () { x.API_jihuo(); }, function () { x.API_success(); }, function () { x.API_close(); },
+      function () { x.OpenGameWindowNew(base + '/game/play/?server=77&client=1', '', 'S77', ''); },
+      function () { x.WD_JAPI('getApiVersion'); }, function () { x.WD_JAPI('getClientVersion'); },
+      function () { x.WD_JAPI('OpenGame', base + '/game/play/?server=78&client=1|78|S78'); },
+      function () { x.WD_JAPI('ShowBindBtn'); }, function () { x.WD_JAPI('OpenBindPage', 'p'); },
+      function () { x.WD_JAPI('CloseBindPage', 'p'); }, function () { x.WD_JAPI('AccountBindSuccess', 'p'); },
+      function () { x.WD_JAPI('AccountRegisterSuccess', '1'); },
+      function () { x.WD_JAPI('ShowIM', 'kf01|12345|1001|678|qe|vip|1|'); },
+      function () { x.WD_JAPI('DialogBoxTopInfo', 'a|b|c'); },
+      function () { x.WD_JAPI('openPay', base + '/game/s/pay/?g=stranger'); },
+      function () { x.WD_JAPI('closedBox'); }
+    ];
+    for (var i = 0; i < calls.length; ++i) { try { calls[i](); } catch (e) { ++refused; } }
+    var reads = typeof x.API_success + '-' + typeof x.WD_JAPI;
+    window.open(')" + program + LR"(');
+    location.href = '/stranger-done?refused=' + refused + '&of=' + calls.length + '&reads=' + reads;
+  )";
+  ASSERT_TRUE(RunScriptInPage(stranger, attack));
+  EXPECT_TRUE(WaitUntil([] { return !PortalRequestsStartingWith(L"/stranger-done").empty(); }));
+  EXPECT_EQ(PortalRequestsStartingWith(L"/stranger-done"),
+            std::vector<std::wstring>{L"/stranger-done?refused=16&of=16&reads=object-object"});
+
+  // Nothing changed: no registration, no second game and no other game page,
+  // no customer service, nothing started, the game window still answers.
+  EXPECT_NE(IniValue(DataFolder() + L"\\data.dat", L"account", L"reg"), L"1");
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/game/play/?server=77").empty());
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/game/play/?server=78").empty());
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/?m=game&c=heartbeat").empty());
+  EXPECT_EQ(FindVisibleTopLevel(m_pid, kTitle, game), nullptr) << "another window with the client's title";
+  EXPECT_FALSE(IsWindowVisible(m_main));
+  EXPECT_TRUE(Answers(game));
+  EXPECT_EQ(LoadedUrl(GameView(m_pid, game)), gamePage);
+  EXPECT_TRUE(browser.OpenedUrls().empty());
+  EXPECT_FALSE(FileExists(programs / L"launch.txt")) << "the page started a program";
+
+  // The pay address is still the one the portal's page handed over.
+  RECT client{};
+  GetClientRect(game, &client);
+  ReleaseAt(game, Centre(TitleBar{client.right}.Pay()));
+  HWND pay = WaitForLoadedPage(m_pid, L"/game/s/pay/");
+  ASSERT_NE(pay, nullptr) << "no pay page";
+  EXPECT_EQ(LoadedUrl(pay), PortalAddress(L"/game/s/pay/?g=qe&uid=12345"));
+
+  // Back on the portal's own page, the same call is answered.
+  ASSERT_TRUE(RunScriptInPage(stranger, L"location.href = '" + PortalAddress(kAccessPage) + L"';"));
+  HWND portal = WaitForLoadedPage(m_pid, PortalAddress(kAccessPage));
+  ASSERT_NE(portal, nullptr);
+  ASSERT_TRUE(ClickInPage(portal, L"register"));
+  EXPECT_EQ(IniValue(DataFolder() + L"\\data.dat", L"account", L"reg"), L"1");
+}
+
+TEST_F(Road, AStrangersGameLinkAndAnAdvertisementFrameOpenNoGame) {
+  // A game link followed on a stranger's page: the page area follows it,
+  // no game window opens.
+  ASSERT_TRUE(RunScriptInPage(m_access, L"location.href = '" + StrangerAddress(kAccessPage) + L"';"));
+  HWND stranger = WaitForLoadedPage(m_pid, StrangerAddress(L"/game/s/wdAccess/"));
+  ASSERT_NE(stranger, nullptr) << "the stranger's page did not load";
+  ASSERT_TRUE(ClickInPage(stranger, L"server-3"));
+  EXPECT_NE(WaitForLoadedPage(m_pid, StrangerAddress(L"/game/play/?server=3&client=1")), nullptr);
+  EXPECT_FALSE(WaitUntil([&] { return FindVisibleTopLevel(m_pid, kTitle, m_main) != nullptr; }, 1500))
+      << "a stranger's game link opened the game";
+
+  // The portal's page with an advertisement whose frame goes to a game link.
+  ASSERT_TRUE(RunScriptInPage(stranger, L"location.href = '" + PortalAddress(L"/game/s/ad/?server=9") + L"';"));
+  EXPECT_NE(WaitForLoadedPage(m_pid, PortalAddress(L"/game/s/ad/?server=9")), nullptr);
+  EXPECT_FALSE(WaitUntil([&] { return FindVisibleTopLevel(m_pid, kTitle, m_main) != nullptr; }, 1500))
+      << "a sub-frame's game link opened the game";
+  EXPECT_TRUE(IsWindowVisible(m_main));
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/game/play/?server=9").empty());
+}
+
+TEST_F(Road, TheGamePageCannotLoopTheLoaderOrStartPrograms) {
+  TempFolder programs;
+  const std::wstring program = FileAddressOfRecorder(programs);
+  ASSERT_TRUE(ClickInPage(m_access, L"enter-1"));
+  HWND game = ExpectGameOpened(L"1");
+  ASSERT_NE(game, nullptr);
+  HWND view = GameView(m_pid, game);
+  ASSERT_NE(view, nullptr);
+
+  // A loader address with no web address after it, or one leading back to a
+  // loader: nothing happens, the client keeps running.
+  for (const std::wstring& loader :
+       {std::wstring(L"client://loadgame"), L"client://loadgame?to=" + PortalAddress(L"/x/client://loadgame")}) {
+    SCOPED_TRACE(WideToUtf8(loader));
+    ASSERT_TRUE(RunScriptInPage(view, L"location.href = '" + loader + L"';"));
+    Sleep(1000);
+    ASSERT_EQ(WaitForSingleObject(m_process, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the client ended";
+    EXPECT_TRUE(Answers(game));
+    EXPECT_EQ(LoadedUrl(view), PortalAddress(L"/game/play/?server=1&client=1"));
+  }
+
+  // The game page's own new windows: a program's file: address starts nothing.
+  ASSERT_TRUE(RunScriptInPage(view, L"window.open('" + program + L"');"));
+  Sleep(1000);
+  EXPECT_FALSE(FileExists(programs / L"launch.txt")) << "the game page started a program";
+
+  // A loader address with a game address after it loads that address.
+  ASSERT_TRUE(RunScriptInPage(
+      view, L"location.href = 'client://loadgame?to=" + PortalAddress(L"/game/play/?server=5&client=1") + L"';"));
+  EXPECT_TRUE(WaitUntil([&] { return LoadedUrl(view) == PortalAddress(L"/game/play/?server=5&client=1"); }))
+      << "the loader address did not load the game";
+  EXPECT_TRUE(Answers(game));
 }

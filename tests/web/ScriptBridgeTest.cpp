@@ -5,7 +5,10 @@
 #include <activscp.h>
 #include <wrl/client.h>
 
+#include "Deployment.h"
+#include "FakeCaller.h"
 #include "JSDispatch.h"
+#include "PageBridge.h"
 #include "ScriptNames.h"
 #include "WebTestSupport.h"
 
@@ -86,17 +89,39 @@ class ScriptHost : public IActiveScriptSite {
   bool m_ok = false;
 };
 
+std::wstring PortalPage(const wchar_t* path = L"/game/s/wdAccess/") {
+  return L"http://" + std::wstring(deploy::kPortalHost) + path;
+}
+
+// A page of another port of the same machine: a stranger.
+const wchar_t kStrangerPage[] = L"http://127.0.0.1:1/attack.html";
+
 class ScriptBridge : public ::testing::Test {
  protected:
-  ScriptBridge() : bridge(new CJSDispatch(&target)), script((bridge->AddRef(), bridge)) {}
+  ScriptBridge()
+      : bridge(new CJSDispatch(&target, [this] { return topDocument; })), script((bridge->AddRef(), bridge)) {}
   ~ScriptBridge() override { bridge->Release(); }
 
+  std::wstring topDocument = PortalPage();  // what the browser shows at the call
   RecordingTarget target;
   CJSDispatch* bridge;
   ScriptHost script;
 };
 
 std::wstring Signed(HRESULT hr) { return std::to_wstring(static_cast<long>(hr)); }
+
+// The script's result of calling `call`: "ok" or the error number.
+std::wstring Outcome(ScriptHost& script, const std::wstring& call) {
+  return script.Eval(L"(function(){ try { " + call + L"; return 'ok'; } catch (e) { return '' + e.number; } })()");
+}
+
+VARIANT Text(const wchar_t* text) {
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_BSTR;
+  value.bstrVal = SysAllocString(text);
+  return value;
+}
 }  // namespace
 
 TEST_F(ScriptBridge, VersionQueriesAnswerAsText) {
@@ -123,34 +148,52 @@ TEST_F(ScriptBridge, OpenGameWindowNewPassesItsFirstThreeArguments) {
   ASSERT_TRUE(script.Ok());
   EXPECT_TRUE(script.Run(L"window.external.OpenGameWindowNew('http://g/?s=1', 'unused', 'S1', 'ignored');"));
   // Fewer arguments, numbers, null and undefined do no harm.
-  EXPECT_TRUE(script.Run(L"window.external.OpenGameWindowNew('only');"));
-  EXPECT_TRUE(script.Run(L"window.external.OpenGameWindowNew(12345, null, undefined, 4);"));
-  EXPECT_TRUE(script.Run(L"window.external.OpenGameWindowNew();"));
+  EXPECT_TRUE(script.Run(L"window.external.OpenGameWindowNew('https://g/only');"));
+  EXPECT_TRUE(script.Run(L"window.external.OpenGameWindowNew('http://g/', null, undefined, 4);"));
   EXPECT_EQ(target.calls, (std::vector<std::wstring>{
                               L"OpenGameWindowNew(http://g/?s=1,unused,S1,0)",
-                              L"OpenGameWindowNew(only,,,0)",
-                              L"OpenGameWindowNew(12345,,,0)",
-                              L"OpenGameWindowNew(,,,0)",
+                              L"OpenGameWindowNew(https://g/only,,,0)",
+                              L"OpenGameWindowNew(http://g/,,,0)",
                           }));
+}
+
+TEST_F(ScriptBridge, AddressesMustBeAbsoluteWebAddresses) {
+  ASSERT_TRUE(script.Ok());
+  const std::wstring invalid = Signed(E_INVALIDARG);
+  for (const wchar_t* address : {L"", L"only", L"12345", L"file:///C:/Windows/notepad.exe", L"javascript:alert(1)",
+                                 L"\\\\server\\share\\a.exe", L"qetestlink://x", L"//g/play",
+                                 L"http://user@g/"}) {
+    SCOPED_TRACE(address);
+    const std::wstring quoted = L"'" + std::wstring(address) + L"'";
+    EXPECT_EQ(Outcome(script, L"external.OpenGameWindowNew(" + quoted + L", 'b', 'S')"), invalid);
+    EXPECT_EQ(Outcome(script, L"external.WD_JAPI('OpenGame', " + quoted + L" + '|b|S')"), invalid);
+    EXPECT_EQ(Outcome(script, L"external.WD_JAPI('openPay', " + quoted + L")"), invalid);
+  }
+  EXPECT_EQ(Outcome(script, L"external.OpenGameWindowNew()"), invalid);
+  EXPECT_EQ(Outcome(script, L"external.WD_JAPI('OpenGame')"), invalid);
+  // The pay address must be one of ours: its page is trusted to close its window.
+  EXPECT_EQ(Outcome(script, L"external.WD_JAPI('openPay', 'http://pay.elsewhere.example/')"), invalid);
+  EXPECT_TRUE(target.calls.empty());
+
+  EXPECT_EQ(Outcome(script, L"external.WD_JAPI('openPay', '" + PortalPage(L"/pay/?o=1") + L"')"), L"ok");
+  EXPECT_EQ(target.calls, std::vector<std::wstring>{L"OpenPay(" + PortalPage(L"/pay/?o=1") + L")"});
 }
 
 TEST_F(ScriptBridge, WdJapiDispatchesByContainedCommandText) {
   ASSERT_TRUE(script.Ok());
   EXPECT_TRUE(script.Run(L"var x = window.external;"
-                         L"x.WD_JAPI('OpenGame', 'a|s');"
-                         L"x.WD_JAPI('callOpenGameWindowNewNow', 'u|v|w');"  // contains OpenGame
+                         L"x.WD_JAPI('OpenGame', 'http://a/|s');"
+                         L"x.WD_JAPI('callOpenGameWindowNewNow', 'http://u/|v|w');"  // contains OpenGame
                          L"x.WD_JAPI('closedBox');"
                          L"x.WD_JAPI('ShowIM', 20001);"
-                         L"x.WD_JAPI('openPay');"
                          L"x.WD_JAPI('noSuchCommand', 'p');"
                          L"x.WD_JAPI();"
                          L"x.WD_JAPI('AccountRegisterSuccess', '1');"));
   EXPECT_EQ(target.calls, (std::vector<std::wstring>{
-                              L"OpenGame(a|s)",
-                              L"OpenGame(u|v|w)",
+                              L"OpenGame(http://a/|s)",
+                              L"OpenGame(http://u/|v|w)",
                               L"ClosedBox()",
                               L"ShowIM(20001)",
-                              L"OpenPay()",
                               L"AccountRegisterSuccess(1)",
                           }));
 }
@@ -190,7 +233,7 @@ TEST(ScriptNames, CommandsMatchInTheirFixedOrder) {
 
 TEST(ScriptBridgeDispatch, ReadsOnlyTheArgumentsSuppliedAndWritesOnlyWhereAsked) {
   RecordingTarget target;
-  CJSDispatch* bridge = new CJSDispatch(&target);
+  CJSDispatch* bridge = new CJSDispatch(&target, [] { return PortalPage(); });
   bridge->AddRef();
 
   // Unknown DISPIDs and the unnamed 1002.
@@ -237,7 +280,8 @@ TEST(ScriptBridgeDispatch, ReadsOnlyTheArgumentsSuppliedAndWritesOnlyWhereAsked)
 
   // A bridge whose window has gone reaches nothing.
   bridge->DetachTarget();
-  EXPECT_EQ(bridge->Invoke(kDispApiSuccess, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(bridge->Invoke(kDispApiSuccess, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+            E_ACCESSDENIED);
   EXPECT_EQ(target.calls.size(), 3u);
 
   void* out = nullptr;
@@ -253,5 +297,172 @@ TEST(ScriptBridgeDispatch, ReadsOnlyTheArgumentsSuppliedAndWritesOnlyWhereAsked)
   EXPECT_EQ(id, 77);
   UINT count = 0;
   EXPECT_EQ(bridge->GetTypeInfoCount(&count), E_NOTIMPL);
+  bridge->Release();
+}
+
+// Every command through the bridge reaches its own operation, whichever
+// form of call carries it: two arguments, one, or more (the last one is
+// then the command).
+TEST_F(ScriptBridge, EveryCommandReachesItsOwnOperation) {
+  ASSERT_TRUE(script.Ok());
+  const std::wstring pay = PortalPage(L"/pay/");
+  const struct {
+    std::wstring command;
+    std::wstring parameter;
+    std::wstring call;       // what the target records with the parameter ("" for none)
+    std::wstring callEmpty;  // ... with an empty one; "refused" when that is an invalid address
+    std::wstring answer;     // what the script gets back
+  } cases[] = {
+      {L"getApiVersion", L"p", L"", L"", L"1"},
+      {L"OpenGame", L"http://g/|b|S", L"OpenGame(http://g/|b|S)", L"refused", L"undefined"},
+      {L"ShowBindBtn", L"p", L"ShowBindBtn()", L"ShowBindBtn()", L"undefined"},
+      {L"OpenBindPage", L"p", L"OpenBindPage(p)", L"OpenBindPage()", L"undefined"},
+      {L"CloseBindPage", L"p", L"CloseBindPage(p)", L"CloseBindPage()", L"undefined"},
+      {L"AccountBindSuccess", L"p", L"AccountBindSuccess(p)", L"AccountBindSuccess()", L"undefined"},
+      {L"AccountRegisterSuccess", L"2", L"AccountRegisterSuccess(2)", L"AccountRegisterSuccess()", L"undefined"},
+      {L"getClientVersion", L"p", L"", L"", L"1001"},
+      {L"ShowIM", L"a|b", L"ShowIM(a|b)", L"ShowIM()", L"undefined"},
+      {L"DialogBoxTopInfo", L"t", L"DialogBoxTopInfo(t)", L"DialogBoxTopInfo()", L"undefined"},
+      {L"openPay", pay, L"OpenPay(" + pay + L")", L"refused", L"undefined"},
+      {L"closedBox", L"p", L"ClosedBox()", L"ClosedBox()", L"undefined"},
+  };
+  auto calls = [](const std::wstring& call) {
+    return call.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{call};
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::wstring command = L"'" + c.command + L"'";
+    target.calls.clear();
+    EXPECT_EQ(script.Eval(L"'' + window.external.WD_JAPI(" + command + L", '" + c.parameter + L"')"), c.answer);
+    EXPECT_EQ(target.calls, calls(c.call));
+
+    // One argument is the command; three or more: the last one is, never
+    // the first. The parameter is then empty.
+    for (const std::wstring& form : {L"window.external.WD_JAPI(" + command + L")",
+                                     L"window.external.WD_JAPI('ShowIM', 'x', " + command + L")",
+                                     L"window.external.WD_JAPI('OpenBindPage', 'x', 'y', " + command + L")"}) {
+      SCOPED_TRACE(form);
+      target.calls.clear();
+      if (c.callEmpty == L"refused") {
+        EXPECT_EQ(Outcome(script, form), Signed(E_INVALIDARG));
+        EXPECT_TRUE(target.calls.empty());
+      } else {
+        EXPECT_EQ(script.Eval(L"'' + " + form), c.answer);
+        EXPECT_EQ(target.calls, calls(c.callEmpty));
+      }
+    }
+  }
+
+  // The named methods.
+  target.calls.clear();
+  EXPECT_TRUE(script.Run(L"external.API_jihuo(); external.API_success(); external.API_close();"
+                         L"external.OpenGameWindowNew('http://g/', 'b', 'S', 'd');"));
+  EXPECT_EQ(CallExternal(bridge, kDispUnnamed1002), S_OK);
+  EXPECT_EQ(target.calls, (std::vector<std::wstring>{L"ShowBindBtn()", L"ApiSuccess()", L"ApiClose()",
+                                                     L"OpenGameWindowNew(http://g/,b,S,0)", L"Dispid1002()"}));
+}
+
+TEST_F(ScriptBridge, AStrangersPageReachesNothing) {
+  ASSERT_TRUE(script.Ok());
+  const std::wstring denied = Signed(E_ACCESSDENIED);
+  for (const wchar_t* top : {kStrangerPage, L"about:blank", L"file:///C:/page.html", L""}) {
+    SCOPED_TRACE(top);
+    topDocument = top;
+    for (const wchar_t* call :
+         {L"external.API_jihuo()", L"external.API_success()", L"external.API_close()",
+          L"external.OpenGameWindowNew('http://g/', 'b', 'S', 'd')", L"external.WD_JAPI('getApiVersion')",
+          L"external.WD_JAPI('getClientVersion')", L"external.WD_JAPI('OpenGame', 'http://g/|b|S')",
+          L"external.WD_JAPI('ShowBindBtn')", L"external.WD_JAPI('OpenBindPage', 'p')",
+          L"external.WD_JAPI('CloseBindPage', 'p')", L"external.WD_JAPI('AccountBindSuccess', 'p')",
+          L"external.WD_JAPI('AccountRegisterSuccess', '1')", L"external.WD_JAPI('ShowIM', 'a')",
+          L"external.WD_JAPI('DialogBoxTopInfo', 't')", L"external.WD_JAPI('openPay', 'http://x/')",
+          L"external.WD_JAPI('closedBox')", L"external.WD_JAPI('noSuchCommand')"}) {
+      EXPECT_EQ(Outcome(script, call), denied) << call;
+    }
+    EXPECT_EQ(CallExternal(bridge, kDispUnnamed1002), E_ACCESSDENIED);
+  }
+  EXPECT_TRUE(target.calls.empty());
+
+  // The same bridge answers again once the browser shows one of ours.
+  topDocument = L"HTTP://" + std::wstring(deploy::kPortalHost) + L"/other";
+  EXPECT_EQ(script.Eval(L"window.external.WD_JAPI('getClientVersion')"), L"1001");
+}
+
+TEST_F(ScriptBridge, ReadingANameRunsNothing) {
+  ASSERT_TRUE(script.Ok());
+  EXPECT_EQ(script.Eval(L"typeof window.external.API_success"), L"object");
+  EXPECT_EQ(script.Eval(L"typeof window.external.wd_japi"), L"object");
+  EXPECT_EQ(script.Eval(L"window.external.API_close ? 'yes' : 'no'"), L"yes");
+  EXPECT_EQ(script.Eval(L"var f = window.external.API_jihuo; 'read'"), L"read");
+  EXPECT_TRUE(target.calls.empty());
+
+  // Directly: a property read, a write and a call without the method flag.
+  VARIANT result;
+  VariantInit(&result);
+  DISPPARAMS none{};
+  EXPECT_EQ(bridge->Invoke(kDispApiSuccess, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(result.vt, VT_DISPATCH);
+  VariantClear(&result);
+  VARIANT value = Text(L"x");
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS put{&value, &named, 1, 1};
+  EXPECT_EQ(bridge->Invoke(kDispApiSuccess, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr),
+            DISP_E_MEMBERNOTFOUND);
+  VariantClear(&value);
+  EXPECT_EQ(bridge->Invoke(kDispApiClose, IID_NULL, 0, 0, &none, nullptr, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+  EXPECT_TRUE(target.calls.empty());
+  // A call whose value is used carries both flags and runs.
+  EXPECT_EQ(bridge->Invoke(kDispApiSuccess, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &result,
+                           nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(target.calls, std::vector<std::wstring>{L"ApiSuccess()"});
+}
+
+// When the engine names the calling document, that document decides, not
+// the page the browser shows (an advertisement in a frame of our page, or
+// our page in a frame of a stranger's).
+TEST_F(ScriptBridge, TheCallingDocumentNamedByTheEngineDecides) {
+  ComPtr<IDispatchEx> ex;
+  ASSERT_EQ(bridge->QueryInterface(IID_PPV_ARGS(&ex)), S_OK);
+  DISPID id = 0;
+  BSTR name = SysAllocString(L"api_success");
+  EXPECT_EQ(ex->GetDispID(name, fdexNameCaseSensitive, &id), S_OK);
+  EXPECT_EQ(id, kDispApiSuccess);
+  SysFreeString(name);
+
+  const struct {
+    std::wstring top;
+    std::wstring caller;
+    bool namesWindow;
+    HRESULT expected;
+  } cases[] = {
+      {PortalPage(), kStrangerPage, true, E_ACCESSDENIED},
+      {PortalPage(), L"about:blank", true, E_ACCESSDENIED},
+      {kStrangerPage, PortalPage(L"/frame.html"), true, S_OK},
+      {PortalPage(), L"", false, S_OK},  // no window named: the top-level page decides
+      {kStrangerPage, L"", false, E_ACCESSDENIED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caller + L" in " + c.top);
+    topDocument = c.top;
+    FakeCaller caller(c.caller, c.namesWindow);
+    target.calls.clear();
+    DISPPARAMS none{};
+    EXPECT_EQ(ex->InvokeEx(kDispApiSuccess, 0, DISPATCH_METHOD, &none, nullptr, nullptr, caller.Provider()),
+              c.expected);
+    EXPECT_EQ(target.calls.size(), c.expected == S_OK ? 1u : 0u);
+  }
+  // No caller at all: as Invoke.
+  topDocument = PortalPage();
+  DISPPARAMS none{};
+  EXPECT_EQ(ex->InvokeEx(kDispApiClose, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), S_OK);
+}
+
+TEST(ScriptBridgeDispatch, WithoutADocumentSourceEveryCallerIsAStranger) {
+  RecordingTarget target;
+  CJSDispatch* bridge = new CJSDispatch(&target);
+  bridge->AddRef();
+  EXPECT_EQ(CallExternal(bridge, kDispApiSuccess), E_ACCESSDENIED);
+  EXPECT_TRUE(target.calls.empty());
   bridge->Release();
 }

@@ -15,6 +15,8 @@
 #include "MainWndFactory.h"
 #include "MessageBoxAnswerer.h"
 #include "PageBridge.h"
+#include "Portal.h"
+#include "RecordingBrowser.h"
 #include "ScriptNames.h"
 #include "TempFolder.h"
 #include "WebDlg.h"
@@ -138,18 +140,31 @@ TEST_F(PageArea, LinksWithClientOneOpenTheGame) {
   ASSERT_NE(dlg, nullptr);
   PumpPending();
   g_received.clear();
+  IDispatch* page = dlg->m_pBrowser;  // the event's frame argument for the page itself
 
   bool cancel = false;
-  dlg->OnBeforeNavigate2(119, nullptr, L"http://h/play?sid=7&client=1", 0, L"", nullptr, L"", cancel);
+  dlg->OnBeforeNavigate2(119, page, L"http://h/play?sid=7&client=1", 0, L"", nullptr, L"", cancel);
   EXPECT_FALSE(cancel);  // the page area follows the link too
   ASSERT_EQ(g_received.size(), 1u);
   EXPECT_EQ(g_received[0].message, WM_OPENGAME);
   EXPECT_EQ(g_received[0].gameUrl, L"http://h/play?sid=7&client=1");
 
-  dlg->OnBeforeNavigate2(119, nullptr, L"http://h/list?CLIENT=1", 0, L"", nullptr, L"", cancel);
+  dlg->OnBeforeNavigate2(119, page, L"http://h/list?CLIENT=1", 0, L"", nullptr, L"", cancel);
   EXPECT_EQ(dlg->m_strUrl, L"http://h/list?CLIENT=1");
   EXPECT_EQ(g_received.size(), 1u);
   EXPECT_EQ(main.m_strGameUrl, L"http://h/play?sid=7&client=1");
+
+  // A sub-frame (an advertisement) with the same link opens nothing, and
+  // neither does an event that names no frame.
+  ComPtr<IDispatch> frame = External(dlg);
+  ASSERT_NE(frame, nullptr);
+  for (IDispatch* other : {frame.Get(), static_cast<IDispatch*>(nullptr)}) {
+    cancel = false;
+    dlg->OnBeforeNavigate2(119, other, L"http://ads/x?client=1", 0, L"ad", nullptr, L"", cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(g_received.size(), 1u);
+    EXPECT_EQ(main.m_strGameUrl, L"http://h/play?sid=7&client=1");
+  }
 
   // A new-window game link only stores the URL; the browser opens nothing.
   dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", L"http://h/other?client=1");
@@ -158,8 +173,37 @@ TEST_F(PageArea, LinksWithClientOneOpenTheGame) {
   EXPECT_EQ(g_received.size(), 1u);
 }
 
-TEST_F(PageArea, OtherNewWindowLinksGoToTheSystemBrowser) {
-  // A URL scheme of the test's own whose handler records what it was given.
+TEST_F(PageArea, OnlyWebAboutAndScriptAddressesAreLoaded) {
+  CWebDlg* dlg = Create();
+  ASSERT_NE(dlg, nullptr);
+  PumpPending();
+  g_received.clear();
+  const struct {
+    const wchar_t* url;
+    bool cancelled;
+  } cases[] = {
+      {L"http://h/a", false},
+      {L"https://h/a", false},
+      {L"about:blank", false},
+      {L"javascript:void(0)", false},
+      {L"file:///C:/Windows/notepad.exe", true},
+      {L"file:///C:/x.html?client=1", true},
+      {L"qetestlink://news/42", true},
+      {L"mailto:a@example.com", true},
+  };
+  for (IDispatch* frame : {static_cast<IDispatch*>(dlg->m_pBrowser), static_cast<IDispatch*>(nullptr)}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.url);
+      bool cancel = false;
+      dlg->OnBeforeNavigate2(119, frame, c.url, 0, L"", nullptr, L"", cancel);
+      EXPECT_EQ(cancel, c.cancelled);
+    }
+  }
+  EXPECT_TRUE(g_received.empty());  // a file: address with "client=1" opens no game
+}
+
+TEST_F(PageArea, NewWindowsOpenOnlyWebAddressesInTheSystemBrowser) {
+  // A URL scheme of the test's own whose handler would record being started.
   TempFolder folder;
   const std::wstring recorder = folder / L"launch_recorder.exe";
   ASSERT_TRUE(CopyFileW((ProgramFolder() + L"launch_recorder.exe").c_str(), recorder.c_str(), FALSE));
@@ -173,18 +217,31 @@ TEST_F(PageArea, OtherNewWindowLinksGoToTheSystemBrowser) {
   ASSERT_EQ(RegSetKeyValueW(HKEY_CLASSES_ROOT, L"qetestlink\\shell\\open\\command", nullptr,
                             REG_SZ, command.c_str(), static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))),
             ERROR_SUCCESS);
+  RecordingBrowser browser;
+  ASSERT_TRUE(browser.Ready());
 
   CWebDlg* dlg = Create();
   ASSERT_NE(dlg, nullptr);
   const std::wstring before = main.m_strGameUrl;
+  for (const wchar_t* dropped : {L"qetestlink://news/42", L"file:///" , L"file:///C:/Windows/notepad.exe",
+                                 L"C:\\Windows\\notepad.exe", L"\\\\server\\share\\a.exe",
+                                 L"javascript:alert(1)", L"mailto:a@example.com"}) {
+    SCOPED_TRACE(dropped);
+    bool cancel = false;
+    dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", dropped);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(dlg->m_strUrl, dropped);
+  }
+  // A web address does reach the default browser.
   bool cancel = false;
-  dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", L"qetestlink://news/42");
+  const std::wstring news = PortalAddress(L"/news?id=42");
+  dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", news);
   EXPECT_TRUE(cancel);
+  EXPECT_EQ(browser.FirstAddress(), news);
+  EXPECT_EQ(browser.OpenedUrls(), std::vector<std::wstring>{news});
   EXPECT_EQ(main.m_strGameUrl, before);
-  EXPECT_EQ(dlg->m_strUrl, L"qetestlink://news/42");
-  const std::wstring record = folder / L"launch.txt";
-  ASSERT_TRUE(PumpUntil([&] { return FileExists(record) && !ReadFileBytes(record).empty(); }, 1000));
-  EXPECT_EQ(ReadFileBytes(record).substr(0, ReadFileBytes(record).find('\n')), "\"qetestlink://news/42\"");
+  // The custom protocol's program was never started.
+  EXPECT_FALSE(FileExists(folder / L"launch.txt"));
   RegDeleteTreeW(HKEY_CLASSES_ROOT, L"qetestlink");
 }
 
@@ -215,8 +272,9 @@ TEST_F(PageArea, PageScriptStoresWhatTheMainWindowNeeds) {
   Call(external.Get(), L"WD_JAPI", {L"ShowBindBtn"});
   EXPECT_EQ(main.m_bBound, 0);
 
-  Call(external.Get(), L"WD_JAPI", {L"openPay", L"http://pay/?o=1"});
-  EXPECT_EQ(main.m_strPayUrl, L"http://pay/?o=1");
+  const std::wstring pay = PortalAddress(L"/pay/?o=1");
+  EXPECT_EQ(Call(external.Get(), L"WD_JAPI", {L"openPay", pay}), S_OK);
+  EXPECT_EQ(main.m_strPayUrl, pay);
 
   g_received.clear();
   Call(external.Get(), L"WD_JAPI", {L"ShowIM", L"vip|7"});

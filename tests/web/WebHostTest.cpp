@@ -12,6 +12,7 @@
 #include "PageWnd.h"
 #include "WinApp.h"
 #include "WebBrowser.h"
+#include "Portal.h"
 #include "WebTestSupport.h"
 
 using Microsoft::WRL::ComPtr;
@@ -190,7 +191,8 @@ class TestPageWnd : public CPageWnd {
   TestPageWnd(CWnd* owner, bool* siteGone, bool* bridgeGone) : CPageWnd(owner, 479, 287, 131) {
     m_pSite->Release();
     m_pSite = new CountingSite(siteGone);
-    m_pSite->SetExternal(new CountingBridge(this, bridgeGone));
+    // The browser shows one of the portal's pages.
+    m_pSite->SetExternal(new CountingBridge(this, bridgeGone, [] { return PortalAddress(L"/game/s/jihuo/"); }));
     m_pSite->AddRef();
     CreatePageWindow();
   }
@@ -260,11 +262,12 @@ TEST(PageWindow, OpensHiddenOverItsOwnerWithTheBrowserUnderOurSiteAndClosesWitho
   EXPECT_FALSE(CWinApp::PreTranslate(letter));
 
   // Script still holds the bridge when the window closes: the site goes
-  // with the control, the bridge stays alive but reaches no window.
+  // with the control, the bridge stays alive but reaches no window (and no
+  // longer asks the window's browser which page it shows).
   delete page;
   EXPECT_TRUE(siteGone);
   EXPECT_FALSE(bridgeGone);
-  EXPECT_EQ(external->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(external->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), E_ACCESSDENIED);
   external.Reset();
   EXPECT_TRUE(bridgeGone);
 }

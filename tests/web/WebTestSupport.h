@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "JSDispatch.h"
@@ -30,7 +31,8 @@ class CountingSite : public CWebCtrlInterFace {
 
 class CountingBridge : public CJSDispatch {
  public:
-  CountingBridge(IJSDispatch* target, bool* destroyed) : CJSDispatch(target), m_pDestroyed(destroyed) {}
+  CountingBridge(IJSDispatch* target, bool* destroyed, TopDocumentSource topDocument = {})
+      : CJSDispatch(target, std::move(topDocument)), m_pDestroyed(destroyed) {}
   ~CountingBridge() override { *m_pDestroyed = true; }
 
  private:

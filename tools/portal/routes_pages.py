@@ -10,6 +10,7 @@ Paths:
   /game/s/jihuo/?game=tmvr                      activation page
   /game/s/pay/?g=qe                             pay page
   /game/s/vipchat/?name=..&online=1             customer-service chat page
+  /game/s/ad/?server=N                          a page with an advertisement frame on a game link
 """
 import html
 
@@ -44,6 +45,7 @@ def register(portal):
     portal.route('GET', '/game/play/', game)
     portal.route('GET', '/game/s/jihuo/', lambda request: page('jihuo.html', game=_q(request, 'game')))
     portal.route('GET', '/game/s/pay/', lambda request: page('pay.html', game=_q(request, 'g')))
+    portal.route('GET', '/game/s/ad/', lambda request: page('ad.html', server=_q(request, 'server', '9')))
     portal.route('GET', '/game/s/vipchat/', lambda request: page(
         'vipchat.html', agent=_q(request, 'name', '小美'),
         status='在线' if request.query.get('online', '1') == '1' else '离线'))

@@ -3,10 +3,12 @@
 #include <exdisp.h>
 #include <mshtmhst.h>
 #include <olectl.h>
+#include <shellapi.h>
 
 #include "BrowserEventsOut.h"
 #include "DispatchSupport.h"
 #include "ErrorPage.h"
+#include "FrameObject.h"
 #include "Journal.h"
 #include "Module.h"
 #include "PageFetch.h"
@@ -356,6 +358,8 @@ void CTestBrowserControl::LoadPage(const Pending& pending) {
   Journal(L"TitleChange " + (title.empty() ? url : title));
   FireTitleChange(m_events, title.empty() ? url : title);
   if (!StillCurrent(pending.id, page)) return;
+  AnnounceFrames(pending.id, page);
+  if (!StillCurrent(pending.id, page)) return;
 
   InScript([&] { page->RunScripts(); });
   if (!StillCurrent(pending.id, page)) return;
@@ -367,6 +371,21 @@ void CTestBrowserControl::LoadPage(const Pending& pending) {
   InScript([&] { page->RunOnLoad(); });
   if (!StillCurrent(pending.id, page)) return;
   SetViewText(url);  // what tests wait for: the page is complete and its onload has run
+}
+
+// Sub-frames are announced as the system's control does, each with a frame
+// object of its own as the frame argument, but not loaded or shown.
+void CTestBrowserControl::AnnounceFrames(unsigned id, const CPage* page) {
+  for (const HtmlNodePtr& frame : ElementsByTag(page->Document()->Root(), L"iframe")) {
+    const std::optional<std::wstring> src = frame->Attribute(L"src");
+    if (!src || src->empty()) continue;
+    const std::wstring url = ResolveUrl(page->Url(), *src);
+    ComPtr<IDispatch> frameObject;
+    frameObject.Attach(NewFrameObject());
+    Journal(L"BeforeNavigate2 (frame) " + url);
+    FireBeforeNavigate2(m_events, frameObject.Get(), url, 0, frame->Attribute(L"name").value_or(L""), nullptr, L"");
+    if (!StillCurrent(id, page)) return;
+  }
 }
 
 void CTestBrowserControl::ShowPage(std::unique_ptr<CPage> page) {
@@ -463,6 +482,13 @@ void CTestBrowserControl::OpenWindow(const std::wstring& url, bool byUser) {
       browser->Navigate2(&target, nullptr, nullptr, nullptr, nullptr);
       VariantClear(&target);
     }
+    return;
+  }
+  if (!IsHttpUrl(url) && !IsBlank(url)) {
+    // The system's control opens such an address in a new window of its
+    // own, which hands it to whatever program the system has for it.
+    Journal(L"NewWindowShell " + url);
+    ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return;
   }
   // No window of its own to open: this control takes the page.

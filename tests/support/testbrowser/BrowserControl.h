@@ -139,6 +139,7 @@ class CTestBrowserControl final : public UnimplementedIWebBrowser2,
   void LoadPage(const Pending& pending);
   // Whether navigation `id` is still the one to finish (nothing replaced or closed it).
   bool StillCurrent(unsigned id, const CPage* page) const;
+  void AnnounceFrames(unsigned id, const CPage* page);
   void ShowPage(std::unique_ptr<CPage> page);
   void RetirePage();
   template <typename Call>

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include <string>
+
+class CControlHost;
+
+// Hands `url` to the default browser when it is an absolute web address;
+// anything else (file:, custom protocols, paths) is dropped. True when it
+// was handed on.
+bool OpenInSystemBrowser(const std::wstring& url, int show);
+
+// Whether a browser event's frame argument is the browser in `host` itself
+// (its top-level frame) rather than one of its sub-frames.
+bool IsTopLevelFrame(const CControlHost& host, IDispatch* frame);

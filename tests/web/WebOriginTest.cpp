@@ -1,0 +1,167 @@
+// Which pages the client trusts and which addresses may leave it.
+#include <gtest/gtest.h>
+
+#include "WebOrigin.h"
+
+namespace {
+TrustedOrigins SampleTrust() {
+  TrustedOrigins trusted;
+  AddDeploymentHost(trusted, L"portal.example.com");
+  AddDeploymentHost(trusted, L"127.0.0.1:8480");
+  EXPECT_TRUE(AddOriginList(trusted, L"https://*.cdn.example.net; http://ads.example.org:8080"));
+  return trusted;
+}
+}  // namespace
+
+TEST(WebOrigin, TrustedOriginsAreSchemeHostAndPort) {
+  const TrustedOrigins trusted = SampleTrust();
+  const struct {
+    const wchar_t* url;
+    bool trusted;
+  } cases[] = {
+      // Deployment hosts: both schemes, the default port unless one is named.
+      {L"http://portal.example.com/game/s/wdAccess/?uid=1", true},
+      {L"https://portal.example.com/", true},
+      {L"http://portal.example.com:80/x", true},
+      {L"https://portal.example.com:443", true},
+      {L"http://portal.example.com:8080/", false},
+      {L"http://127.0.0.1:8480/pay", true},
+      {L"https://127.0.0.1:8480/pay", true},
+      {L"http://127.0.0.1/", false},
+      {L"http://127.0.0.1:18480/", false},
+      {L"http://localhost:8480/", false},  // another name is another origin
+      // Case does not matter in scheme and host.
+      {L"HTTP://Portal.EXAMPLE.com/Path", true},
+      // Hosts that merely look alike.
+      {L"http://portal.example.com.evil.net/", false},
+      {L"http://evilportal.example.com/", false},
+      {L"http://portal.example.com./", false},
+      {L"http://p\u043Ertal.example.com/", false},  // Cyrillic o
+      {L"http://xn--prtal-5ve.example.com/", false},
+      {L"http://\uFF50ortal.example.com/", false},  // full-width p
+      {L"http://portal%2eexample.com/", false},
+      // User-info hides the real host, whichever side names the portal.
+      {L"http://portal.example.com@evil.net/", false},
+      {L"http://evil.net@portal.example.com/", false},
+      {L"http://portal.example.com:80@evil.net/", false},
+      // A backslash ends the host as '/' does.
+      {L"http:\\\\portal.example.com\\x", true},
+      {L"http://evil.net\\@portal.example.com/", false},
+      {L"http://evil.net\\portal.example.com/", false},
+      // Not absolute web addresses at all.
+      {L"portal.example.com/x", false},
+      {L"//portal.example.com/x", false},
+      {L"http:portal.example.com", false},
+      {L"http:/portal.example.com", false},
+      {L"javascript:location='http://portal.example.com/'", false},
+      {L"file:///C:/portal.example.com/a.html", false},
+      {L"about:blank", false},
+      {L"ftp://portal.example.com/", false},
+      {L"", false},
+      // Characters a browser would strip or refuse.
+      {L" http://portal.example.com/", false},
+      {L"http://portal.example.com\t.evil.net/", false},
+      {L"http://por\ntal.example.com/", false},
+      // Bad ports.
+      {L"http://portal.example.com:0/", false},
+      {L"http://portal.example.com:65536/", false},
+      {L"http://portal.example.com:80a/", false},
+      {L"http://portal.example.com:000080/", false},
+      // The build's list: any subdomain, never the bare domain; its own port.
+      {L"https://img.cdn.example.net/a.png", true},
+      {L"https://a.b.cdn.example.net/", true},
+      {L"https://cdn.example.net/", false},
+      {L"http://img.cdn.example.net/", false},
+      {L"https://imgcdn.example.net/", false},
+      {L"http://ads.example.org:8080/", true},
+      {L"http://ads.example.org/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(IsTrustedOrigin(c.url, trusted), c.trusted);
+  }
+}
+
+TEST(WebOrigin, TheGameWindowAlsoTrustsTheGameAddressOrigin) {
+  const TrustedOrigins trusted = SampleTrust();
+  const auto game = OriginOf(L"http://s7.game.example.com:8001/play?sid=7&client=1");
+  ASSERT_TRUE(game.has_value());
+  EXPECT_EQ(*game, (WebOrigin{L"http", L"s7.game.example.com", 8001}));
+  EXPECT_TRUE(IsTrustedOrigin(L"http://S7.game.example.com:8001/reload", trusted, game));
+  EXPECT_FALSE(IsTrustedOrigin(L"http://s7.game.example.com/", trusted, game));
+  EXPECT_FALSE(IsTrustedOrigin(L"http://s7.game.example.com:8001/", trusted));
+  EXPECT_TRUE(IsTrustedOrigin(L"https://portal.example.com/", trusted, game));
+}
+
+TEST(WebOrigin, MalformedListEntriesAreReportedAndSkipped) {
+  TrustedOrigins trusted;
+  EXPECT_FALSE(AddOriginList(trusted, L"https://good.example.com,https://*.com;ftp://x.example.com;"
+                                      L"https://bad.example.com/path;https://user@x.example.com;http://*.ok.example.com:81/"));
+  ASSERT_EQ(trusted.size(), 2u);
+  EXPECT_TRUE(IsTrustedOrigin(L"https://good.example.com/", trusted));
+  EXPECT_TRUE(IsTrustedOrigin(L"http://a.ok.example.com:81/", trusted));
+  EXPECT_FALSE(IsTrustedOrigin(L"https://a.com/", trusted));
+  EXPECT_TRUE(AddOriginList(trusted, L""));
+  EXPECT_TRUE(AddOriginList(trusted, L" ; "));
+
+  TrustedOrigins none;
+  AddDeploymentHost(none, L"user@portal");
+  AddDeploymentHost(none, L"*.portal.example.com");
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(WebOrigin, OnlyAbsoluteWebAddressesLeaveTheClient) {
+  const struct {
+    const wchar_t* url;
+    bool web;
+  } cases[] = {
+      {L"http://www.example.com/news?id=42", true},
+      {L"https://pay.example.com/", true},
+      {L"HTTPS://Example.com", true},
+      {L"http://\u4f8b\u5b50.\u4e2d\u56fd/", true},  // the default browser deals with IDN
+      {L"http://www.example.com/\u65b0\u95fb", true},
+      {L"file:///C:/Windows/System32/calc.exe", false},
+      {L"file://server/share/a.exe", false},
+      {L"\\\\server\\share\\a.exe", false},
+      {L"C:\\Windows\\notepad.exe", false},
+      {L"notepad.exe", false},
+      {L"javascript:alert(1)", false},
+      {L"mailto:a@example.com", false},
+      {L"qetestlink://news/42", false},
+      {L"ms-settings:", false},
+      {L"about:blank", false},
+      {L"http://user:pw@example.com/", false},
+      {L"http://example.com/\" --kiosk", false},
+      {L"http://example.com/ a", false},
+      {L"http://", false},
+      {L"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(IsWebAddress(c.url), c.web);
+  }
+}
+
+TEST(WebOrigin, OurBrowsersNavigateOnlyToWebAboutAndScriptAddresses) {
+  const struct {
+    const wchar_t* url;
+    bool navigable;
+  } cases[] = {
+      {L"http://a/", true},
+      {L"HTTPS://a/", true},
+      {L"about:blank", true},
+      {L"javascript:void(0)", true},
+      {L"JavaScript:go()", true},
+      {L"file:///C:/a.html", false},
+      {L"client://loadgame", false},
+      {L"res://ieframe.dll/navcancl.htm", false},
+      {L"mailto:a@b", false},
+      {L"vbscript:msgbox(1)", false},
+      {L"C:\\a.html", false},
+      {L"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(IsNavigableScheme(c.url), c.navigable);
+  }
+}
