@@ -2,10 +2,13 @@
 // real messages and checked by what a player or the main window would see.
 #include "GameWindowFixture.h"
 
+#include <wrl/client.h>
+
 #include <cstdio>
 
 #include "AppMessages.h"
 #include "ClientRun.h"
+#include "JSDispatch.h"
 #include "Deployment.h"
 #include "MessageBoxAnswerer.h"
 #include "PayWnd.h"
@@ -181,15 +184,54 @@ TEST_F(GameWindow, F9ReloadsTheGameAndLoadGameLinksAreFollowed) {
   MSG escape{Game(), WM_KEYDOWN, VK_ESCAPE, 0};
   EXPECT_TRUE(CWinApp::PreTranslate(escape));
 
+  // The loader address loads the web address after it, from the page itself
+  // only, and is not loaded itself.
+  IDispatch* page = game.m_pBrowser;
+  // Any other object stands for a sub-frame's browser.
+  Microsoft::WRL::ComPtr<IDispatch> frame(new CJSDispatch(nullptr));
   bool cancel = false;
-  game.OnBeforeNavigate2(kGameBrowserId, nullptr, L"client://loadgame?to=http://127.0.0.1/play?s=3", 0, L"", nullptr,
+  game.OnBeforeNavigate2(kGameBrowserId, page, L"client://loadgame?to=http://127.0.0.1/play?s=3", 0, L"", nullptr,
                          L"", cancel);
   EXPECT_EQ(game.m_strNavigated, L"http://127.0.0.1/play?s=3");
-  EXPECT_FALSE(cancel);
-  game.OnBeforeNavigate2(kGameBrowserId, nullptr, L"client://loadgame", 0, L"", nullptr, L"", cancel);
-  EXPECT_EQ(game.m_strNavigated, L"client://loadgame");
-  game.OnBeforeNavigate2(kGameBrowserId, nullptr, L"http://127.0.0.1/other", 0, L"", nullptr, L"", cancel);
-  EXPECT_EQ(game.m_strNavigated, L"client://loadgame");
+  EXPECT_TRUE(cancel);
+  const struct {
+    const wchar_t* url;
+    bool fromFrame;
+    bool cancelled;
+  } ignored[] = {
+      {L"client://loadgame", false, true},  // nowhere to go: not again to itself
+      {L"client://loadgame?to=https://127.0.0.1/client://loadgame", false, true},
+      {L"client://loadgame?to=http://127.0.0.1/play?s=4", true, true},  // a sub-frame's
+      {L"http://127.0.0.1/other", false, false},
+      {L"about:blank", false, false},
+      {L"file:///C:/Windows/notepad.exe", false, true},
+  };
+  for (const auto& c : ignored) {
+    SCOPED_TRACE(c.url);
+    cancel = false;
+    game.OnBeforeNavigate2(kGameBrowserId, c.fromFrame ? frame.Get() : page, c.url, 0, L"", nullptr, L"", cancel);
+    EXPECT_EQ(game.m_strNavigated, L"http://127.0.0.1/play?s=3");
+    EXPECT_EQ(cancel, c.cancelled);
+  }
+}
+
+TEST_F(GameWindow, NewWindowsOpenOnlyWebAddressesInTheDefaultBrowser) {
+  RecordingBrowser browser;
+  ASSERT_TRUE(browser.Ready());
+  CVurerGame& game = OpenGame();
+  for (const wchar_t* dropped : {L"file:///C:/Windows/notepad.exe", L"C:\\Windows\\notepad.exe",
+                                 L"qetestlink://x", L"javascript:alert(1)"}) {
+    SCOPED_TRACE(dropped);
+    bool cancel = false;
+    game.OnNewWindow3(kGameBrowserId, nullptr, cancel, 0, L"", dropped);
+    EXPECT_TRUE(cancel);  // the control never opens a window of its own
+  }
+  bool cancel = false;
+  const std::wstring news = L"http://" + std::wstring(deploy::kPortalHost) + L"/news";
+  game.OnNewWindow3(kGameBrowserId, nullptr, cancel, 0, L"", news);
+  EXPECT_TRUE(cancel);
+  EXPECT_EQ(browser.FirstAddress(), news);
+  EXPECT_EQ(browser.OpenedUrls(), std::vector<std::wstring>{news});
 }
 
 TEST_F(GameWindow, TitleTextOnlyWithAServerName) {
