@@ -101,7 +101,8 @@ HostedBrowser::HostedBrowser(IJSDispatch* target, const RECT& rect) {
   m_frame = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, rect.left, rect.top,
                             rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, nullptr, nullptr);
   m_site = new CWebCtrlInterFace;
-  m_site->SetExternal(new CJSDispatch(target));
+  // As the client's windows do: the bridge asks the browser which page it shows.
+  m_site->SetExternal(new CJSDispatch(target, [this] { return m_browser.LocationUrl(); }));
   m_site->AddRef();
   const RECT client{0, 0, rect.right - rect.left, rect.bottom - rect.top};
   if (!m_frame || !m_browser.Create(nullptr, WS_CHILD | WS_VISIBLE, client, m_frame, 7)) return;

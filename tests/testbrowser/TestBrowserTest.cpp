@@ -445,6 +445,58 @@ INSTANTIATE_TEST_SUITE_P(Hosts, NewWindowTest,
                          ::testing::Values(NewWindowHost::Cancels, NewWindowHost::LetsThrough,
                                            NewWindowHost::HandsOutABrowser));
 
+// As the system's control would in a window of its own, a new window's
+// address that is not a web page goes to the shell when the host lets it
+// through: a program's file: address starts the program.
+TEST_F(TestBrowserTest, ANewWindowForAProgramItsHostLetsThroughStartsIt) {
+  TempFolder folder;
+  const std::wstring recorder = folder / L"launch_recorder.exe";
+  ASSERT_TRUE(CopyFileW((ProgramFolder() + L"launch_recorder.exe").c_str(), recorder.c_str(), FALSE));
+  std::wstring address = L"file:///" + recorder;
+  for (wchar_t& c : address) {
+    if (c == L'\\') c = L'/';
+  }
+  HostedBrowser host(&m_target);
+  ASSERT_TRUE(host.Created());
+  const HWND view = Load(host, L"/game/s/wdAccess/?uid=1");
+  ASSERT_NE(view, nullptr);
+  host.events.events.clear();
+  ASSERT_TRUE(RunScriptInPage(view, L"window.open('" + address + L"');"));
+  ASSERT_FALSE(host.events.events.empty());
+  EXPECT_EQ(host.events.events.front(), L"NewWindow3 " + address);
+  EXPECT_TRUE(PumpUntil([&] { return FileExists(folder / L"launch.txt"); }, 2000)) << "the program was not started";
+  EXPECT_EQ(LoadedUrl(view), PortalAddress(L"/game/s/wdAccess/?uid=1"));
+}
+
+// An <iframe> is announced to the host with a frame object of its own as
+// the frame argument, as the system's control passes the frame's browser;
+// the frame itself is not loaded.
+TEST_F(TestBrowserTest, FramesAreAnnouncedWithAFrameObjectOfTheirOwn) {
+  HostedBrowser host(&m_target);
+  ASSERT_TRUE(host.Created());
+  ASSERT_NE(Load(host, L"/game/s/ad/?server=9"), nullptr);
+  const std::wstring frame = L"BeforeNavigate2 " + PortalAddress(L"/game/play/?server=9&client=1");
+  // The log keeps a sender for each navigation and completion event.
+  std::vector<std::wstring> withSender;
+  for (const std::wstring& event : host.events.events) {
+    if (event.rfind(L"TitleChange", 0) != 0) withSender.push_back(event);
+  }
+  ASSERT_EQ(withSender.size(), host.events.senders.size());
+  int frames = 0;
+  for (size_t i = 0; i < withSender.size(); ++i) {
+    SCOPED_TRACE(WideToUtf8(withSender[i]));
+    if (withSender[i] == frame) {
+      ++frames;
+      EXPECT_NE(host.events.senders[i], nullptr);
+      EXPECT_NE(host.events.senders[i], host.Control());
+    } else {
+      EXPECT_EQ(host.events.senders[i], host.Control());
+    }
+  }
+  EXPECT_EQ(frames, 1);
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/game/play/?server=9").empty());
+}
+
 // A bridge target that tears its window's browser down when the page says so.
 class ClosingTarget : public RecordingTarget {
  public:
