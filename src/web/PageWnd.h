@@ -25,6 +25,12 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents {
   UINT ControlId() const { return m_nControlId; }
   CWebBrowser& Browser() { return m_browser; }
 
+  // Addresses of schemes other than the web's, about: and javascript: are
+  // not loaded.
+  void OnBeforeNavigate2(UINT id, IDispatch* disp, const std::wstring& url, long flags,
+                         const std::wstring& targetFrame, const VARIANT* postData, const std::wstring& headers,
+                         bool& cancel) override;
+
  protected:
   // Creates the host site with a script bridge targeting this window and
   // takes the window's reference on it.
@@ -45,11 +51,6 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents {
   // Esc is swallowed, Alt+F4 asks whether to exit the client, the rest goes
   // to the browser (and on to ordinary dispatch).
   BOOL PreTranslateMessage(MSG* msg) override;
-  // Addresses of schemes other than the web's, about: and javascript: are
-  // not loaded.
-  void OnBeforeNavigate2(UINT id, IDispatch* disp, const std::wstring& url, long flags,
-                         const std::wstring& targetFrame, const VARIANT* postData, const std::wstring& headers,
-                         bool& cancel) override;
   // The window appears once its page has loaded.
   void OnDocumentComplete(UINT id, IDispatch* disp, const std::wstring& url) override;
 

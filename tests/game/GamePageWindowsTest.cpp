@@ -9,6 +9,7 @@
 #include "MessageBoxAnswerer.h"
 #include "PageBridge.h"
 #include "PayWnd.h"
+#include "RecordingBrowser.h"
 #include "WinApp.h"
 
 using Microsoft::WRL::ComPtr;
@@ -137,4 +138,31 @@ TEST_F(GameWindow, PayPageAltF4AsksToLeaveTheWholeClient) {
       EXPECT_FALSE(IsWindowVisible(mainWnd));
     }
   }
+}
+
+TEST_F(GameWindow, PayPageHandsOnlyWebAddressesToTheDefaultBrowser) {
+  RecordingBrowser browser;
+  ASSERT_TRUE(browser.Ready());
+  CVurerGame& game = OpenGame();
+  main->m_strPayUrl = L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe";
+  Click(kItemPay);
+  ASSERT_NE(game.m_pPayWnd, nullptr);
+  CPayWnd& pay = *game.m_pPayWnd;
+
+  for (const wchar_t* dropped : {L"file:///C:/Windows/notepad.exe", L"\\\\server\\share\\a.exe", L"qetestlink://x",
+                                 L"mailto:a@example.com"}) {
+    SCOPED_TRACE(dropped);
+    bool cancel = false;
+    pay.OnNewWindow3(CPayWnd::kBrowserId, nullptr, cancel, 0, L"", dropped);
+    EXPECT_TRUE(cancel);
+    cancel = false;
+    pay.OnBeforeNavigate2(CPayWnd::kBrowserId, nullptr, dropped, 0, L"", nullptr, L"", cancel);
+    EXPECT_TRUE(cancel) << "the pay page may not load it either";
+  }
+  bool cancel = false;
+  const std::wstring bank = L"http://bank.example.com/pay?o=1";
+  pay.OnNewWindow3(CPayWnd::kBrowserId, nullptr, cancel, 0, L"", bank);
+  EXPECT_TRUE(cancel);
+  EXPECT_EQ(browser.FirstAddress(), bank);
+  EXPECT_EQ(browser.OpenedUrls(), std::vector<std::wstring>{bank});
 }

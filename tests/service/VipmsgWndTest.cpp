@@ -164,9 +164,16 @@ TEST_F(VipmsgWnd, NewWindowLinksOpenInTheDefaultBrowser) {
 
   auto vip = Make(1);
   bool cancel = false;
+  // What is not a web address goes nowhere.
+  for (const wchar_t* dropped : {L"file:///C:/Windows/notepad.exe", L"qetestlink://x", L"javascript:alert(1)"}) {
+    cancel = false;
+    vip->OnNewWindow3(CVipmsgWnd::kBrowserId, nullptr, cancel, 0, L"", dropped);
+    EXPECT_TRUE(cancel) << dropped;
+  }
   const std::wstring faq = PortalAddress(L"/faq?q=1");
   vip->OnNewWindow3(CVipmsgWnd::kBrowserId, nullptr, cancel, 0, L"", faq);
   EXPECT_TRUE(cancel);
   EXPECT_TRUE(IsWindow(vip->GetSafeHwnd()));
   EXPECT_EQ(browser.FirstAddress(), faq);
+  EXPECT_EQ(browser.OpenedUrls(), std::vector<std::wstring>{faq});
 }
