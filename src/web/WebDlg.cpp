@@ -182,11 +182,11 @@ void CWebDlg::OnTitleChange(UINT, const std::wstring&) {}
 
 void CWebDlg::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, long, const std::wstring&,
                                 const VARIANT*, const std::wstring&, bool& cancel) {
+  m_strUrl = url;
   if (!IsNavigableScheme(url)) {
     cancel = true;  // file:, custom protocols and the like never load in the page area
     return;
   }
-  m_strUrl = url;
   // Only one of our pages itself opens the game; a sub-frame (an
   // advertisement) or a stranger's page the area was led to does not.
   if (!IsGameLink(url) || !IsWebAddress(url) || !IsTopLevelFrame(m_wndBrowser, disp) || !ShowsTrustedPage() ||
