@@ -4,6 +4,7 @@
 #include <exdispid.h>
 
 #include "ControlHost.h"
+#include "Log.h"
 
 namespace {
 // The value behind a by-reference variant (the browser passes most of its
@@ -159,6 +160,13 @@ void CBrowserEventSink::Dispatch(DISPID id, DISPPARAMS& params) {
         const std::wstring context = TextOf(a[1]);
         const std::wstring url = TextOf(a[0]);
         WithCancel(a[3], [&](bool& cancel) { h.OnNewWindow3(m_nId, ppDisp, cancel, flags, context, url); });
+      }
+      break;
+    case DISPID_NAVIGATEERROR:
+      // Only logged: the control shows its own error page.
+      if (n >= 5) {
+        LogWarn(L"navigation error " + std::to_wstring(NumberOf(a[1])) + L" for " + AddressForLog(TextOf(a[3])) +
+                L" in browser " + std::to_wstring(m_nId));
       }
       break;
     default:
