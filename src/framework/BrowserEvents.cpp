@@ -3,6 +3,8 @@
 #include <exdisp.h>
 #include <exdispid.h>
 
+#include <cwchar>
+
 #include "ControlHost.h"
 #include "Log.h"
 
@@ -165,7 +167,11 @@ void CBrowserEventSink::Dispatch(DISPID id, DISPPARAMS& params) {
     case DISPID_NAVIGATEERROR:
       // Only logged: the control shows its own error page.
       if (n >= 5) {
-        LogWarn(L"navigation error " + std::to_wstring(NumberOf(a[1])) + L" for " + AddressForLog(TextOf(a[3])) +
+        // HTTP statuses read as numbers, the control's own failures as HRESULTs.
+        const long status = NumberOf(a[1]);
+        wchar_t statusText[16];
+        swprintf(statusText, 16, status < 0 ? L"0x%08lX" : L"%ld", status);
+        LogWarn(std::wstring(L"navigation error ") + statusText + L" for " + AddressForLog(TextOf(a[3])) +
                 L" in browser " + std::to_wstring(m_nId));
       }
       break;

@@ -176,15 +176,21 @@ TEST_F(Sink, NavigateErrorIsLoggedWithItsStatusAndTheAddressWithoutQuery) {
   VARIANT status;
   VariantInit(&status);
   status.vt = VT_I4;
-  status.lVal = 404;
   VARIANT_BOOL cancel = VARIANT_FALSE;
-  EXPECT_EQ(Fire(DISPID_NAVIGATEERROR,
-                 {BoolRef(&cancel), Ref(&status), Ref(&frame), Ref(&urlValue), Dispatch(recorder.dispatch)}),
-            S_OK);
+  for (const long code : {404L, static_cast<long>(0x800C0008)}) {
+    status.lVal = code;
+    EXPECT_EQ(Fire(DISPID_NAVIGATEERROR,
+                   {BoolRef(&cancel), Ref(&status), Ref(&frame), Ref(&urlValue), Dispatch(recorder.dispatch)}),
+              S_OK);
+  }
   SetLogFolder(L"");
   SysFreeString(withIds);
   const std::string log = ReadFileBytes(logs / L"qe.log");
   EXPECT_NE(log.find("WARN  navigation error 404 for http://h/game/s/wdAccess/ in browser 119\r\n"), std::string::npos)
+      << log;
+  // A failure of the control itself (here: the server cannot be reached) reads as an HRESULT.
+  EXPECT_NE(log.find("WARN  navigation error 0x800C0008 for http://h/game/s/wdAccess/ in browser 119\r\n"),
+            std::string::npos)
       << log;
   EXPECT_EQ(log.find("12345"), std::string::npos);
   EXPECT_EQ(cancel, VARIANT_FALSE);  // the control's own error page is left to show
