@@ -5,8 +5,10 @@
 namespace {
 constexpr DWORD kLockWaitMs = 200;
 
+// Plain storage, never destroyed: the crash guard's thread may read it
+// while the process is already taking its objects apart.
 SRWLOCK g_folderLock = SRWLOCK_INIT;
-std::wstring g_folder;
+wchar_t g_folder[1024] = {};
 
 // Creates the folder and any missing parents.
 void CreateFolderTree(const std::wstring& folder) {
@@ -47,9 +49,12 @@ unsigned long long FileSize(const std::wstring& path) {
 }  // namespace
 
 void SetLogFolder(const std::wstring& folder) {
+  std::wstring stored = folder;
+  if (!stored.empty() && stored.back() != L'\\') stored += L'\\';
+  if (stored.size() >= ARRAYSIZE(g_folder)) stored.clear();  // too long to keep: no log
   AcquireSRWLockExclusive(&g_folderLock);
-  g_folder = folder;
-  if (!g_folder.empty() && g_folder.back() != L'\\') g_folder += L'\\';
+  stored.copy(g_folder, stored.size());
+  g_folder[stored.size()] = L'\0';
   ReleaseSRWLockExclusive(&g_folderLock);
 }
 
