@@ -32,6 +32,7 @@ void WriteInitialSettings(const std::wstring& iniPath, const std::wstring& downl
   WriteIniString(iniPath, L"filename", downloadedName);
   WriteIniString(iniPath, L"inner", L"1");
 }
+
 const wchar_t* Outcome(bool ok) { return ok ? L"done" : L"failed"; }
 
 std::wstring ErrorText(DWORD error) { return L"error " + std::to_wstring(error); }
@@ -64,8 +65,9 @@ int InstallIfNeeded(const std::wstring& command) {
   // An installed copy is never overwritten: it may be running.
   const bool copied = CopyFileW(exePath.c_str(), target.c_str(), TRUE) != 0;
   const DWORD copyError = copied ? 0 : GetLastError();
-  LogInfo(L"install: copy of the client " +
-          (copied ? std::wstring(L"done") : copyError == ERROR_FILE_EXISTS ? L"kept, one is installed" : ErrorText(copyError)));
+  LogInfo(L"install: copy of the client " + (copied                            ? std::wstring(L"done")
+                                              : copyError == ERROR_FILE_EXISTS ? L"kept, one is installed"
+                                                                               : ErrorText(copyError)));
 
   UnistList items;
   CreateShortcut(target, std::wstring(product::kDisplayName) + L".lnk", true, items);

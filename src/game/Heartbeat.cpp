@@ -44,7 +44,9 @@ void CHeartbeat::Loop(std::wstring url, DWORD intervalMs, DWORD timeoutMs) {
     while (m_keepAlive.load() && WaitForSingleObject(m_stop, 0) == WAIT_TIMEOUT) {
       std::wstring body;
       const bool replied = http.Get(url, body) == CHttpClient::kOk;
-      LogInfo(L"heartbeat " + AddressForLog(url) + (!replied ? L": request failed, it ends" : body.find(L'1') == std::wstring::npos ? L": reply without 1, it ends" : L": reply 1"));
+      LogInfo(L"heartbeat " + AddressForLog(url) +
+              (!replied ? L": request failed, it ends"
+                        : body.find(L'1') == std::wstring::npos ? L": reply without 1, it ends" : L": reply 1"));
       if (!replied) break;
       if (body.find(L'1') == std::wstring::npos) break;
       if (WaitForSingleObject(m_stop, intervalMs) != WAIT_TIMEOUT) break;

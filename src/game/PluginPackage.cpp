@@ -11,8 +11,9 @@ void UnpackPluginPackage(const std::wstring& exeFolder, HMODULE resources) {
   const bool extracted = written && ExtractZipToFolder(exeFolder, archive);
   DeleteFileW(archive.c_str());
   LogEvent(extracted ? LogLevel::kInfo : LogLevel::kError,
-           std::wstring(L"plugin unpacked: ") +
-               (extracted ? L"done" : written ? L"the archive could not be extracted" : L"the archive could not be written"));
+           std::wstring(L"plugin unpacked: ") + (extracted ? L"done"
+                                                 : written ? L"the archive could not be extracted"
+                                                           : L"the archive could not be written"));
 }
 
 bool WritePluginResource(const std::wstring& path, HMODULE resources) {
