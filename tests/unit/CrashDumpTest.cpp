@@ -79,7 +79,7 @@ class CrashGuard : public ::testing::Test {
  protected:
   ProgramRun Probe(const std::wstring& mode) {
     // No trailing backslash inside the quotes: it would escape the quote.
-    return RunProgram(ProgramFolder() + L"crash_probe.exe", L"\"" + logs.substr(0, logs.size() - 1) + L"\" " + mode,
+    return RunProgram(ProgramFolder() + L"diag_probe.exe", L"\"" + logs.substr(0, logs.size() - 1) + L"\" " + mode,
                       60000);
   }
   std::string Log() { return ReadFileBytes(logs + L"qe.log"); }

@@ -4,10 +4,12 @@
 //   overflow  recurses until the stack is gone
 //   invalid   calls the CRT's invalid-parameter handler directly, then ends with 0
 //   start     logs the previous crash, as the client's start does, and ends with 0
+//   write N L appends N lines of 100 bytes to the log, rotating at L bytes, and ends with 0
 #include <windows.h>
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "CrashGuard.h"
 #include "Log.h"
@@ -41,6 +43,22 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   } else if (mode == L"start") {
     LogPreviousCrash();
+    return 0;
+  } else if (mode == L"write" && argc > 4) {
+    const int count = _wtoi(argv[3]);
+    const unsigned long long limit = _wtoi(argv[4]);
+    const std::string tag = "process " + std::to_string(GetCurrentProcessId()) + " line ";
+    for (int i = 0; i < count; ++i) {
+      // A line of 100 bytes: the tag, its number, padding, the line end.
+      std::string line = tag + std::to_string(i) + " ";
+      line.append(98 - line.size(), 'x');
+      // The log skips a line when its lock stays taken; here every line must land.
+      int tries = 0;
+      while (!AppendLogLine(argv[1], line + "\r\n", limit)) {
+        if (++tries == 100) return 5;
+      }
+      if (i % 16 == 0) std::this_thread::yield();
+    }
     return 0;
   }
   return 4;
