@@ -7,6 +7,8 @@
 #include "ClientProcess.h"
 #include "FileNames.h"
 #include "InstallRegistration.h"
+#include "InstanceGuard.h"
+#include "Log.h"
 #include "Product.h"
 #include "Settings.h"
 #include "StartCommand.h"
@@ -30,6 +32,10 @@ void WriteInitialSettings(const std::wstring& iniPath, const std::wstring& downl
   WriteIniString(iniPath, L"filename", downloadedName);
   WriteIniString(iniPath, L"inner", L"1");
 }
+
+const wchar_t* Outcome(bool ok) { return ok ? L"done" : L"failed"; }
+
+std::wstring ErrorText(DWORD error) { return L"error " + std::to_wstring(error); }
 }  // namespace
 
 std::wstring PerUserInstallFolder(bool create) {
@@ -57,24 +63,45 @@ int InstallIfNeeded(const std::wstring& command) {
   const std::wstring installFolder = PerUserInstallFolder(true);
   const std::wstring target = installFolder + product::kExeName;
   // An installed copy is never overwritten: it may be running.
-  CopyFileW(exePath.c_str(), target.c_str(), TRUE);
+  const bool copied = CopyFileW(exePath.c_str(), target.c_str(), TRUE) != 0;
+  const DWORD copyError = copied ? 0 : GetLastError();
+  LogInfo(L"install: copy of the client " + (copied                            ? std::wstring(L"done")
+                                              : copyError == ERROR_FILE_EXISTS ? L"kept, one is installed"
+                                                                               : ErrorText(copyError)));
 
   UnistList items;
   CreateShortcut(target, std::wstring(product::kDisplayName) + L".lnk", true, items);
   CreateShortcut(installFolder + product::kUninstallerName,
                  std::wstring(L"卸载") + product::kDisplayName + L".lnk", false, items);
+  LogInfo(L"install: shortcuts, " + std::to_wstring(items.size()) + L" of 3 made");
   WriteUninstallEntry(installFolder, items);
+  LogInfo(L"install: uninstall entry written");
   WriteUninstaller(installFolder);
+  LogInfo(std::wstring(L"install: uninstaller ") +
+          Outcome(GetFileAttributesW((installFolder + product::kUninstallerName).c_str()) != INVALID_FILE_ATTRIBUTES));
   AddUnistItem(items, target, kUnistFile);
 
   const std::wstring downloadedName = FileNameOf(exePath);
   const std::wstring iniPath = installFolder + product::kIniName;
   WriteInitialSettings(iniPath, downloadedName);
+  LogInfo(std::wstring(L"install: settings ") +
+          Outcome(ReadIniString(iniPath, L"inner", L"") == L"1"));  // never the downloaded name: it holds the ids
   const DownloadIds ids = SplitFileName(downloadedName);
 
-  if (command != L"/s" && !IsClientRunning()) {
+  if (command == L"/s") {
+    LogInfo(L"install: silent, the installed copy is not started");
+  } else if (IsClientRunning()) {
+    // Nothing is launched while a client runs; the one of this install
+    // shows itself, so running the download again is not silent.
+    const bool asked = AskRunningClientToShow(target, 0);
+    LogInfo(asked ? L"install: a client runs, this install's one was asked to show itself"
+                  : L"install: a client runs, nothing started");
+  } else {
     const std::wstring parameters = InstalledCopyParameters(command);
-    ShellExecuteW(nullptr, L"open", target.c_str(), parameters.c_str(), installFolder.c_str(), SW_SHOW);
+    const auto started = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", target.c_str(), parameters.c_str(), installFolder.c_str(), SW_SHOW));
+    LogInfo(L"install: installed copy started with \"" + parameters + L"\": " +
+            (started > 32 ? std::wstring(L"done") : ErrorText(static_cast<DWORD>(started))));
   }
 
   AddUnistItem(items, iniPath, kUnistFile);
@@ -83,6 +110,7 @@ int InstallIfNeeded(const std::wstring& command) {
   AddUnistItem(items, product::kKey, kUnistInstallFolder);
   AddUnistItem(items, ids.uid, kUnistUid);
   AddUnistItem(items, product::kKey, kUnistProductKey);
-  WriteUnistXml(installFolder, items);
+  const bool listed = WriteUnistXml(installFolder, items);
+  LogInfo(L"install: uninstall list of " + std::to_wstring(items.size()) + L" items " + Outcome(listed));
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "FileNames.h"
+#include "Log.h"
 
 std::wstring ReadIniString(const std::wstring& iniPath, const wchar_t* key, const wchar_t* defaultValue) {
   if (iniPath.empty()) return {};
@@ -45,6 +46,9 @@ void WriteIniInt(const std::wstring& iniPath, const wchar_t* key, int value) {
 
 ClientSettings LoadSettings(const std::wstring& iniPath) {
   ClientSettings s;
+  if (!iniPath.empty() && GetFileAttributesW(iniPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    LogWarn(L"settings could not be read (error " + std::to_wstring(GetLastError()) + L"), defaults used: " + iniPath);
+  }
   const std::wstring hotKeyText = ReadIniString(iniPath, L"hotkey", L"121");
   s.hotName = ReadIniString(iniPath, L"hotName", L"F10");
   s.closeType = iniPath.empty() ? -1 : ReadIniInt(iniPath, L"CloseType", 0);

@@ -9,12 +9,18 @@
 #include <vector>
 
 #include "CrashGuard.h"
+#include "FileNames.h"
+#include "InstanceGuard.h"
 #include "Installer.h"
+#include "Log.h"
 #include "MainWndFactory.h"
+#include "Product.h"
 #include "StartCommand.h"
 #include "Wnd.h"
 
 namespace {
+constexpr DWORD kHandOverWaitMs = 10000;  // the running client may itself be starting
+
 std::vector<std::wstring> SplitCommandLine() {
   std::vector<std::wstring> args;
   int count = 0;
@@ -23,6 +29,21 @@ std::vector<std::wstring> SplitCommandLine() {
     LocalFree(argv);
   }
   return args;
+}
+
+std::wstring RunningExePath() {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return std::wstring(path, length < MAX_PATH ? length : 0);
+}
+
+// The install this run belongs to: its own folder for the installed copy
+// (and for "ns", which runs where it is), the per-user folder for a
+// downloaded copy that is about to install there.
+std::wstring InstallFolderOfRun(const std::wstring& command, const std::wstring& exePath) {
+  const std::wstring own = FolderOf(exePath);
+  if (command == L"ns" || IsInstalledCopy(own)) return own;
+  return PerUserInstallFolder(false);
 }
 }  // namespace
 
@@ -39,19 +60,41 @@ BOOL CVgZideZer::InitInstance() {
 
   const StartCommand start = ParseStartCommand(m_lpCmdLine, SplitCommandLine());
   m_strCommand = start.command;
+  const std::wstring exePath = RunningExePath();
+  const std::wstring installFolder = InstallFolderOfRun(m_strCommand, exePath);
+  SetLogFolder(installFolder + L"logs\\");
+  LogPreviousCrash();
+  LogInfo(std::wstring(L"start: version ") + product::kVersion + L", switches \"" + m_strCommand + L"\", delay " +
+          std::to_wstring(start.delayMs / 60000) + L" min, install folder " + installFolder);
   if (start.delayMs > 0) Sleep(start.delayMs);
 
   if (m_strCommand != L"ns" && InstallIfNeeded(m_strCommand) == 0) {
+    LogInfo(L"exit: the installing run is done");
     ExitInstance();
     std::exit(0);
   }
 
   const bool hidden = m_strCommand == L"-hh";
+  if (!ClaimInstall(exePath, m_hInstallClaim)) {
+    // A client of this install runs already: it is the one the player gets.
+    if (hidden) {
+      LogInfo(L"exit: hidden second start, a client of this install runs");
+    } else {
+      const bool asked = AskRunningClientToShow(exePath, kHandOverWaitMs);
+      LogInfo(asked ? L"exit: second start handed over to the running client"
+                    : L"exit: second start, the running client did not answer");
+    }
+    ExitInstance();
+    std::exit(0);
+  }
+
   m_mainWindow.reset(CreateMainWnd(hidden ? kStartHidden : kStartVisible));
   m_pMainWnd = m_mainWindow.get();
   if (HWND hwnd = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr) {
     ShowWindow(hwnd, hidden ? SW_HIDE : SW_SHOW);
     UpdateWindow(hwnd);
+  } else {
+    LogError(L"exit: the main window could not be created");
   }
   return TRUE;
 }
@@ -66,5 +109,11 @@ int CVgZideZer::ExitInstance() {
     OleUninitialize();
     m_bOleInitialized = false;
   }
-  return CWinApp::ExitInstance();
+  const int code = CWinApp::ExitInstance();
+  LogInfo(L"exit code " + std::to_wstring(code));
+  if (m_hInstallClaim) {
+    CloseHandle(m_hInstallClaim);
+    m_hInstallClaim = nullptr;
+  }
+  return code;
 }

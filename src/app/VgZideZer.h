@@ -23,6 +23,8 @@ class CVgZideZer : public CWinApp {
 
  private:
   bool m_bOleInitialized = false;
+  // Held while this process is its install's client.
+  HANDLE m_hInstallClaim = nullptr;
   // The main window object; freed after the loop, before GDI+ goes away.
   std::unique_ptr<CWnd> m_mainWindow;
 };

@@ -3,7 +3,10 @@
 #include <exdisp.h>
 #include <exdispid.h>
 
+#include <cwchar>
+
 #include "ControlHost.h"
+#include "Log.h"
 
 namespace {
 // The value behind a by-reference variant (the browser passes most of its
@@ -159,6 +162,17 @@ void CBrowserEventSink::Dispatch(DISPID id, DISPPARAMS& params) {
         const std::wstring context = TextOf(a[1]);
         const std::wstring url = TextOf(a[0]);
         WithCancel(a[3], [&](bool& cancel) { h.OnNewWindow3(m_nId, ppDisp, cancel, flags, context, url); });
+      }
+      break;
+    case DISPID_NAVIGATEERROR:
+      // Only logged: the control shows its own error page.
+      if (n >= 5) {
+        // HTTP statuses read as numbers, the control's own failures as HRESULTs.
+        const long status = NumberOf(a[1]);
+        wchar_t statusText[16];
+        swprintf(statusText, 16, status < 0 ? L"0x%08lX" : L"%ld", status);
+        LogWarn(std::wstring(L"navigation error ") + statusText + L" for " + AddressForLog(TextOf(a[3])) +
+                L" in browser " + std::to_wstring(m_nId));
       }
       break;
     default:

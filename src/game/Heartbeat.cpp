@@ -1,6 +1,7 @@
 #include "Heartbeat.h"
 
 #include "HttpClient.h"
+#include "Log.h"
 
 CHeartbeat::CHeartbeat() : m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
@@ -42,7 +43,11 @@ void CHeartbeat::Loop(std::wstring url, DWORD intervalMs, DWORD timeoutMs) {
     // closed, a sleeping heartbeat sends nothing more.
     while (m_keepAlive.load() && WaitForSingleObject(m_stop, 0) == WAIT_TIMEOUT) {
       std::wstring body;
-      if (http.Get(url, body) != CHttpClient::kOk) break;
+      const bool replied = http.Get(url, body) == CHttpClient::kOk;
+      LogInfo(L"heartbeat " + AddressForLog(url) +
+              (!replied ? L": request failed, it ends"
+                        : body.find(L'1') == std::wstring::npos ? L": reply without 1, it ends" : L": reply 1"));
+      if (!replied) break;
       if (body.find(L'1') == std::wstring::npos) break;
       if (WaitForSingleObject(m_stop, intervalMs) != WAIT_TIMEOUT) break;
     }

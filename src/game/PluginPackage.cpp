@@ -1,13 +1,19 @@
 #include "PluginPackage.h"
 
+#include "Log.h"
 #include "ZipExtract.h"
 #include "resource.h"
 
 void UnpackPluginPackage(const std::wstring& exeFolder, HMODULE resources) {
   if (GetFileAttributesW((exeFolder + kPluginFileName).c_str()) != INVALID_FILE_ATTRIBUTES) return;
   const std::wstring archive = exeFolder + L"main.zip";
-  if (WritePluginResource(archive, resources)) ExtractZipToFolder(exeFolder, archive);
+  const bool written = WritePluginResource(archive, resources);
+  const bool extracted = written && ExtractZipToFolder(exeFolder, archive);
   DeleteFileW(archive.c_str());
+  LogEvent(extracted ? LogLevel::kInfo : LogLevel::kError,
+           std::wstring(L"plugin unpacked: ") + (extracted ? L"done"
+                                                 : written ? L"the archive could not be extracted"
+                                                           : L"the archive could not be written"));
 }
 
 bool WritePluginResource(const std::wstring& path, HMODULE resources) {

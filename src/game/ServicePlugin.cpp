@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "Log.h"
 #include "Text.h"
 
 namespace {
@@ -40,6 +41,8 @@ HMODULE LoadServicePluginModule(const std::wstring& path) {
   SetDllDirectoryW(L"");
   HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module) loaded.emplace(path, module);
+  LogEvent(module ? LogLevel::kInfo : LogLevel::kError,
+           module ? L"plugin loaded" : L"plugin could not be loaded, error " + std::to_wstring(GetLastError()));
   return module;
 }
 

@@ -12,5 +12,6 @@ inline constexpr UINT WM_SHOWVIPMSG = WM_USER + 203;      // service link ready 
 inline constexpr UINT WM_SHOWIM = WM_USER + 204;          // page area -> main window: IM parameter stored
 inline constexpr UINT WM_VIPMESSAGE = WM_USER + 205;      // plugin callback -> game window: blink the VIP button
 inline constexpr UINT WM_CLOSEVIPMSG = WM_USER + 206;     // VIP window -> game window: it closes
+inline constexpr UINT WM_SHOWCLIENT = WM_USER + 207;      // a second start of the install -> main window: show yourself
 
 inline constexpr int kBossHotKeyId = 1224;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LinkRemoval.h"
+#include "Log.h"
 
 namespace {
 bool IsDesktopIni(const wchar_t* name) { return _wcsicmp(name, L"desktop.ini") == 0; }
@@ -120,10 +121,14 @@ int DeleteFolderContents(const std::wstring& folder, bool deleteDesktopIni) {
 }
 
 void ClearCache() {
-  if (!TrimAllProcesses()) MessageBoxW(nullptr, L"清除失败", L"ZanduSablor", MB_OK);
+  const bool trimmed = TrimAllProcesses();
+  LogInfo(std::wstring(L"clear cache: memory trimming ") + (trimmed ? L"done" : L"failed"));
+  if (!trimmed) MessageBoxW(nullptr, L"清除失败", L"ZanduSablor", MB_OK);
   DeleteUrlCache();
   wchar_t cache[MAX_PATH] = {};
-  if (SHGetSpecialFolderPathW(nullptr, cache, CSIDL_INTERNET_CACHE, FALSE)) DeleteFolderContents(cache, false);
+  const bool found = SHGetSpecialFolderPathW(nullptr, cache, CSIDL_INTERNET_CACHE, FALSE) != 0;
+  const int emptied = found ? DeleteFolderContents(cache, false) : 0;
+  LogInfo(std::wstring(L"clear cache: address cache emptied, cache folder ") + (emptied ? L"emptied" : L"not found"));
 }
 
 bool StartClearCacheWorker() {

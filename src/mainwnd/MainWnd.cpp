@@ -8,6 +8,7 @@
 #include "CacheCleaner.h"
 #include "FileNames.h"
 #include "GameWindowSeam.h"
+#include "InstanceGuard.h"
 #include "PluginPackage.h"
 #include "WebDlg.h"
 #include "Settings.h"
@@ -48,6 +49,7 @@ int CMainWnd::OnCreate() {
 
   g_pMainWnd = this;
   SetWindowTextW(m_hWnd, L"ZanduSablor");
+  SetPropW(m_hWnd, kMainWindowMark, reinterpret_cast<HANDLE>(1));  // a second start of this install looks for it
   Redraw();
   EnableDebugPrivilege();
 
@@ -225,8 +227,12 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SHOWIM:
       OnShowIm();
       break;
+    case WM_SHOWCLIENT:
+      ShowCurrent();
+      return 0;
     case WM_DESTROY:
       KillTimer(m_hWnd, kFirstRunTimerId);
+      RemovePropW(m_hWnd, kMainWindowMark);
       break;
     case WM_NCDESTROY:
       if (g_pMainWnd == this) g_pMainWnd = nullptr;  // nobody may reach a window that is gone

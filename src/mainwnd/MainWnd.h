@@ -39,6 +39,8 @@ class CMainWnd : public CWnd {
   void PlacePage();
   // Shows the game window if there is one, else this window; hides it if visible.
   void ToggleVisible();
+  // Shows the game window if there is one, else this window, in front.
+  void ShowCurrent();
   // The window the tray and the boss key act on.
   HWND CurrentWindow() const;
 

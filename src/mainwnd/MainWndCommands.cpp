@@ -6,14 +6,17 @@
 #include "AppMessages.h"
 #include "CacheCleaner.h"
 #include "GameWindowSeam.h"
+#include "Log.h"
 #include "MainWnd.h"
 #include "Message.h"
 #include "WebDlg.h"
 #include "Settings.h"
+#include "StartAtBoot.h"
 #include "resource.h"
 
 bool AskExit(HWND mainWindow) {
   if (MessageBoxW(nullptr, L"确定要退出吗？", L"退出提示", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return false;
+  LogInfo(L"exit: confirmed at the exit prompt");
   if (mainWindow) SendMessageW(mainWindow, WM_CLOSE, 0, 0);
   return true;
 }
@@ -72,10 +75,12 @@ void CMainWnd::OnCommand(UINT id) {
     case ID_TRAY_SETTINGS: {
       CMessage settings;
       settings.SelectSettingsLayout(&m_nCloseType, &m_nAutoStart);
-      settings.DoModal();
+      // Saved: the Run value follows the box at once, not at exit.
+      if (settings.DoModal() == IDOK) ApplyStartAtBoot(m_nAutoStart != 0, m_strExePath);
       break;
     }
     case ID_TRAY_EXIT:
+      LogInfo(L"exit: chosen in the tray menu");
       m_bForceExit = 1;
       SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
       break;
@@ -89,6 +94,7 @@ void CMainWnd::OnClose() {
     ShowWindow(m_hWnd, SW_HIDE);
     return;
   }
+  LogInfo(L"exit: the main window closes");
   ReleaseSkin();
   if (m_pWebDlg) {
     m_pWebDlg->OnCancel();  // tears the browser down; the page area deletes itself
@@ -116,9 +122,12 @@ void CMainWnd::OnOpenGame() {
     HWND game = GameWindowHandle(m_pGameWnd);
     if (!game) {
       // No game window could be made: stay where the player is.
+      LogError(L"game window could not be opened");
       m_pGameWnd = nullptr;
       return;
     }
+    LogInfo(L"game window opened, " + std::wstring(m_strGameUrl.empty() ? L"no address" : L"game address ") +
+            AddressForLog(m_strGameUrl));
     if (m_bMaximizeGame) SendMessageW(game, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     ShowWindow(game, SW_SHOW);
   }
@@ -129,6 +138,7 @@ void CMainWnd::OnCloseGame() {
   if (m_pGameWnd) {
     CloseGameWindow(m_pGameWnd);
     m_pGameWnd = nullptr;
+    LogInfo(L"game window closed");
   }
   if (m_pWebDlg) m_pWebDlg->Refresh();
   ShowWindow(m_hWnd, SW_SHOW);

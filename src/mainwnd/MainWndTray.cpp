@@ -23,12 +23,16 @@ void CMainWnd::TrayIcon(DWORD action) {
 
 void CMainWnd::OnTrayNotify(UINT mouseMessage) {
   if (mouseMessage == WM_LBUTTONDBLCLK) {
-    HWND target = CurrentWindow();
-    ShowWindow(target, IsIconic(target) ? SW_RESTORE : SW_SHOW);
-    SetForegroundWindow(target);
+    ShowCurrent();
   } else if (mouseMessage == WM_RBUTTONDOWN) {
     ShowTrayMenu();
   }
+}
+
+void CMainWnd::ShowCurrent() {
+  HWND target = CurrentWindow();
+  ShowWindow(target, IsIconic(target) ? SW_RESTORE : SW_SHOW);
+  SetForegroundWindow(target);
 }
 
 void CMainWnd::ShowTrayMenu() {

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -552,4 +553,73 @@ TEST_F(Road, TheGamePageCannotLoopTheLoaderOrStartPrograms) {
   EXPECT_TRUE(WaitUntil([&] { return LoadedUrl(view) == PortalAddress(L"/game/play/?server=5&client=1"); }))
       << "the loader address did not load the game";
   EXPECT_TRUE(Answers(game));
+}
+
+namespace {
+// The event text of every line of a log (after time, thread and level).
+std::vector<std::string> LogEvents(const std::string& log) {
+  std::vector<std::string> events;
+  size_t start = 0;
+  for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = log.substr(start, end - start);
+    const size_t level = line.find("] ");
+    events.push_back(level == std::string::npos ? line : line.substr(std::min(line.size(), level + 8)));
+  }
+  return events;
+}
+
+// Index of the first event at or after `from` that begins with `prefix`; -1 when none.
+int FindEvent(const std::vector<std::string>& events, const std::string& prefix, int from = 0) {
+  for (int i = from; i < static_cast<int>(events.size()); ++i) {
+    if (events[i].rfind(prefix, 0) == 0) return i;
+  }
+  return -1;
+}
+}  // namespace
+
+TEST_F(Road, LogTellsTheRunInOrderWithoutThePlayersIds) {
+  ASSERT_TRUE(ClickInPage(m_access, L"enter-2"));
+  HWND game = ExpectGameOpened(L"2");
+  ASSERT_NE(game, nullptr);
+  RECT client{};
+  GetClientRect(game, &client);
+  {
+    MessageBoxAnswerer answerer(IDOK, m_pid);
+    ReleaseAt(game, Centre(TitleBar{client.right}.Server()));
+    ASSERT_TRUE(answerer.WaitForCount(1));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(game); })) << "the game window stays";
+  }
+  PostMessageW(m_main, WM_COMMAND, kTrayExit, 0);
+  ASSERT_EQ(WaitForSingleObject(m_process, 30000), WAIT_OBJECT_0);
+
+  const std::string log = ReadFileBytes(InstallFolder() + L"logs\\qe.log");
+  const std::vector<std::string> events = LogEvents(log);
+  // The installing run, then the installed copy it started; each in order.
+  const std::string expected[] = {
+      "start: version 1.1.5.1, switches \"\"",
+      "install: copy of the client done",
+      "install: uninstaller done",
+      "install: settings done",
+      "install: installed copy started with \"ns \": done",
+      "start: version 1.1.5.1, switches \"ns\"",
+      "plugin unpacked: done",
+      "game window opened, game address " + WideToUtf8(PortalAddress(L"/game/play/")),
+      "game window closed",
+      "exit: chosen in the tray menu",
+      "exit: the main window closes",
+      "exit code 0",
+  };
+  int at = 0;
+  for (const std::string& event : expected) {
+    const int found = FindEvent(events, event, at);
+    EXPECT_GE(found, 0) << "missing or out of order: " << event << "\n" << log;
+    if (found >= 0) at = found + 1;
+  }
+  EXPECT_GE(FindEvent(events, "exit: the installing run is done"), 0) << log;
+  // The ids are in the downloaded name, the access page's address and the
+  // INI; none of them reaches the log.
+  for (const std::string& event : events) {
+    EXPECT_EQ(event.find("12345"), std::string::npos) << event;
+    EXPECT_EQ(event.find("678"), std::string::npos) << event;
+  }
 }

@@ -271,6 +271,7 @@ class Uninstall : public ::testing::Test {
 }  // namespace
 
 TEST_F(Uninstall, SilentRunRemovesEveryTraceOfTheInstall) {
+  ASSERT_TRUE(FileExists(InstallFolder() + L"logs\\qe.log")) << "the installing run wrote no log";
   CreateKey(kProductKey);
   CreateKey(L"Software\\velgame\\other");
   EXPECT_EQ(RunUninstaller(L"/S"), 0u);
@@ -445,4 +446,28 @@ TEST_F(Uninstall, AsksFirstAndTellsWhenDone) {
   EXPECT_EQ(accepted.ExitCode(), 0u);
   EXPECT_TRUE(WaitForFinisher());
   ExpectNoTraceOfTheInstall();
+}
+
+TEST_F(Uninstall, StartAtBootGoesOnlyWhenItStartsThisInstall) {
+  const std::pair<std::wstring, bool> cases[] = {
+      {L"\"" + InstallFolder() + L"qe.exe\" -hh", true},
+      {L"\"C:\\Games\\velgame\\qe\\qe.exe\" -hh", false},  // another install's
+  };
+  for (const auto& [command, removed] : cases) {
+    if (!FileExists(Uninstaller())) InstallAgain();
+    HKEY run = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &run, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(run, L"qe", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                   static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(run);
+
+    EXPECT_EQ(RunUninstaller(L"/S"), 0u) << WideToUtf8(command);
+    ExpectInstallGone();
+    const RegistryValue left = ReadRegistryValue(HKEY_CURRENT_USER, kRunKey, L"qe");
+    EXPECT_EQ(left.present, !removed) << WideToUtf8(command);
+    if (left.present) {
+      EXPECT_EQ(left.Text(), command);
+    }
+  }
 }

@@ -174,6 +174,7 @@ void RemoveInstall() {
   RemovePath(StartMenuProductFolder());
   RemovePath(DesktopFolder() + L"Sablor.lnk");
   RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey);
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"qe");
 }
 
 std::wstring ShortcutTarget(const std::wstring& linkPath) {

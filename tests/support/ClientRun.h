@@ -27,6 +27,7 @@ class StartedProgram {
   StartedProgram& operator=(const StartedProgram&) = delete;
 
   bool Started() const { return m_info.hProcess != nullptr; }
+  DWORD Id() const { return m_info.dwProcessId; }
   // Its visible top-level window with this title, once shown; null on time-out.
   HWND WaitForWindow(const std::wstring& title, DWORD timeoutMs = 30000) const;
   // Its exit code once it ended; nothing on time-out.
@@ -52,6 +53,8 @@ std::wstring StartMenuLinkFolder();  // ...\程序\Sablor\Sablor\ (trailing back
 std::wstring StartMenuProductFolder();  // ...\程序\Sablor (no trailing backslash)
 std::wstring DesktopFolder();        // (trailing backslash)
 inline constexpr wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\qe";
+// The current user's programs started at boot.
+inline constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 // Removes every trace of an install, so each test starts from a clean profile.
 void RemoveInstall();
 

@@ -5,6 +5,8 @@
 #include <exdispid.h>
 
 #include "BrowserEvents.h"
+#include "Log.h"
+#include "TempFolder.h"
 
 namespace {
 struct Recorder : CBrowserEvents {
@@ -163,4 +165,33 @@ TEST_F(Sink, ShortArgumentListsAndOtherEventsAreIgnored) {
   EXPECT_EQ(cancel, VARIANT_FALSE);
   EXPECT_EQ(sink->Invoke(DISPID_TITLECHANGE, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr),
             E_INVALIDARG);
+}
+
+TEST_F(Sink, NavigateErrorIsLoggedWithItsStatusAndTheAddressWithoutQuery) {
+  TempFolder logs;
+  SetLogFolder(logs.Path());
+  BSTR withIds = SysAllocString(L"http://h/game/s/wdAccess/?uid=12345&suid=678");
+  VARIANT urlValue = Text(withIds);
+  VARIANT frame = Text(empty);
+  VARIANT status;
+  VariantInit(&status);
+  status.vt = VT_I4;
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  for (const long code : {404L, static_cast<long>(0x800C0008)}) {
+    status.lVal = code;
+    EXPECT_EQ(Fire(DISPID_NAVIGATEERROR,
+                   {BoolRef(&cancel), Ref(&status), Ref(&frame), Ref(&urlValue), Dispatch(recorder.dispatch)}),
+              S_OK);
+  }
+  SetLogFolder(L"");
+  SysFreeString(withIds);
+  const std::string log = ReadFileBytes(logs / L"qe.log");
+  EXPECT_NE(log.find("WARN  navigation error 404 for http://h/game/s/wdAccess/ in browser 119\r\n"), std::string::npos)
+      << log;
+  // A failure of the control itself (here: the server cannot be reached) reads as an HRESULT.
+  EXPECT_NE(log.find("WARN  navigation error 0x800C0008 for http://h/game/s/wdAccess/ in browser 119\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("12345"), std::string::npos);
+  EXPECT_EQ(cancel, VARIANT_FALSE);  // the control's own error page is left to show
 }

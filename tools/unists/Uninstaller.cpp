@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "BootCommand.h"
 #include "ClientShutdown.h"
 #include "Product.h"
 #include "Removal.h"
@@ -70,6 +71,26 @@ bool RemoveUninstallEntry(const std::wstring& subKey, const std::wstring& uninst
   return RemoveRegistryTree(HKEY_CURRENT_USER, subKey);
 }
 
+// The start at boot goes only when it starts this install's client; a
+// value that names another install is that install's.
+bool RemoveOwnBootCommand(const std::wstring& clientExe) {
+  HKEY key = nullptr;
+  const LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
+  if (opened == ERROR_FILE_NOT_FOUND) return true;
+  if (opened != ERROR_SUCCESS) return false;
+  wchar_t command[1024] = {};
+  DWORD size = sizeof(command) - sizeof(wchar_t);
+  DWORD type = 0;
+  const LONG read = RegQueryValueExW(key, kRunValueName, nullptr, &type, reinterpret_cast<BYTE*>(command), &size);
+  bool ok = true;
+  if (read == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ) &&
+      BootCommandStarts(command, clientExe)) {
+    ok = RegDeleteValueW(key, kRunValueName) == ERROR_SUCCESS;
+  }
+  RegCloseKey(key);
+  return ok;
+}
+
 bool Execute(const Step& step, const std::wstring& uninstallerExe) {
   switch (step.kind) {
     case StepKind::kDeleteFile:
@@ -116,9 +137,13 @@ int RunUninstaller(const UninstallerArguments& arguments) {
   ChangeToTempFolder();  // a working folder inside the install would keep it from going
 
   const std::wstring installFolder = *install;
-  CloseRunningClient(installFolder + L"\\" + product::kExeName, kClientGraceMs);
+  const std::wstring clientExe = installFolder + L"\\" + product::kExeName;
+  CloseRunningClient(clientExe, kClientGraceMs);
 
   UninstallOutcome outcome;
+  if (!RemoveOwnBootCommand(clientExe)) {
+    outcome.notRemoved.push_back(std::wstring(L"HKEY_CURRENT_USER\\") + kRunKey + L"\\" + kRunValueName);
+  }
   auto items = ReadUnistList(installFolder + L"\\" + product::kUninstallListFolder + L"\\" +
                              product::kUninstallListName);
   if (!items) {

@@ -1,0 +1,173 @@
+#include "CrashGuard.h"
+
+#include <windows.h>
+#include <dbghelp.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "Log.h"
+
+namespace {
+constexpr DWORD kDumpWaitMs = 30000;
+constexpr DWORD kInvalidCrtParameter = 0xC0000417;
+constexpr wchar_t kCrashNoteName[] = L"last-crash.txt";
+
+// Shared with the dump thread; only plain values, alive until the process ends.
+HANDLE g_dumpRequested = nullptr;
+HANDLE g_dumpDone = nullptr;
+EXCEPTION_POINTERS* g_pending = nullptr;
+DWORD g_pendingThread = 0;
+LONG g_dumpBusy = 0;
+
+std::vector<std::wstring> DumpsIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((folder + L"crash-*.dmp").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  std::sort(names.begin(), names.end());  // the names sort by time
+  return names;
+}
+
+void KeepNewestDumps(const std::wstring& folder) {
+  const std::vector<std::wstring> names = DumpsIn(folder);
+  for (size_t i = 0; i + kKeptCrashDumps < names.size(); ++i) DeleteFileW((folder + names[i]).c_str());
+}
+
+void WriteNote(const std::wstring& path, const std::wstring& text) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string bytes(size > 0 ? size - 1 : 0, '\0');
+  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes.data(), size, nullptr, nullptr);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+std::wstring ReadNote(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  char buffer[1024];
+  DWORD read = 0;
+  ReadFile(file, buffer, sizeof(buffer), &read, nullptr);
+  CloseHandle(file);
+  const int size = MultiByteToWideChar(CP_UTF8, 0, buffer, static_cast<int>(read), nullptr, 0);
+  std::wstring text(size > 0 ? size : 0, L'\0');
+  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, buffer, static_cast<int>(read), text.data(), size);
+  return text;
+}
+
+// On the dump thread: writes the dump of the faulting thread's state.
+void WriteDump(EXCEPTION_POINTERS* pointers, DWORD threadId) {
+  const std::wstring folder = LogFolder();
+  if (folder.empty()) return;
+  CreateDirectoryW(folder.c_str(), nullptr);
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  const std::wstring name = CrashDumpName(now);
+  HANDLE file = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD code = pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionCode : 0;
+  wchar_t codeText[16];
+  swprintf(codeText, 16, L"0x%08lX", static_cast<unsigned long>(code));
+  if (file == INVALID_HANDLE_VALUE) {
+    LogError(std::wstring(L"crash ") + codeText + L": no dump, the file could not be made");
+    return;
+  }
+  MINIDUMP_EXCEPTION_INFORMATION exception{threadId, pointers, FALSE};
+  const BOOL written = MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
+                                         pointers ? &exception : nullptr, nullptr, nullptr);
+  CloseHandle(file);
+  if (!written) {
+    DeleteFileW((folder + name).c_str());
+    LogError(std::wstring(L"crash ") + codeText + L": the dump could not be written");
+    return;
+  }
+  KeepNewestDumps(folder);
+  LogError(std::wstring(L"crash ") + codeText + L": dump written to " + name);
+  WriteNote(folder + kCrashNoteName, std::wstring(L"exception ") + codeText + L", dump " + name);
+}
+
+DWORD WINAPI DumpThread(void*) {
+  for (;;) {
+    if (WaitForSingleObject(g_dumpRequested, INFINITE) != WAIT_OBJECT_0) return 0;
+    WriteDump(g_pending, g_pendingThread);
+    SetEvent(g_dumpDone);
+  }
+}
+
+// Hands the state to the dump thread and waits for it; a second fault while
+// a dump is being written is not dumped again.
+void RequestDump(EXCEPTION_POINTERS* pointers) {
+  if (!g_dumpRequested || InterlockedExchange(&g_dumpBusy, 1) != 0) return;
+  g_pending = pointers;
+  g_pendingThread = GetCurrentThreadId();
+  ResetEvent(g_dumpDone);
+  SetEvent(g_dumpRequested);
+  WaitForSingleObject(g_dumpDone, kDumpWaitMs);
+  InterlockedExchange(&g_dumpBusy, 0);
+}
+
+LONG WINAPI EndQuietly(EXCEPTION_POINTERS* pointers) {
+  RequestDump(pointers);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+}  // namespace
+
+std::wstring CrashDumpName(const SYSTEMTIME& t) {
+  wchar_t name[64];
+  swprintf(name, 64, L"crash-%04u%02u%02u-%02u%02u%02u-%03u.dmp", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+           t.wSecond, t.wMilliseconds);
+  return name;
+}
+
+void OnInvalidParameter(const wchar_t* expression, const wchar_t* function, const wchar_t* file, unsigned int line,
+                        uintptr_t) {
+  wchar_t text[1024];
+  swprintf(text, 1024, L"in expression %ls, function %ls, file %ls, line %d\n", expression ? expression : L"",
+           function ? function : L"", file ? file : L"", static_cast<int>(line));
+  OutputDebugStringW(text);
+  std::wstring logged = text;
+  logged.pop_back();
+  LogError(L"invalid CRT parameter " + logged);
+  // The state at this call, dumped as if it had faulted here.
+  CONTEXT context{};
+  RtlCaptureContext(&context);
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = kInvalidCrtParameter;
+  record.ExceptionAddress = reinterpret_cast<void*>(&OnInvalidParameter);
+  EXCEPTION_POINTERS pointers{&record, &context};
+  RequestDump(&pointers);
+}
+
+void InstallCrashGuards() {
+  if (!g_dumpRequested) {
+    g_dumpRequested = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    g_dumpDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, &DumpThread, nullptr, 0, nullptr);
+    if (thread) {
+      CloseHandle(thread);  // waits for a request until the process ends
+    } else {
+      CloseHandle(g_dumpRequested);
+      g_dumpRequested = nullptr;
+    }
+  }
+  SetUnhandledExceptionFilter(&EndQuietly);
+  _set_invalid_parameter_handler(&OnInvalidParameter);
+}
+
+void LogPreviousCrash() {
+  const std::wstring folder = LogFolder();
+  if (folder.empty()) return;
+  const std::wstring note = folder + kCrashNoteName;
+  if (GetFileAttributesW(note.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  LogWarn(L"the previous run crashed: " + ReadNote(note));
+  DeleteFileW(note.c_str());
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+// A crash ends the process quietly instead of showing the system's error
+// dialog, and leaves a minidump in the log folder ("crash-<date>-<time>.dmp",
+// the newest three kept) and a line in the log. A CRT call given a bad
+// argument fails softly and leaves the same traces.
+//
+// The dump is written by a thread started here, in advance: the faulting
+// thread may have no stack left to write it with.
+void InstallCrashGuards();
+
+// Logs the crash the previous run left behind, once.
+void LogPreviousCrash();
+
+// The handler set for the CRT's invalid-parameter reports.
+void OnInvalidParameter(const wchar_t* expression, const wchar_t* function, const wchar_t* file, unsigned int line,
+                        uintptr_t reserved);
+
+inline constexpr int kKeptCrashDumps = 3;
+
+// Dump file name for a local time: "crash-20261213-040506-789.dmp"
+// (milliseconds too, so crashes in one second keep apart).
+std::wstring CrashDumpName(const SYSTEMTIME& localTime);

@@ -1,0 +1,97 @@
+#include "Log.h"
+
+#include <windows.h>
+
+namespace {
+constexpr DWORD kLockWaitMs = 200;
+
+// Plain storage, never destroyed: the crash guard's thread may read it
+// while the process is already taking its objects apart.
+SRWLOCK g_folderLock = SRWLOCK_INIT;
+wchar_t g_folder[1024] = {};
+
+// Creates the folder and any missing parents.
+void CreateFolderTree(const std::wstring& folder) {
+  std::wstring path = folder;
+  while (!path.empty() && path.back() == L'\\') path.pop_back();
+  if (path.empty() || GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+  const size_t parent = path.find_last_of(L'\\');
+  if (parent != std::wstring::npos && parent > 2) CreateFolderTree(path.substr(0, parent));
+  CreateDirectoryW(path.c_str(), nullptr);
+}
+
+class NamedLock {
+ public:
+  explicit NamedLock(const std::wstring& folder)
+      : m_mutex(CreateMutexW(nullptr, FALSE, (L"Local\\qe-log-" + PathTag(folder)).c_str())) {
+    if (!m_mutex) return;
+    const DWORD waited = WaitForSingleObject(m_mutex, kLockWaitMs);
+    m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;  // abandoned: a writer died, the file is whole
+  }
+  ~NamedLock() {
+    if (m_held) ReleaseMutex(m_mutex);
+    if (m_mutex) CloseHandle(m_mutex);
+  }
+  NamedLock(const NamedLock&) = delete;
+  NamedLock& operator=(const NamedLock&) = delete;
+  bool Held() const { return m_held; }
+
+ private:
+  HANDLE m_mutex;
+  bool m_held = false;
+};
+
+unsigned long long FileSize(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+}  // namespace
+
+void SetLogFolder(const std::wstring& folder) {
+  std::wstring stored = folder;
+  if (!stored.empty() && stored.back() != L'\\') stored += L'\\';
+  if (stored.size() >= ARRAYSIZE(g_folder)) stored.clear();  // too long to keep: no log
+  AcquireSRWLockExclusive(&g_folderLock);
+  stored.copy(g_folder, stored.size());
+  g_folder[stored.size()] = L'\0';
+  ReleaseSRWLockExclusive(&g_folderLock);
+}
+
+std::wstring LogFolder() {
+  AcquireSRWLockShared(&g_folderLock);
+  std::wstring folder = g_folder;
+  ReleaseSRWLockShared(&g_folderLock);
+  return folder;
+}
+
+void LogEvent(LogLevel level, const std::wstring& text) {
+  const std::wstring folder = LogFolder();
+  if (folder.empty()) return;
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  AppendLogLine(folder, FormatLogLine(now, GetCurrentThreadId(), level, text));
+}
+
+bool AppendLogLine(const std::wstring& folder, const std::string& line, unsigned long long rotateBytes) {
+  std::wstring base = folder;
+  if (!base.empty() && base.back() != L'\\') base += L'\\';
+  NamedLock lock(base);
+  if (!lock.Held()) return false;
+  CreateFolderTree(base);
+  const std::wstring current = base + kLogFileName;
+  const unsigned long long size = FileSize(current);
+  if (size > 0 && size + line.size() > rotateBytes) {
+    MoveFileExW(current.c_str(), (base + kOlderLogFileName).c_str(), MOVEFILE_REPLACE_EXISTING);
+  }
+  // Appending through FILE_APPEND_DATA puts each write at the end even when
+  // another process wrote in between.
+  HANDLE file = CreateFileW(current.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+                  written == line.size();
+  CloseHandle(file);
+  return ok;
+}
