@@ -742,7 +742,7 @@ void CVurerGame::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& ur
   if (IsTopLevelFrame(m_browser, disp)) {
     if (const auto target = LoadGameTarget(url)) NavigateGame(*target);
   }
-  if (!IsNavigableScheme(url)) cancel = true;
+  if (RefuseNavigation(url, L"game window")) cancel = true;
 }
 
 void CVurerGame::OnDocumentComplete(UINT, IDispatch*, const std::wstring&) {

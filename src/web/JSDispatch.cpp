@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ClientOrigins.h"
+#include "Log.h"
 #include "PageRules.h"
 #include "ScriptNames.h"
 #include "WebOrigin.h"
@@ -51,6 +52,12 @@ std::optional<std::wstring> CallerDocumentUrl(IServiceProvider* caller) {
   std::wstring text(url, SysStringLen(url));
   SysFreeString(url);
   return text;
+}
+
+// A call whose address argument is not one we hand on changes nothing.
+HRESULT RefuseAddress(const wchar_t* call) {
+  LogWarn(std::wstring(L"bridge call refused: ") + call + L" without an acceptable web address");
+  return E_INVALIDARG;
 }
 
 HRESULT SetTextResult(VARIANT* result, const wchar_t* text) {
@@ -135,9 +142,13 @@ HRESULT CJSDispatch::GetNameSpaceParent(IUnknown** parent) {
 }
 
 bool CJSDispatch::CallerIsTrusted(IServiceProvider* caller) const {
-  if (const std::optional<std::wstring> document = CallerDocumentUrl(caller)) return IsClientTrustedPage(*document);
+  std::optional<std::wstring> document = CallerDocumentUrl(caller);
   // The engine names no document: the browser's top-level document decides.
-  return m_topDocument && IsClientTrustedPage(m_topDocument());
+  if (!document && m_topDocument) document = m_topDocument();
+  if (document && IsClientTrustedPage(*document)) return true;
+  LogWarn(L"bridge call refused: the calling page " +
+          (document ? L"is " + AddressForLog(*document) : std::wstring(L"is unknown")) + L", not a trusted origin");
+  return false;
 }
 
 HRESULT CJSDispatch::Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, IServiceProvider* caller) {
@@ -171,7 +182,7 @@ HRESULT CJSDispatch::Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       case kDispOpenGameWindowNew: {
         // The fourth script argument is not read.
         std::wstring gameUrl = ScriptArgument(args, 0);
-        if (!IsWebAddress(gameUrl)) return E_INVALIDARG;
+        if (!IsWebAddress(gameUrl)) return RefuseAddress(L"OpenGameWindowNew");
         if (m_pTarget) {
           m_pTarget->OnOpenGameWindowNew(std::move(gameUrl), ScriptArgument(args, 1), ScriptArgument(args, 2), 0);
         }
@@ -212,7 +223,7 @@ HRESULT CJSDispatch::RunJapi(const DISPPARAMS& args, VARIANT* result) {
     case JapiCommand::GetClientVersion:
       return SetTextResult(result, kClientVersion);
     case JapiCommand::OpenGame:
-      if (!IsWebAddress(SplitOpenGameParameter(parameter).gameUrl)) return E_INVALIDARG;
+      if (!IsWebAddress(SplitOpenGameParameter(parameter).gameUrl)) return RefuseAddress(L"OpenGame");
       if (t) t->OnOpenGame(parameter);
       break;
     case JapiCommand::ShowBindBtn:
@@ -238,7 +249,7 @@ HRESULT CJSDispatch::RunJapi(const DISPPARAMS& args, VARIANT* result) {
       break;
     case JapiCommand::OpenPay:
       // Only a page of ours can be trusted to close its window ("closedBox").
-      if (!IsWebAddress(parameter) || !IsClientTrustedPage(parameter)) return E_INVALIDARG;
+      if (!IsWebAddress(parameter) || !IsClientTrustedPage(parameter)) return RefuseAddress(L"openPay");
       if (t) t->OnOpenPay(parameter);
       break;
     case JapiCommand::ClosedBox:

@@ -2,6 +2,7 @@
 
 #include "MainWnd.h"
 #include "WebCtrlInterFace.h"
+#include "SystemBrowser.h"
 #include "WebOrigin.h"
 
 HWND MainWindowHandle() { return g_pMainWnd ? g_pMainWnd->GetSafeHwnd() : nullptr; }
@@ -72,7 +73,7 @@ BOOL CPageWnd::PreTranslateMessage(MSG* msg) {
 
 void CPageWnd::OnBeforeNavigate2(UINT, IDispatch*, const std::wstring& url, long, const std::wstring&, const VARIANT*,
                                  const std::wstring&, bool& cancel) {
-  if (!IsNavigableScheme(url)) cancel = true;
+  if (RefuseNavigation(url, L"page window")) cancel = true;
 }
 
 void CPageWnd::OnDocumentComplete(UINT, IDispatch*, const std::wstring&) { ShowWindow(m_hWnd, SW_SHOW); }

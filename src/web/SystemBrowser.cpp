@@ -4,13 +4,33 @@
 #include <wrl/client.h>
 
 #include "ControlHost.h"
+#include "Log.h"
 #include "WebOrigin.h"
 
 using Microsoft::WRL::ComPtr;
 
+namespace {
+// Only the scheme of an address we refuse: the rest may be a page's script
+// or a path with the player's name in it.
+std::wstring SchemeForLog(const std::wstring& url) {
+  const size_t colon = url.find(L':');
+  if (colon == std::wstring::npos || colon == 0 || colon > 32) return L"(no scheme)";
+  return url.substr(0, colon + 1);
+}
+}  // namespace
+
 bool OpenInSystemBrowser(const std::wstring& url, int show) {
-  if (!IsWebAddress(url)) return false;
+  if (!IsWebAddress(url)) {
+    LogWarn(L"new window dropped: not a web address (" + SchemeForLog(url) + L")");
+    return false;
+  }
   ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, show);
+  return true;
+}
+
+bool RefuseNavigation(const std::wstring& url, const wchar_t* browser) {
+  if (IsNavigableScheme(url)) return false;
+  LogWarn(std::wstring(L"navigation refused in the ") + browser + L": scheme " + SchemeForLog(url));
   return true;
 }
 

@@ -12,6 +12,10 @@ class CControlHost;
 // was handed on.
 bool OpenInSystemBrowser(const std::wstring& url, int show);
 
+// True when our browsers must not load `url` (a scheme other than http,
+// https, about: and javascript:); the refusal is logged, naming `browser`.
+bool RefuseNavigation(const std::wstring& url, const wchar_t* browser);
+
 // Whether a browser event's frame argument is the browser in `host` itself
 // (its top-level frame) rather than one of its sub-frames.
 bool IsTopLevelFrame(const CControlHost& host, IDispatch* frame);

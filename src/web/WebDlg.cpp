@@ -183,7 +183,7 @@ void CWebDlg::OnTitleChange(UINT, const std::wstring&) {}
 void CWebDlg::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, long, const std::wstring&,
                                 const VARIANT*, const std::wstring&, bool& cancel) {
   m_strUrl = url;
-  if (!IsNavigableScheme(url)) {
+  if (RefuseNavigation(url, L"page area")) {
     cancel = true;  // file:, custom protocols and the like never load in the page area
     return;
   }

@@ -485,6 +485,14 @@ TEST_F(Road, AStrangersPageReachesNothingThePortalsPageStillDoes) {
   EXPECT_TRUE(browser.OpenedUrls().empty());
   EXPECT_FALSE(FileExists(programs / L"launch.txt")) << "the page started a program";
 
+  // The log says what was refused and whose page asked, without the page's query.
+  const std::string log = ReadFileBytes(InstallFolder() + L"logs\\qe.log");
+  EXPECT_NE(log.find("bridge call refused: the calling page is " + WideToUtf8(StrangerAddress(L"/game/s/wdAccess/")) +
+                     ", not a trusted origin"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("new window dropped: not a web address (file:)"), std::string::npos) << log;
+
   // The pay address is still the one the portal's page handed over.
   RECT client{};
   GetClientRect(game, &client);
