@@ -41,9 +41,12 @@ BOOL CVgZideZer::InitInstance() {
   m_strCommand = start.command;
   if (start.delayMs > 0) Sleep(start.delayMs);
 
-  if (m_strCommand != L"ns" && InstallIfNeeded(m_strCommand) == 0) {
-    ExitInstance();
-    std::exit(0);
+  if (m_strCommand != L"ns") {
+    const int installed = InstallIfNeeded(m_strCommand);
+    if (installed != kInstallNotNeeded) {
+      ExitInstance();
+      std::exit(installed == kInstalled ? 0 : 1);
+    }
   }
 
   const bool hidden = m_strCommand == L"-hh";
