@@ -63,7 +63,7 @@ std::string BuildZip(const std::vector<ZipBuilderEntry>& entries, const ZipBuild
     Put16(out, 0);
     Put16(out, 0);
     Put32(out, 0x20);  // archive
-    Put32(out, offsets[entry.headerOf ? *entry.headerOf : i]);
+    Put32(out, entry.headerAt ? *entry.headerAt : offsets[entry.headerOf ? *entry.headerOf : i]);
     out += entry.name;
   }
   const uint64_t directorySize = out.size() - directoryStart;

@@ -15,6 +15,7 @@ struct ZipBuilderEntry {
   uint16_t flags = 0;                    // 0x800: the name is UTF-8
   std::optional<std::string> localName;  // when the local header names something else
   std::optional<size_t> headerOf;        // point the directory at an earlier entry's local header
+  std::optional<uint32_t> headerAt;      // point the directory at this offset instead
   std::optional<uint64_t> compressedSize;  // when the directory claims another size than the data's
 };
 

@@ -367,6 +367,17 @@ TEST(ZipArchive, DirectoryClaimingMoreEntriesThanItHoldsIsRefusedAtOnce) {
   EXPECT_TRUE(Tree(made.out).empty());
 }
 
+TEST(ZipArchive, ExtractionStopsWhereTheArchiveCannotBeRead) {
+  ZipBuilderEntry lost{"b.txt", "second"};
+  lost.headerAt = 0x7FFFFFF0;  // far past the end of the file
+  MadeArchive made(BuildZip({{"a.txt", "first"}, lost, {"c.txt", "third"}}));
+  const ZipExtractResult result = ExtractZipToFolder(made.out, made.archive);
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(result.firstError, kZipCorrupt);
+  EXPECT_EQ(result.written, 1);
+  EXPECT_EQ(Tree(made.out), std::set<std::wstring>{L"a.txt"});
+}
+
 TEST(ZipArchive, DataBeforeTheArchiveShiftsEveryOffset) {
   ZipBuilderOptions options;
   options.prefix = std::string(4096, 'M');
