@@ -3,10 +3,10 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "ModulePath.h"
+
 std::wstring GetExeFolder() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  const std::wstring full(path, length < MAX_PATH ? length : 0);
+  const std::wstring full = ModuleFileName();
   const size_t slash = full.rfind(L'\\');
   return slash == std::wstring::npos ? std::wstring() : full.substr(0, slash + 1);
 }

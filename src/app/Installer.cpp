@@ -9,15 +9,17 @@
 #include "InstallRegistration.h"
 #include "InstanceGuard.h"
 #include "Log.h"
+#include "ModulePath.h"
 #include "Product.h"
 #include "Settings.h"
 #include "StartCommand.h"
 
 namespace {
-std::wstring RunningExePath() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return path;
+// Says why nothing was installed, unless the run is silent.
+int Refuse(const std::wstring& command, const wchar_t* text) {
+  LogError(std::wstring(L"install: refused, ") + text);
+  if (command != L"/s") MessageBoxW(nullptr, text, product::kDisplayName, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  return kInstallRefused;
 }
 
 void WriteInitialSettings(const std::wstring& iniPath, const std::wstring& downloadedName) {
@@ -57,17 +59,25 @@ bool IsInstalledCopy(const std::wstring& exeFolder) {
 }
 
 int InstallIfNeeded(const std::wstring& command) {
-  const std::wstring exePath = RunningExePath();
-  if (IsInstalledCopy(FolderOf(exePath))) return 1;
+  const std::wstring exePath = ModuleFileName();
+  // Without our own path there is nothing sound to copy or to name.
+  if (exePath.empty() || FileNameOf(exePath).empty())
+    return Refuse(command, L"无法读取安装程序所在的位置，请把它移到路径较短的文件夹后再运行。");
+  if (IsInstalledCopy(FolderOf(exePath))) return kInstallNotNeeded;
 
   const std::wstring installFolder = PerUserInstallFolder(true);
   const std::wstring target = installFolder + product::kExeName;
-  // An installed copy is never overwritten: it may be running.
-  const bool copied = CopyFileW(exePath.c_str(), target.c_str(), TRUE) != 0;
+  // An installed copy is never overwritten: it may be running. The download
+  // may sit deeper than the short path limit, hence the extended form.
+  const bool copied = CopyFileW(ExtendedLengthPath(exePath).c_str(), ExtendedLengthPath(target).c_str(), TRUE) != 0;
   const DWORD copyError = copied ? 0 : GetLastError();
   LogInfo(L"install: copy of the client " + (copied                            ? std::wstring(L"done")
                                               : copyError == ERROR_FILE_EXISTS ? L"kept, one is installed"
                                                                                : ErrorText(copyError)));
+  const DWORD installed = GetFileAttributesW(ExtendedLengthPath(target).c_str());
+  if (!copied && (installed == INVALID_FILE_ATTRIBUTES || (installed & FILE_ATTRIBUTE_DIRECTORY))) {
+    return Refuse(command, L"无法把程序复制到安装文件夹，安装没有完成。");
+  }
 
   UnistList items;
   CreateShortcut(target, std::wstring(product::kDisplayName) + L".lnk", true, items);
@@ -112,5 +122,5 @@ int InstallIfNeeded(const std::wstring& command) {
   AddUnistItem(items, product::kKey, kUnistProductKey);
   const bool listed = WriteUnistXml(installFolder, items);
   LogInfo(L"install: uninstall list of " + std::to_wstring(items.size()) + L" items " + Outcome(listed));
-  return 0;
+  return kInstalled;
 }

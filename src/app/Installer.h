@@ -9,6 +9,8 @@ std::wstring PerUserInstallFolder(bool create);
 // True when "static.ini" beside the executable exists and says inner=1.
 bool IsInstalledCopy(const std::wstring& exeFolder);
 
-// 1: this is the installed copy, go on. 0: this run installed the client
-// (and launched the installed copy unless told not to); end the process.
+inline constexpr int kInstalled = 0;         // installed (and launched the installed copy unless "/s"): end
+inline constexpr int kInstallNotNeeded = 1;  // this is the installed copy: go on
+inline constexpr int kInstallRefused = 2;    // nothing installed (said why unless "/s"): end with exit code 1
+
 int InstallIfNeeded(const std::wstring& command);

@@ -3,21 +3,26 @@
 #include "AppMessages.h"
 #include "LogText.h"
 
+#include <vector>
+
 namespace {
+// Paths of any length: an install may lie deeper than MAX_PATH.
+constexpr DWORD kLongestPath = 32768;
+
 std::wstring LongPath(const std::wstring& path) {
-  wchar_t longer[MAX_PATH] = {};
-  const DWORD length = GetLongPathNameW(path.c_str(), longer, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? std::wstring(longer, length) : path;
+  std::vector<wchar_t> longer(kLongestPath);
+  const DWORD length = GetLongPathNameW(path.c_str(), longer.data(), kLongestPath);
+  return length > 0 && length < kLongestPath ? std::wstring(longer.data(), length) : path;
 }
 
 std::wstring ProcessImage(DWORD processId) {
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
   if (!process) return {};
-  wchar_t path[MAX_PATH] = {};
-  DWORD length = MAX_PATH;
-  const bool read = QueryFullProcessImageNameW(process, 0, path, &length) != 0;
+  std::vector<wchar_t> path(kLongestPath);
+  DWORD length = kLongestPath;
+  const bool read = QueryFullProcessImageNameW(process, 0, path.data(), &length) != 0;
   CloseHandle(process);
-  return read ? LongPath(std::wstring(path, length)) : std::wstring();
+  return read ? LongPath(std::wstring(path.data(), length)) : std::wstring();
 }
 
 struct Search {

@@ -19,7 +19,11 @@ long long MinutesOf(const std::wstring& text) {
   long long minutes = 0;
   for (; *p >= L'0' && *p <= L'9'; ++p) {
     minutes = minutes * 10 + (*p - L'0');
-    if (minutes * kMsPerMinute > kLongestDelayMs) return kLongestDelayMs / kMsPerMinute + 1;
+    // Past the longest wait the exact count no longer matters, its sign does.
+    if (minutes * kMsPerMinute > kLongestDelayMs) {
+      minutes = kLongestDelayMs / kMsPerMinute + 1;
+      break;
+    }
   }
   return negative ? -minutes : minutes;
 }

@@ -13,6 +13,7 @@
 #include "InstanceGuard.h"
 #include "Installer.h"
 #include "Log.h"
+#include "ModulePath.h"
 #include "MainWndFactory.h"
 #include "Product.h"
 #include "StartCommand.h"
@@ -29,12 +30,6 @@ std::vector<std::wstring> SplitCommandLine() {
     LocalFree(argv);
   }
   return args;
-}
-
-std::wstring RunningExePath() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return std::wstring(path, length < MAX_PATH ? length : 0);
 }
 
 // The install this run belongs to: its own folder for the installed copy
@@ -60,7 +55,7 @@ BOOL CVgZideZer::InitInstance() {
 
   const StartCommand start = ParseStartCommand(m_lpCmdLine, SplitCommandLine());
   m_strCommand = start.command;
-  const std::wstring exePath = RunningExePath();
+  const std::wstring exePath = ModuleFileName();
   const std::wstring installFolder = InstallFolderOfRun(m_strCommand, exePath);
   SetLogFolder(installFolder + L"logs\\");
   LogPreviousCrash();
@@ -68,10 +63,13 @@ BOOL CVgZideZer::InitInstance() {
           std::to_wstring(start.delayMs / 60000) + L" min, install folder " + installFolder);
   if (start.delayMs > 0) Sleep(start.delayMs);
 
-  if (m_strCommand != L"ns" && InstallIfNeeded(m_strCommand) == 0) {
-    LogInfo(L"exit: the installing run is done");
-    ExitInstance();
-    std::exit(0);
+  if (m_strCommand != L"ns") {
+    const int installed = InstallIfNeeded(m_strCommand);
+    if (installed != kInstallNotNeeded) {
+      LogInfo(installed == kInstalled ? L"exit: the installing run is done" : L"exit: the installing run could not install");
+      ExitInstance();
+      std::exit(installed == kInstalled ? 0 : 1);
+    }
   }
 
   const bool hidden = m_strCommand == L"-hh";

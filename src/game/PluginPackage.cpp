@@ -8,12 +8,16 @@ void UnpackPluginPackage(const std::wstring& exeFolder, HMODULE resources) {
   if (GetFileAttributesW((exeFolder + kPluginFileName).c_str()) != INVALID_FILE_ATTRIBUTES) return;
   const std::wstring archive = exeFolder + L"main.zip";
   const bool written = WritePluginResource(archive, resources);
-  const bool extracted = written && ExtractZipToFolder(exeFolder, archive);
+  const ZipExtractResult result = written ? ExtractZipToFolder(exeFolder, archive) : ZipExtractResult{};
   DeleteFileW(archive.c_str());
+  const bool extracted = written && result.complete;
   LogEvent(extracted ? LogLevel::kInfo : LogLevel::kError,
-           std::wstring(L"plugin unpacked: ") + (extracted ? L"done"
-                                                 : written ? L"the archive could not be extracted"
-                                                           : L"the archive could not be written"));
+           std::wstring(L"plugin unpacked: ") +
+               (extracted ? std::wstring(L"done")
+                : written ? L"the archive could not be extracted, " + std::to_wstring(result.written) + L" of " +
+                                std::to_wstring(result.entries) + L" entries written, code " +
+                                std::to_wstring(result.firstError)
+                          : std::wstring(L"the archive could not be written")));
 }
 
 bool WritePluginResource(const std::wstring& path, HMODULE resources) {

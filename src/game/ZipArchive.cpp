@@ -1,12 +1,14 @@
 #include "ZipArchive.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
 
 #include "FolderPath.h"
 #include "Text.h"
+#include "ZipDirectory.h"
 #include "ZipEntryFields.h"
 #include "ZipEntryName.h"
 // unzip.h brings the declarations iowin32.h relies on.
@@ -15,18 +17,34 @@
 
 struct ZipArchiveState {
   unzFile reader = nullptr;
+  HANDLE file = INVALID_HANDLE_VALUE;  // our own view, for the directory and the local headers
+  uint64_t fileSize = 0;
+  ZipCentralDirectory directory;
+  uint64_t outputLeft = UINT64_MAX;
   std::wstring baseFolder;
   int count = 0;
   int currentIndex = 0;  // the entry the reader stands on
   int cachedIndex = -2;
   ZipEntry cached;
   bool cachedEncrypted = false;
+  uint16_t cachedMethod = 0;
   std::vector<char> output;  // allocated on first extraction
   bool busy = false;         // guarded by the registry's lock
+
+  ZipArchiveState() = default;
+  ZipArchiveState(const ZipArchiveState&) = delete;
+  ZipArchiveState& operator=(const ZipArchiveState&) = delete;
+  ~ZipArchiveState() {
+    if (reader) unzClose(reader);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
 };
 
 namespace {
 constexpr unsigned kChunk = 16384;
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflated = 8;
+constexpr uint16_t kUtf8Flag = 0x800;
 
 std::atomic<uint32_t> g_lastResult{kZipOk};
 
@@ -127,8 +145,10 @@ uint32_t ReadEntry(ZipArchiveState& state, int index, ZipEntry& entry) {
                                   static_cast<uLong>(extra.size()), nullptr, 0);
   if (error != UNZ_OK) return FromUnzip(error);
 
-  // Names are taken as UTF-8 whatever the archive's flags say.
-  const std::wstring storedName = Utf8ToWide(std::string_view(name.data(), info.size_filename));
+  const ZipCentralRecord& record = state.directory.records[static_cast<size_t>(index)];
+  // Our directory and minizip's must be the same list, or nothing is trusted.
+  if (record.name != std::string_view(name.data(), info.size_filename)) return kZipCorrupt;
+  const std::wstring storedName = DecodeEntryName(record.name, (record.flags & kUtf8Flag) != 0);
   ZipEntry fresh;
   fresh.index = index;
   fresh.name = SanitizeEntryName(storedName);
@@ -146,6 +166,7 @@ uint32_t ReadEntry(ZipArchiveState& state, int index, ZipEntry& entry) {
   state.cached = fresh;
   state.cachedIndex = index;
   state.cachedEncrypted = (info.flag & 1) != 0;
+  state.cachedMethod = record.method;
   entry = std::move(fresh);
   return kZipOk;
 }
@@ -190,8 +211,34 @@ class TempOutput {
   HANDLE m_file = INVALID_HANDLE_VALUE;
 };
 
-uint32_t ExtractFile(ZipArchiveState& state, const ZipEntry& entry, const std::wstring& name) {
+ZipByteSource SourceOf(const ZipArchiveState& state) {
+  return [file = state.file, fileSize = state.fileSize](uint64_t offset, size_t size, std::string& out) {
+    if (offset > fileSize || size > fileSize - offset || size > 0x7FFFFFFF) return false;
+    out.assign(size, '\0');
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    DWORD got = 0;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+           (size == 0 || (ReadFile(file, out.data(), static_cast<DWORD>(size), &got, nullptr) && got == size));
+  };
+}
+
+uint32_t CheckBeforeWriting(ZipArchiveState& state, int index, const ZipEntry& entry) {
   if (state.cachedEncrypted) return kZipEncrypted;
+  if (state.cachedMethod != kStored && state.cachedMethod != kDeflated) return kZipUnsupportedMethod;
+  switch (CheckZipLocalHeader(SourceOf(state), state.directory, static_cast<size_t>(index))) {
+    case LocalHeaderCheck::kOk: break;
+    case LocalHeaderCheck::kUnreadable: return kZipCorrupt;
+    case LocalHeaderCheck::kNameDiffers:
+    case LocalHeaderCheck::kOverlaps: return kZipInconsistent;
+  }
+  if (entry.uncompressedSize > state.outputLeft) return kZipLimitExceeded;
+  return kZipOk;
+}
+
+uint32_t ExtractFile(ZipArchiveState& state, int index, const ZipEntry& entry, const std::wstring& name) {
+  const uint32_t refused = CheckBeforeWriting(state, index, entry);
+  if (refused != kZipOk) return refused;
   const size_t slash = name.rfind(L'\\');
   const std::wstring folderPart = slash == std::wstring::npos ? std::wstring() : name.substr(0, slash + 1);
   CreateFolderPath(state.baseFolder, folderPart);
@@ -204,6 +251,7 @@ uint32_t ExtractFile(ZipArchiveState& state, const ZipEntry& entry, const std::w
   if (error != UNZ_OK) return FromUnzip(error);
   if (state.output.empty()) state.output.resize(kChunk);
   uint32_t result = kZipOk;
+  uint64_t total = 0;
   for (;;) {
     const int got = unzReadCurrentFile(state.reader, state.output.data(), kChunk);
     if (got < 0) {
@@ -211,6 +259,11 @@ uint32_t ExtractFile(ZipArchiveState& state, const ZipEntry& entry, const std::w
       break;
     }
     if (got == 0) break;
+    total += static_cast<uint64_t>(got);
+    if (total > state.outputLeft) {
+      result = kZipLimitExceeded;
+      break;
+    }
     DWORD written = 0;
     if (!WriteFile(output.File(), state.output.data(), static_cast<DWORD>(got), &written, nullptr) ||
         written != static_cast<DWORD>(got)) {
@@ -224,30 +277,32 @@ uint32_t ExtractFile(ZipArchiveState& state, const ZipEntry& entry, const std::w
   if (result != kZipOk) return result;
 
   SetFileTime(output.File(), &entry.creationTime, &entry.lastAccessTime, &entry.lastWriteTime);
-  return output.MoveTo(state.baseFolder + name, entry.attributes) ? kZipOk : kZipCannotCreate;
+  if (!output.MoveTo(state.baseFolder + name, entry.attributes)) return kZipCannotCreate;
+  state.outputLeft -= total;
+  return kZipOk;
 }
 }  // namespace
 
 uint32_t ZipOpen(const std::wstring& archivePath, HZIPARCHIVE* handle) {
   if (!handle || archivePath.empty()) return Finish(kZipBadArgument);
   *handle = nullptr;
-  {
-    HANDLE probe = CreateFileW(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return Finish(kZipReadFailed);
-    CloseHandle(probe);
-  }
+  auto state = std::make_unique<ZipArchiveState>();
+  state->file = CreateFileW(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  LARGE_INTEGER size = {};
+  if (state->file == INVALID_HANDLE_VALUE || !GetFileSizeEx(state->file, &size)) return Finish(kZipReadFailed);
+  state->fileSize = static_cast<uint64_t>(size.QuadPart);
+  auto directory = ReadZipCentralDirectory(SourceOf(*state), state->fileSize);
+  if (!directory) return Finish(kZipCorrupt);
+  state->directory = std::move(*directory);
+
   zlib_filefunc64_def io;
   fill_win32_filefunc64W(&io);
-  unzFile reader = unzOpen2_64(archivePath.c_str(), &io);
-  if (!reader) return Finish(kZipCorrupt);
+  state->reader = unzOpen2_64(archivePath.c_str(), &io);
   unz_global_info64 global = {};
-  if (unzGetGlobalInfo64(reader, &global) != UNZ_OK || global.number_entry > 0x7FFFFFFF) {
-    unzClose(reader);
+  if (!state->reader || unzGetGlobalInfo64(state->reader, &global) != UNZ_OK ||
+      global.number_entry != state->directory.records.size() || global.number_entry > 0x7FFFFFFF) {
     return Finish(kZipCorrupt);
   }
-
-  auto* state = new ZipArchiveState;
-  state->reader = reader;
   state->count = static_cast<int>(global.number_entry);
   wchar_t current[MAX_PATH] = {};
   const DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
@@ -255,9 +310,9 @@ uint32_t ZipOpen(const std::wstring& archivePath, HZIPARCHIVE* handle) {
   if (!state->baseFolder.empty() && state->baseFolder.back() != L'\\') state->baseFolder += L'\\';
   {
     std::lock_guard<std::mutex> guard(RegistryLock());
-    Registry().insert(state);
+    Registry().insert(state.get());
   }
-  *handle = state;
+  *handle = state.release();
   return Finish(kZipOk);
 }
 
@@ -297,7 +352,14 @@ uint32_t ZipExtractEntry(HZIPARCHIVE handle, int index, const std::wstring& name
     CreateFolderPath(handle->baseFolder, safeName);
     return Finish(kZipOk);
   }
-  return Finish(ExtractFile(*handle, entry, safeName));
+  return Finish(ExtractFile(*handle, index, entry, safeName));
+}
+
+uint32_t ZipSetOutputLimit(HZIPARCHIVE handle, uint64_t bytes) {
+  Use use(handle);
+  if (use.Result() != kZipOk) return Finish(use.Result());
+  handle->outputLeft = bytes;
+  return Finish(kZipOk);
 }
 
 uint32_t ZipClose(HZIPARCHIVE handle) {
@@ -308,7 +370,6 @@ uint32_t ZipClose(HZIPARCHIVE handle) {
     if (handle->busy) return Finish(kZipBusy);
     Registry().erase(handle);
   }
-  unzClose(handle->reader);
   delete handle;
   return Finish(kZipOk);
 }

@@ -16,6 +16,9 @@ enum ZipResult : uint32_t {
   kZipCorrupt = 0x700,            // archive structure unreadable
   kZipReadFailed = 0x800,
   kZipEncrypted = 0x1000,
+  kZipUnsupportedMethod = 0x2000,  // neither stored nor deflated
+  kZipInconsistent = 0x4000,       // local header names another file, or the entry's data overlaps another's
+  kZipLimitExceeded = 0x8000,      // more output than the caller allows
   kZipBadArgument = 0x10000,      // null handle, index out of range, unusable name
   kZipWrongHandle = 0x80000,      // not an open archive of this layer
   kZipBusy = 0x1000000,           // another call on the same handle is running
@@ -26,7 +29,7 @@ enum ZipResult : uint32_t {
 // it holds the number of entries.
 struct ZipEntry {
   int index = 0;
-  std::wstring name;  // decoded from UTF-8 and made safe (see SanitizeEntryName)
+  std::wstring name;  // decoded (see DecodeEntryName) and made safe (see SanitizeEntryName)
   DWORD attributes = 0;
   FILETIME creationTime = {};
   FILETIME lastAccessTime = {};
@@ -49,6 +52,12 @@ uint32_t ZipGetEntry(HZIPARCHIVE handle, int index, ZipEntry* entry);
 // target, gets the entry's times and attributes, and replaces the target
 // only when it is complete, so a damaged entry leaves an existing file
 // untouched.
+// Only stored and deflated entries are written; an entry whose local header
+// does not match the directory, or whose data overlaps another entry's, is
+// refused.
 uint32_t ZipExtractEntry(HZIPARCHIVE handle, int index, const std::wstring& name);
+// The files extracted from now on may write at most `bytes` altogether (no
+// limit at first); an entry that would go past it is refused whole.
+uint32_t ZipSetOutputLimit(HZIPARCHIVE handle, uint64_t bytes);
 uint32_t ZipClose(HZIPARCHIVE handle);
 uint32_t ZipLastResult();

@@ -9,6 +9,7 @@
 #include "FileNames.h"
 #include "GameWindowSeam.h"
 #include "InstanceGuard.h"
+#include "ModulePath.h"
 #include "PluginPackage.h"
 #include "WebDlg.h"
 #include "Settings.h"
@@ -31,9 +32,7 @@ CMainWnd::~CMainWnd() {
 }
 
 int CMainWnd::OnCreate() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  m_strExePath = path;
+  m_strExePath = ModuleFileName();
   m_strExeDir = FolderOf(m_strExePath);
 
   m_hIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN), IMAGE_ICON, 0, 0,

@@ -101,6 +101,7 @@ class Started {
   Started& operator=(const Started&) = delete;
 
   bool Ok() const { return m_info.hProcess != nullptr; }
+  HANDLE Process() const { return m_info.hProcess; }
   DWORD Id() const { return m_info.dwProcessId; }
   bool Running() const { return m_info.hProcess && WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT; }
   // The exit code once it has ended within the time; STILL_ACTIVE otherwise.
@@ -198,6 +199,30 @@ void CreateKey(const std::wstring& key) {
     RegSetValueExW(created, L"left", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
     RegCloseKey(created);
   }
+}
+
+// Runs the installed uninstaller as "/finish <handle> /S", the handle being
+// `process` inherited (or 0); its exit code.
+DWORD RunFinishWith(HANDLE process) {
+  HANDLE inherited = nullptr;
+  if (process && !DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &inherited,
+                                  SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
+    return STILL_ACTIVE;
+  }
+  const std::wstring exe = InstallFolder() + L"unists.exe";
+  std::wstring commandLine =
+      L"\"" + exe + L"\" /finish " + std::to_wstring(reinterpret_cast<std::uintptr_t>(inherited)) + L" /S";
+  STARTUPINFOW startup{sizeof(startup)};
+  PROCESS_INFORMATION started{};
+  DWORD code = STILL_ACTIVE;
+  if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &started)) {
+    if (WaitForSingleObject(started.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(started.hProcess, &code);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+  }
+  if (inherited) CloseHandle(inherited);
+  return code;
 }
 
 class Uninstall : public ::testing::Test {
@@ -470,4 +495,48 @@ TEST_F(Uninstall, StartAtBootGoesOnlyWhenItStartsThisInstall) {
       EXPECT_EQ(left.Text(), command);
     }
   }
+}
+
+TEST_F(Uninstall, FinishActsOnlyForThisInstallsRunningUninstaller) {
+  // Another uninstaller, waiting at its question outside the install.
+  TempFolder elsewhere;
+  ASSERT_TRUE(CopyFileW(Uninstaller().c_str(), (elsewhere / L"unists.exe").c_str(), FALSE));
+  Started stranger(elsewhere / L"unists.exe", L"");
+  ASSERT_TRUE(stranger.Ok());
+  ASSERT_TRUE(stranger.Running());
+  // This install's uninstaller, already ended.
+  Started ended(Uninstaller(), L"/finish 0 /S");
+  ASSERT_TRUE(ended.Ok());
+  ASSERT_EQ(ended.ExitCode(), 2u);
+
+  struct Case {
+    const char* what;
+    HANDLE process;
+  };
+  const Case cases[] = {
+      {"no handle", nullptr},
+      {"a live process running another program", GetCurrentProcess()},
+      {"a live uninstaller outside the install", stranger.Process()},
+      {"this install's uninstaller, no longer running", ended.Process()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunFinishWith(c.process), 2u) << c.what;
+    ExpectInstallIntact();
+  }
+}
+
+TEST_F(Uninstall, EntryOfAnotherInstallStays) {
+  // The entry now starts someone else's uninstaller: it is theirs to remove.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  const std::wstring other = L"\"C:\\Program Files\\Other\\unists.exe\"";
+  RegSetValueExW(key, L"UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()),
+                 static_cast<DWORD>((other.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+
+  EXPECT_EQ(RunUninstaller(L"/S"), 3u);
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, kUninstallKey));
+  EXPECT_EQ(ReadRegistryValue(HKEY_CURRENT_USER, kUninstallKey, L"UninstallString").Text(), other);
+  EXPECT_FALSE(Exists(InstallFolder()));
+  EXPECT_FALSE(Exists(MenuLink()));
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "Dialog.h"
+#include "ModulePath.h"
+#include "Text.h"
 #include "WinApp.h"
 #include "Wnd.h"
 #include "resource.h"
@@ -207,4 +210,22 @@ TEST(Framework, DestroyingTheMainWindowEndsTheLoopWithCodeZero) {
   EXPECT_EQ(app.Main(GetModuleHandleW(nullptr), L""), 0);
   EXPECT_EQ(app.m_pMainWnd, nullptr);
   EXPECT_EQ(app.window.m_hWnd, nullptr);
+}
+
+TEST(ModulePath, ExtendedFormOnlyForFullPlainPaths) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"C:\\dl\\12345_678.exe", L"\\\\?\\C:\\dl\\12345_678.exe"},
+      {L"\\\\server\\share\\dl\\a.exe", L"\\\\?\\UNC\\server\\share\\dl\\a.exe"},
+      // Already extended, a device, relative or drive-relative: as it is.
+      {L"\\\\?\\C:\\dl\\a.exe", L"\\\\?\\C:\\dl\\a.exe"},
+      {L"\\\\.\\C:\\a.exe", L"\\\\.\\C:\\a.exe"},
+      {L"dl\\a.exe", L"dl\\a.exe"},
+      {L"C:a.exe", L"C:a.exe"},
+      // The prefix would stop "." and ".." from being resolved.
+      {L"C:\\dl\\..\\a.exe", L"C:\\dl\\..\\a.exe"},
+      {L"C:\\.\\a.exe", L"C:\\.\\a.exe"},
+      {L"C:/dl/a.exe", L"C:/dl/a.exe"},
+      {L"", L""},
+  };
+  for (const auto& [path, extended] : cases) EXPECT_EQ(ExtendedLengthPath(path), extended) << WideToUtf8(path);
 }

@@ -106,16 +106,47 @@ TEST_F(SettingsStore, SaveWritesPolicyAndBossKey) {
   EXPECT_EQ(Read(L"hotkey"), L"262265");
 }
 
-TEST_F(SettingsStore, EmptyPathReadsDefaultsAndWritesNothing) {
+TEST_F(SettingsStore, EmptyPathReadsDefaultsAndWritesNowhere) {
+  // An empty name would reach the profile functions as a relative or a
+  // default file: the current folder or the Windows folder's win.ini.
+  wchar_t windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  const std::wstring winIni = std::wstring(windows) + L"\\win.ini";
+  const std::string winIniBefore = ReadFileBytes(winIni);
+  wchar_t current[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, current);
+  ASSERT_TRUE(SetCurrentDirectoryW(folder.Path().c_str()));
+
   const ClientSettings s = LoadSettings(L"");
+  ClientSettings changed = s;
+  changed.closeType = 2;
+  changed.hotName = L"F9";
+  SaveSettings(L"", changed);
+  WriteIniInt(L"", L"nYear", 2026);
+  WriteFirstRunDate(L"", SYSTEMTIME{2026, 12, 0, 3});
+  WriteRegisteredFlag(L"");
+  const bool missing = IsFirstRunDateMissing(L"");
+  SetCurrentDirectoryW(current);
+
+  // Not the defaults a file would give: those of "no settings file".
   EXPECT_EQ(s.closeType, -1);
   EXPECT_EQ(s.autoStart, -1);
   EXPECT_EQ(s.hotName, L"");
-  EXPECT_EQ(s.hotKey, kNoHotKey);  // the empty path reads as an empty "hotkey"
-  SaveSettings(L"", s);
-  WriteIniInt(L"", L"nYear", 2026);
-  EXPECT_FALSE(IsFirstRunDateMissing(L""));
-  EXPECT_FALSE(FileExists(ini));
+  EXPECT_EQ(s.hotKey, kNoHotKey);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(ReadIniString(L"", L"hotName", L"fallback"), L"");
+  EXPECT_EQ(ReadIniInt(L"", L"CloseType", 7), 7);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder / L"*").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  std::wstring written;
+  do {
+    if (wcscmp(found.cFileName, L".") && wcscmp(found.cFileName, L"..")) written += found.cFileName;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  EXPECT_EQ(written, L"");
+  EXPECT_EQ(ReadFileBytes(winIni), winIniBefore);
+  EXPECT_EQ(IniValue(winIni, L"qe", L"CloseType"), L"<absent>");
 }
 
 TEST_F(SettingsStore, FirstRunDateIsWrittenOnce) {

@@ -23,6 +23,11 @@ TEST(StartCommand, TwoArgumentsMeanADelayedStart) {
       {L"ns 3x", {L"qe.exe", L"ns", L"3x"}, L"ns", 180000},  // read up to the first non-digit
       {L"ns -1", {L"qe.exe", L"ns", L"-1"}, L"ns", 0},     // never a weeks-long wait
       {L"ns 99999999999", {L"qe.exe", L"ns", L"99999999999"}, L"ns", 0xFFFFFFFEul},
+      {L"ns 71583", {L"qe.exe", L"ns", L"71583"}, L"ns", 0xFFFFFFFEul},  // just past the longest wait
+      {L"ns 71582", {L"qe.exe", L"ns", L"71582"}, L"ns", 4294920000ul},  // just below it
+      // Beyond the longest wait a negative count is still negative.
+      {L"ns -71583", {L"qe.exe", L"ns", L"-71583"}, L"ns", 0},
+      {L"ns -99999999999", {L"qe.exe", L"ns", L"-99999999999"}, L"ns", 0},
       {L" -hh ", {L"qe.exe", L"-hh"}, L"-hh", 0},           // one argument: the trimmed tail
       {L"a b c", {L"qe.exe", L"a", L"b", L"c"}, L"a b c", 0},
       {L"", {L"qe.exe"}, L"", 0},

@@ -12,6 +12,7 @@
 
 #include "TempFolder.h"
 #include "Text.h"
+#include "ZipBuilder.h"
 #include "ZipExtract.h"
 
 namespace {
@@ -89,7 +90,11 @@ std::vector<ZipEntry> Entries(HZIPARCHIVE archive) {
 TEST(ZipArchive, ExtractsAnInfoZipArchiveWithFoldersModesAndUtTimes) {
   TempFolder temp;
   const std::wstring out = temp / L"out\\deep\\";  // created with its parents
-  ASSERT_TRUE(ExtractZipToFolder(out, Fixture(L"infozip.zip")));
+  const ZipExtractResult result = ExtractZipToFolder(out, Fixture(L"infozip.zip"));
+  EXPECT_TRUE(result.complete);
+  EXPECT_EQ(result.entries, 7);
+  EXPECT_EQ(result.written, 7);
+  EXPECT_EQ(result.firstError, kZipOk);
 
   EXPECT_EQ(Tree(out), (std::set<std::wstring>{L"a.txt", L"sub", L"sub\\b.bin", L"sub\\deeper",
                                                 L"sub\\deeper\\c.txt", L"empty", L"名字.txt"}));
@@ -141,7 +146,7 @@ TEST(ZipArchive, EntryRecordsInAnyOrder) {
 
 TEST(ZipArchive, DosAttributesAndTimesFromAPythonArchive) {
   TempFolder temp;
-  ASSERT_TRUE(ExtractZipToFolder(temp.Path(), Fixture(L"pyzip.zip")));
+  ASSERT_TRUE(ExtractZipToFolder(temp.Path(), Fixture(L"pyzip.zip")).complete);
   EXPECT_TRUE(FolderExists(temp / L"dos"));
 
   const FileFacts readOnly = Facts(temp / L"dos\\readonly.txt");
@@ -178,14 +183,19 @@ TEST(ZipArchive, NoEntryLeavesTheTargetFolder) {
   wchar_t current[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, current);
   SetCurrentDirectoryW(temp.Path().c_str());  // a name taken as relative to it would show
-  const bool walked = ExtractZipToFolder(out, Fixture(L"traversal.zip"));
+  const ZipExtractResult result = ExtractZipToFolder(out, Fixture(L"traversal.zip"));
   SetCurrentDirectoryW(current);
-  ASSERT_TRUE(walked);
+  // The names that cannot be made safe are skipped, and the result says so.
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(result.entries, 24);
+  EXPECT_EQ(result.written, 17);
+  EXPECT_EQ(result.firstError, kZipBadArgument);
 
   std::set<std::wstring> expected = {L"t1.txt",  L"t2.txt",  L"a",      L"a\\t3.txt", L"t4.txt",  L"t5.txt",
                                      L"t6.txt",  L"t7.txt",  L"t8.txt", L"t9.txt",    L"x",       L"x\\t10.txt",
                                      L"t11.txt", L"sub",     L"sub\\t12.txt",         L"t13.txt", L"t14.txt",
-                                     L"x\\y",    L"x\\y\\t15.txt"};
+                                     L"x\\y",    L"x\\y\\t15.txt",       L"x\\y\\t16.txt", L"z",
+                                     L"z\\t..17.txt"};
   EXPECT_EQ(Tree(out), expected);
   EXPECT_EQ(ReadFileBytes(out + L"t6.txt"), "\\\\server\\share\\t6.txt");
   EXPECT_EQ(ReadFileBytes(out + L"a\\t3.txt"), "a\\..\\..\\t3.txt");
@@ -205,7 +215,9 @@ TEST(ZipArchive, DamagedArchivesGiveTheirCodeAndLoseNothing) {
   EXPECT_EQ(ZipOpen(Fixture(L"truncated.zip"), &archive), kZipCorrupt);
   EXPECT_EQ(archive, nullptr);
   EXPECT_EQ(ZipLastResult(), kZipCorrupt);
-  EXPECT_FALSE(ExtractZipToFolder(temp / L"truncated\\", Fixture(L"truncated.zip")));
+  const ZipExtractResult truncated = ExtractZipToFolder(temp / L"truncated\\", Fixture(L"truncated.zip"));
+  EXPECT_FALSE(truncated.complete);
+  EXPECT_EQ(truncated.firstError, kZipCorrupt);
   EXPECT_TRUE(Tree(temp / L"truncated\\").empty());
 
   // Bad deflate data, and a stored entry whose bytes do not match their checksum:
@@ -264,4 +276,156 @@ TEST(ZipArchive, BadArgumentsAndHandles) {
   int notAnArchive = 0;
   EXPECT_EQ(ZipClose(reinterpret_cast<HZIPARCHIVE>(&notAnArchive)), kZipWrongHandle);
   EXPECT_EQ(ZipLastResult(), kZipWrongHandle);
+}
+
+namespace {
+// Writes an archive made in the test and extracts it into a fresh folder.
+struct MadeArchive {
+  TempFolder temp;
+  std::wstring archive = temp / L"made.zip";
+  std::wstring out = temp / L"out\\";
+  explicit MadeArchive(const std::string& bytes) { EXPECT_TRUE(WriteFileBytes(archive, bytes)); }
+};
+}  // namespace
+
+TEST(ZipArchive, ArchivesNoToolWouldWrite) {
+  struct Case {
+    const char* what;
+    std::vector<ZipBuilderEntry> entries;
+    std::vector<uint32_t> codes;  // of ZipExtractEntry, entry by entry
+    std::set<std::wstring> tree;
+  };
+  ZipBuilderEntry differing{"good.txt", "looks fine"};
+  differing.localName = "evil.txt";
+  ZipBuilderEntry bzip2{"packed.bin", "BZh91AY&SY raw bzip2 stream"};
+  bzip2.method = 12;
+  ZipBuilderEntry shared{"second.txt", "first's bytes"};
+  shared.headerOf = 0;
+  // The first entry claims its data runs into the second's header.
+  ZipBuilderEntry reaching{"long.txt", "short"};
+  reaching.compressedSize = 20;
+  ZipBuilderEntry utf8{"\xE5\x90\x8D.txt", "flagged"};
+  utf8.flags = 0x800;
+  const Case cases[] = {
+      {"a bzip2 entry is refused, not written raw",
+       {bzip2, {"plain.txt", "plain"}},
+       {kZipUnsupportedMethod, kZipOk},
+       {L"plain.txt"}},
+      {"an unflagged name is code page 437, a flagged one UTF-8",
+       {{"filename_with_\x91o\x86.txt", "cp437"}, utf8},
+       {kZipOk, kZipOk},
+       {L"filename_with_\u00E6o\u00E5.txt", L"\u540D.txt"}},
+      {"two directory records on one local header",
+       {{"first.txt", "first's bytes"}, shared},
+       {kZipInconsistent, kZipInconsistent},
+       {}},
+      {"data that runs into the next entry",
+       {reaching, {"next.txt", "next"}},
+       {kZipInconsistent, kZipInconsistent},
+       {}},
+      {"a local header that names another file",
+       {differing, {"other.txt", "other"}},
+       {kZipInconsistent, kZipOk},
+       {L"other.txt"}},
+      {"a drive followed by separators, and trailing dots",
+       {{"C://foo/bar", "drive"}, {"../../foo../../ba..r", "dots"}},
+       {kZipOk, kZipOk},
+       {L"foo", L"foo\\bar", L"foo\\ba..r"}},
+  };
+  for (const Case& c : cases) {
+    MadeArchive made(BuildZip(c.entries));
+    HZIPARCHIVE archive = nullptr;
+    ASSERT_EQ(ZipOpen(made.archive, &archive), kZipOk) << c.what;
+    ASSERT_TRUE(CreateDirectoryW(made.out.c_str(), nullptr));
+    ASSERT_EQ(ZipSetBaseFolder(archive, made.out), kZipOk);
+    std::vector<uint32_t> codes;
+    for (const ZipEntry& entry : Entries(archive)) codes.push_back(ZipExtractEntry(archive, entry.index, entry.name));
+    EXPECT_EQ(ZipClose(archive), kZipOk);
+    EXPECT_EQ(codes, c.codes) << c.what;
+    EXPECT_EQ(Tree(made.out), c.tree) << c.what;
+
+    // The whole-archive call tells whether everything was written.
+    MadeArchive again(BuildZip(c.entries));
+    const ZipExtractResult result = ExtractZipToFolder(again.out, again.archive);
+    const bool allOk = std::all_of(c.codes.begin(), c.codes.end(), [](uint32_t code) { return code == kZipOk; });
+    EXPECT_EQ(result.complete, allOk) << c.what;
+    EXPECT_EQ(Tree(again.out), c.tree) << c.what;
+  }
+}
+
+TEST(ZipArchive, DirectoryClaimingMoreEntriesThanItHoldsIsRefusedAtOnce) {
+  ZipBuilderOptions options;
+  options.zip64Count = 0x7FFFFFFF;
+  MadeArchive made(BuildZip({{"one.txt", "one"}}, options));
+  const ULONGLONG start = GetTickCount64();
+  HZIPARCHIVE archive = nullptr;
+  EXPECT_EQ(ZipOpen(made.archive, &archive), kZipCorrupt);
+  const ZipExtractResult result = ExtractZipToFolder(made.out, made.archive);
+  EXPECT_LT(GetTickCount64() - start, 5000u);
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(result.firstError, kZipCorrupt);
+  EXPECT_TRUE(Tree(made.out).empty());
+}
+
+TEST(ZipArchive, ExtractionStopsWhereTheArchiveCannotBeRead) {
+  ZipBuilderEntry lost{"b.txt", "second"};
+  lost.headerAt = 0x7FFFFFF0;  // far past the end of the file
+  MadeArchive made(BuildZip({{"a.txt", "first"}, lost, {"c.txt", "third"}}));
+  const ZipExtractResult result = ExtractZipToFolder(made.out, made.archive);
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(result.firstError, kZipCorrupt);
+  EXPECT_EQ(result.written, 1);
+  EXPECT_EQ(Tree(made.out), std::set<std::wstring>{L"a.txt"});
+}
+
+TEST(ZipArchive, DataBeforeTheArchiveShiftsEveryOffset) {
+  ZipBuilderOptions options;
+  options.prefix = std::string(4096, 'M');
+  MadeArchive made(BuildZip({{"a.txt", "first"}, {"sub/b.txt", "second"}}, options));
+  const ZipExtractResult result = ExtractZipToFolder(made.out, made.archive);
+  EXPECT_TRUE(result.complete);
+  EXPECT_EQ(ReadFileBytes(made.out + L"a.txt"), "first");
+  EXPECT_EQ(ReadFileBytes(made.out + L"sub\\b.txt"), "second");
+}
+
+TEST(ZipArchive, LimitsStopExtractionCleanly) {
+  const std::string kilobyte(1000, 'k');
+  const std::vector<ZipBuilderEntry> three = {{"a.bin", kilobyte}, {"b.bin", kilobyte}, {"c.bin", kilobyte}};
+  struct Case {
+    const char* what;
+    ZipExtractLimits limits;
+    std::set<std::wstring> tree;
+    uint32_t firstError;
+  };
+  const Case cases[] = {
+      {"within both", {3, 3000}, {L"a.bin", L"b.bin", L"c.bin"}, kZipOk},
+      {"one entry too many: nothing is written", {2, 3000}, {}, kZipLimitExceeded},
+      {"the size runs out at the second entry: it and the rest are not written", {3, 1999}, {L"a.bin"},
+       kZipLimitExceeded},
+  };
+  for (const Case& c : cases) {
+    MadeArchive made(BuildZip(three));
+    const ZipExtractResult result = ExtractZipToFolder(made.out, made.archive, c.limits);
+    EXPECT_EQ(result.firstError, c.firstError) << c.what;
+    EXPECT_EQ(result.complete, c.firstError == kZipOk) << c.what;
+    EXPECT_EQ(Tree(made.out), c.tree) << c.what;
+  }
+
+  // The defaults: 65,536 entries at most, 64 MiB at most. The bomb's
+  // directory says what it inflates to; the lying one claims less.
+  std::vector<ZipBuilderEntry> many(65537, ZipBuilderEntry{"", ""});
+  for (size_t i = 0; i < many.size(); ++i) many[i].name = std::to_string(i);
+  ZipBuilderOptions zip64;  // the plain end record counts to 65,535 only
+  zip64.zip64Count = many.size();
+  MadeArchive crowded(BuildZip(many, zip64));
+  EXPECT_EQ(ExtractZipToFolder(crowded.out, crowded.archive).firstError, kZipLimitExceeded);
+  EXPECT_TRUE(Tree(crowded.out).empty());
+  for (const wchar_t* bomb : {L"bomb.zip", L"bomb_lies.zip"}) {
+    TempFolder temp;
+    const ZipExtractResult result = ExtractZipToFolder(temp.Path(), Fixture(bomb));
+    EXPECT_EQ(result.firstError, std::wstring(bomb) == L"bomb.zip" ? kZipLimitExceeded : kZipInflateFailed)
+        << WideToUtf8(bomb);
+    EXPECT_EQ(result.written, 1) << WideToUtf8(bomb);  // the small entry before it
+    EXPECT_EQ(Tree(temp.Path()), std::set<std::wstring>{L"small.txt"}) << WideToUtf8(bomb);
+  }
 }

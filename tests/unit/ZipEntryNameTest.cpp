@@ -47,6 +47,16 @@ TEST(ZipEntryName, KeepsEveryEntryInsideTheTargetFolder) {
       {L"\\\\?\\C:\\x", L"x"},
       {L"\\\\?\\UNC\\server\\share\\x", L"x"},
       {L"\\\\.\\C:\\x", L"x"},
+      // After a drive comes a path on it, not a server.
+      {L"C://foo/bar", L"foo\\bar"},
+      {L"C:\\\\server\\share\\x", L"server\\share\\x"},
+      {L"C:C:/x", L"x"},
+      // Trailing dots and spaces go from every component, as Windows drops them.
+      {L"../../foo../../ba..r", L"foo\\ba..r"},
+      {L"foo. . /x", L"foo\\x"},
+      {L"a.txt.", L"a.txt"},
+      {L"sub../", L"sub"},
+      {L" lead", L" lead"},
       // Nothing left, or not a name Windows can hold: skipped.
       {L"", L""},
       {L"..", L""},
@@ -69,10 +79,31 @@ TEST(ZipEntryName, KeepsEveryEntryInsideTheTargetFolder) {
       {L"aux .txt", L""},
       {L"COM10", L"COM10"},
       {L"console.txt", L"console.txt"},
+      {L"nul.", L""},
+      {L"con .", L""},
   };
   for (const Case& c : cases) {
     const std::wstring once = SanitizeEntryName(c.stored);
     EXPECT_EQ(once, c.expected) << Show(c.stored);
     EXPECT_EQ(SanitizeEntryName(once), once) << "not stable: " << Show(c.stored);
   }
+}
+
+TEST(ZipEntryName, StoredNamesAreUtf8OnlyWhenFlagged) {
+  struct Case {
+    std::string stored;
+    bool utf8;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {"plain/a.txt", false, L"plain/a.txt"},
+      {"plain/a.txt", true, L"plain/a.txt"},
+      // "filename_with_\u00E6o\u00E5.txt" as code page 437 stores it.
+      {"filename_with_\x91o\x86.txt", false, L"filename_with_\u00E6o\u00E5.txt"},
+      {"\x80\xE1\xFF", false, L"\u00C7\u00DF\u00A0"},
+      {"\xE5\x90\x8D", true, L"\u540D"},
+      // The same bytes unflagged are three code page 437 characters, not one.
+      {"\xE5\x90\x8D", false, L"\u03C3\u00C9\u00EC"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeEntryName(c.stored, c.utf8), c.expected) << c.stored;
 }

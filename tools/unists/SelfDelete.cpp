@@ -6,19 +6,20 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "ModulePath.h"
 
 namespace {
-std::wstring OwnPath() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
-}
-
 std::wstring TempFolderPath() {
   wchar_t path[MAX_PATH + 1] = {};
   const DWORD length = GetTempPathW(MAX_PATH + 1, path);
   return length > 0 && length <= MAX_PATH ? std::wstring(path, length) : std::wstring();
 }
+
+constexpr DWORD kCheckWaitMs = 10000;
+
+// Set by the copy once it has looked at the original: until then the
+// original stays alive, since the copy acts only for a live uninstaller.
+std::wstring CheckedEventName(DWORD originalId) { return L"qe-unists-checked-" + std::to_wstring(originalId); }
 
 // A fresh copy of this program in %TEMP%; "" when none could be made.
 std::wstring CopyIntoTemp(const std::wstring& self, const std::wstring& temp) {
@@ -34,7 +35,7 @@ std::wstring CopyIntoTemp(const std::wstring& self, const std::wstring& temp) {
 }  // namespace
 
 bool StartFinisher(bool silent) {
-  const std::wstring self = OwnPath();
+  const std::wstring self = ModuleFileName();
   const std::wstring temp = TempFolderPath();
   if (self.empty() || temp.empty()) return false;
   const std::wstring copy = CopyIntoTemp(self, temp);
@@ -48,8 +49,9 @@ bool StartFinisher(bool silent) {
     return false;
   }
   HANDLE original = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &original, SYNCHRONIZE, TRUE,
-                       0)) {
+  // The copy checks whose handle it was given before it removes anything.
+  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &original,
+                       SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
     CloseHandle(deleteOnClose);
     return false;
   }
@@ -67,6 +69,7 @@ bool StartFinisher(bool silent) {
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = listReady ? sizeof(startup) : sizeof(startup.StartupInfo);
   startup.lpAttributeList = listReady ? list : nullptr;
+  HANDLE checked = CreateEventW(nullptr, TRUE, FALSE, CheckedEventName(GetCurrentProcessId()).c_str());
   PROCESS_INFORMATION started{};
   // The copy works from %TEMP%, so no working folder holds the install folder.
   const bool ok = CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
@@ -75,10 +78,24 @@ bool StartFinisher(bool silent) {
   if (listReady) DeleteProcThreadAttributeList(list);
   CloseHandle(original);
   CloseHandle(deleteOnClose);  // the copy holds the other one; a copy that never started is deleted now
+  if (ok && checked) {
+    HANDLE either[] = {checked, started.hProcess};
+    WaitForMultipleObjects(2, either, FALSE, kCheckWaitMs);
+  }
+  if (checked) CloseHandle(checked);
   if (!ok) return false;
   CloseHandle(started.hThread);
   CloseHandle(started.hProcess);
   return true;
+}
+
+void ReportOriginalChecked(std::uintptr_t original) {
+  const DWORD originalId = original ? GetProcessId(reinterpret_cast<HANDLE>(original)) : 0;
+  if (!originalId) return;
+  if (HANDLE checked = OpenEventW(EVENT_MODIFY_STATE, FALSE, CheckedEventName(originalId).c_str())) {
+    SetEvent(checked);
+    CloseHandle(checked);
+  }
 }
 
 void WaitForOriginal(std::uintptr_t original) {

@@ -10,8 +10,12 @@
 // copy's file once the copy has ended.
 
 // Starts the copy with "/finish <handle of this process>" (and "/S" when
-// silent); false when it could not be started (nothing is left in %TEMP%).
+// silent) and waits (a few seconds at most) until the copy has checked that
+// handle; false when it could not be started (nothing is left in %TEMP%).
 bool StartFinisher(bool silent);
+
+// In the copy: tells the original that it has been looked at, so it may end.
+void ReportOriginalChecked(std::uintptr_t original);
 
 // In the copy: waits until the original process has ended.
 void WaitForOriginal(std::uintptr_t original);

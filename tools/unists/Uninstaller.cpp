@@ -8,6 +8,7 @@
 
 #include "BootCommand.h"
 #include "ClientShutdown.h"
+#include "ModulePath.h"
 #include "Product.h"
 #include "Removal.h"
 #include "SelfDelete.h"
@@ -37,9 +38,8 @@ std::wstring SpecialFolder(int csidl) {
 }
 
 std::wstring OwnExe() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? LongForm(std::wstring(path, length)) : std::wstring();
+  const std::wstring path = ModuleFileName();
+  return path.empty() ? path : LongForm(path);
 }
 
 std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
@@ -117,6 +117,19 @@ std::wstring Describe(const Step& step) {
   return registry ? L"HKEY_CURRENT_USER\\" + step.target : step.target;
 }
 
+// `handle` is a live process whose program is `exe`.
+bool IsRunningProgram(std::uintptr_t handle, const std::wstring& exe) {
+  const auto process = reinterpret_cast<HANDLE>(handle);
+  if (!process || WaitForSingleObject(process, 0) != WAIT_TIMEOUT) return false;
+  std::wstring image(32768, L'\0');
+  DWORD size = static_cast<DWORD>(image.size());
+  if (!QueryFullProcessImageNameW(process, 0, image.data(), &size)) return false;
+  image.resize(size);
+  const auto running = CanonicalPath(LongForm(image));
+  const auto expected = CanonicalPath(LongForm(exe));
+  return running && expected && SameName(*running, *expected);
+}
+
 void ChangeToTempFolder() {
   wchar_t temp[MAX_PATH + 1] = {};
   if (GetTempPathW(MAX_PATH + 1, temp)) SetCurrentDirectoryW(temp);
@@ -179,7 +192,6 @@ int RunUninstaller(const UninstallerArguments& arguments) {
 }
 
 int RunFinisher(const UninstallerArguments& arguments) {
-  WaitForOriginal(arguments.original);
   wchar_t appDataText[MAX_PATH] = {};
   const std::wstring appData =
       SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appDataText))
@@ -187,6 +199,12 @@ int RunFinisher(const UninstallerArguments& arguments) {
           : std::wstring();
   const auto install = InstallFolderFor(appData);
   if (!install) return kNotAnInstall;
+  // The folder is already empty of the list by now, so only the handle can
+  // prove that this install's uninstaller asked for this.
+  const bool fromOurUninstaller = IsRunningProgram(arguments.original, *install + L"\\" + product::kUninstallerName);
+  ReportOriginalChecked(arguments.original);
+  if (!fromOurUninstaller) return kNotAnInstall;
+  WaitForOriginal(arguments.original);
   const std::wstring anchor = *CanonicalPath(appData);
 
   // The original's file may stay locked a moment after it has ended.
