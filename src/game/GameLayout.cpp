@@ -126,7 +126,9 @@ UINT SysCommandForHit(LRESULT hit) {
 std::optional<std::wstring> LoadGameTarget(const std::wstring& url) {
   if (url.find(L"client://loadgame") == std::wstring::npos) return std::nullopt;
   const size_t http = url.find(L"http:");
-  return http == std::wstring::npos ? url : url.substr(http);
+  // Navigating to the same address again would bring it back here, for ever.
+  if (http == std::wstring::npos) return std::nullopt;
+  return url.substr(http);
 }
 
 std::wstring GameTitleText(const std::wstring& serverName) {

@@ -53,8 +53,7 @@ const wchar_t* CursorForHit(LRESULT hit);
 UINT SysCommandForHit(LRESULT hit);
 
 // A navigation to "client://loadgame..." loads the address that follows it
-// from "http:" on (the whole URL when it holds no "http:"); other URLs
-// need nothing.
+// from "http:" on; without one, and for other URLs, nothing is loaded.
 std::optional<std::wstring> LoadGameTarget(const std::wstring& url);
 
 // The title-bar text: the product and the server, or nothing at all for an
@@ -66,7 +65,10 @@ std::wstring GameTitleText(const std::wstring& serverName);
 int SpinnerCell(long tick);
 // Whether the spinner has just finished a round (the next cell would be 1).
 bool SpinnerRoundEnds(long tick);
-// Which cell of the trial-button strip a tick shows: ten per round, the
-// tenth lying below the nine-cell strip (a blank beat).
+// Which frame of the trial-button round a tick is: ten per round.
 inline constexpr int kTrialCellsPerRound = 10;
 inline int TrialCell(long tick) { return static_cast<int>(tick % kTrialCellsPerRound); }
+// The trial image has one picture fewer than a round has frames: the last
+// frame keeps the picture before it on screen.
+inline constexpr int kTrialImageCells = 9;
+inline int TrialImageCell(int cell) { return cell < kTrialImageCells ? cell : kTrialImageCells - 1; }

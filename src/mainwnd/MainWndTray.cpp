@@ -25,6 +25,7 @@ void CMainWnd::OnTrayNotify(UINT mouseMessage) {
   if (mouseMessage == WM_LBUTTONDBLCLK) {
     HWND target = CurrentWindow();
     ShowWindow(target, IsIconic(target) ? SW_RESTORE : SW_SHOW);
+    ShowHiddenPopups(target);  // a prompt the boss key hid with it
     SetForegroundWindow(target);
   } else if (mouseMessage == WM_RBUTTONDOWN) {
     ShowTrayMenu();

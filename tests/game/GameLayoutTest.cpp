@@ -93,7 +93,7 @@ TEST(GameLayout, ResizeBandsAndCursors) {
 
 TEST(GameLayout, LoadGameNavigationAndTitle) {
   EXPECT_EQ(LoadGameTarget(L"client://loadgame/?u=http://g.example/play?s=1").value(), L"http://g.example/play?s=1");
-  EXPECT_EQ(LoadGameTarget(L"client://loadgame/x").value(), L"client://loadgame/x");
+  EXPECT_FALSE(LoadGameTarget(L"client://loadgame/x").has_value());  // not again: it would loop
   EXPECT_FALSE(LoadGameTarget(L"http://g.example/play?s=1").has_value());
   EXPECT_EQ(GameTitleText(L""), L"");
   EXPECT_EQ(GameTitleText(L"S1"), L"ZanduSablor--S1(F9\u5237\u65B0)");

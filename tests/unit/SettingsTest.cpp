@@ -106,16 +106,38 @@ TEST_F(SettingsStore, SaveWritesPolicyAndBossKey) {
   EXPECT_EQ(Read(L"hotkey"), L"262265");
 }
 
+// An empty path must not fall through to the system's defaults for a bare
+// file name: the Windows folder's win.ini, or a file in the current folder.
 TEST_F(SettingsStore, EmptyPathReadsDefaultsAndWritesNothing) {
+  wchar_t previous[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  TempFolder current;
+  ASSERT_TRUE(SetCurrentDirectoryW(current.Path().c_str()));
   const ClientSettings s = LoadSettings(L"");
   EXPECT_EQ(s.closeType, -1);
   EXPECT_EQ(s.autoStart, -1);
   EXPECT_EQ(s.hotName, L"");
   EXPECT_EQ(s.hotKey, kNoHotKey);  // the empty path reads as an empty "hotkey"
-  SaveSettings(L"", s);
+  ClientSettings changed = s;
+  changed.closeType = 2;
+  changed.hotName = L"F10";
+  SaveSettings(L"", changed);
   WriteIniInt(L"", L"nYear", 2026);
   EXPECT_FALSE(IsFirstRunDateMissing(L""));
-  EXPECT_FALSE(FileExists(ini));
+  SetCurrentDirectoryW(previous);
+
+  wchar_t section[256] = {};
+  EXPECT_EQ(GetProfileSectionW(L"qe", section, 256), 0u);  // nothing in win.ini
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((current.Path() + L"*").c_str(), &found);
+  int entries = 0;
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (lstrcmpW(found.cFileName, L".") != 0 && lstrcmpW(found.cFileName, L"..") != 0) ++entries;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  EXPECT_EQ(entries, 0);
 }
 
 TEST_F(SettingsStore, FirstRunDateIsWrittenOnce) {
