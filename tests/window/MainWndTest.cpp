@@ -233,6 +233,7 @@ TEST_F(MainWindow, CloseButtonFollowsTheClosePolicy) {
     ASSERT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(answerer.Seen()[0].caption, L"退出提示");
     EXPECT_EQ(answerer.Seen()[0].text, L"确定要退出吗？");
+    EXPECT_EQ(answerer.Seen()[0].owner, hwnd);
     EXPECT_EQ(!IsWindow(hwnd), c.exits) << c.closeType << " " << c.answer;
     if (IsWindow(hwnd)) {
       EXPECT_EQ(!IsWindowVisible(hwnd), c.hides) << c.closeType << " " << c.answer;
