@@ -44,8 +44,6 @@ class CWnd {
   void DestroyAndDelete();
   // The same for an object whose window is already gone.
   void DeleteWhenIdle();
-  // A handler, modal loop or pre-translation of this window is running.
-  bool InHandler() const { return m_nHandlerDepth > 0; }
 
   // Marks a handler of `wnd` as running for its lifetime; the last one to
   // end deletes an object whose deletion was asked for meanwhile.
