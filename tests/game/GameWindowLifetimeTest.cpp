@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "AppMessages.h"
+#include "Deployment.h"
+#include "PayWnd.h"
+#include "WinApp.h"
 #include "WebDlg.h"
 #include "resource.h"
 
@@ -195,4 +198,31 @@ TEST_F(GameWindow, TheBossKeyHidesAnOpenPromptWithItsWindowAndBringsItBack) {
   // Cancelled: the game goes on.
   EXPECT_EQ(GameWindowHandle(main->m_pGameWnd), game);
   EXPECT_FALSE(main->m_pGameWnd->ModalOpen());
+}
+
+// The pay page closes itself ("closedBox") while its own Alt+F4 prompt is
+// open: the window goes under its pre-translation, the prompt with it.
+TEST_F(GameWindow, APageWindowClosedUnderItsOwnExitPromptGoesCleanly) {
+  CVurerGame& game = OpenGame();
+  main->m_strPayUrl = L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe";
+  Click(kItemPay);
+  ASSERT_NE(game.m_pPayWnd, nullptr);
+  HWND pay = game.m_pPayWnd->GetSafeHwnd();
+  InsideModalLoop inside;
+  HWND promptOwner = nullptr;
+  WhenOneIsOpen([&](HWND box) {
+    promptOwner = GetWindow(box, GW_OWNER);
+    SendMessageW(Game(), WM_CLOSEPAY, 0, 0);
+    CancelLeftBoxesLater();
+  });
+  MSG altF4{pay, WM_SYSKEYDOWN, VK_F4, 0x20000000};
+  EXPECT_TRUE(CWinApp::PreTranslate(altF4));  // returns once the prompt went with its window
+  Pump();
+  EXPECT_TRUE(promptOwner == pay || promptOwner == Game());
+  EXPECT_FALSE(IsWindow(pay));
+  EXPECT_EQ(game.m_pPayWnd, nullptr);
+  EXPECT_TRUE(MessageBoxes().empty());
+  // The game goes on.
+  EXPECT_EQ(main->m_pGameWnd, &game);
+  EXPECT_TRUE(IsWindowVisible(Game()));
 }
