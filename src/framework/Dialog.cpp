@@ -27,7 +27,10 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
   t_creating = nullptr;
   dialog->SubclassWindow(hwnd);
   // A template without a font starts with WM_INITDIALOG itself.
-  if (message == WM_INITDIALOG) return dialog->WindowProc(message, wParam, lParam);
+  if (message == WM_INITDIALOG) {
+    HandlerFrame frame(dialog);
+    return dialog->WindowProc(message, wParam, lParam);
+  }
   return FALSE;
 }
 
@@ -64,7 +67,8 @@ INT_PTR CDialog::DoModal() {
   if (m_bModalRunning) {
     CenterWindow(owner);
     ShowWindow(m_hWnd, SW_SHOW);
-    CWinApp::RunLoop([this] { return m_bModalRunning; });
+    // Also ends when the dialog is destroyed from outside, e.g. with its owner.
+    CWinApp::RunLoop([this] { return m_bModalRunning && m_hWnd != nullptr; });
   }
   if (disableOwner) EnableWindow(owner, TRUE);
   if (m_hWnd) {

@@ -43,6 +43,7 @@ bool CWinApp::PumpOne(MSG& msg) {
 bool CWinApp::PreTranslate(MSG& msg) {
   for (HWND hwnd = msg.hwnd; hwnd != nullptr;) {
     if (CWnd* wnd = CWnd::FromHandle(hwnd)) {
+      CWnd::HandlerFrame frame(wnd);
       if (wnd->PreTranslateMessage(&msg)) return true;
     }
     if ((GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) == 0) break;

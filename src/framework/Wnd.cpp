@@ -68,6 +68,21 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
 
 BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
 
+CWnd::HandlerFrame::~HandlerFrame() {
+  if (--m_wnd->m_nHandlerDepth == 0 && m_wnd->m_bDeletePending) delete m_wnd;
+}
+
+void CWnd::DestroyAndDelete() {
+  HandlerFrame frame(this);  // keeps the object through the destruction below
+  m_bDeletePending = true;
+  if (m_hWnd) ::DestroyWindow(m_hWnd);
+}
+
+void CWnd::DeleteWhenIdle() {
+  HandlerFrame frame(this);
+  m_bDeletePending = true;
+}
+
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return DefWindowProc(message, wParam, lParam); }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -105,6 +120,7 @@ LRESULT CALLBACK CWnd::StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, 
     if (wnd) wnd->Attach(hwnd);
   }
   if (!wnd) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  HandlerFrame frame(wnd);
   try {
     return wnd->Dispatch(message, wParam, lParam);
   } catch (...) {

@@ -34,8 +34,29 @@ class CWnd {
   // Return TRUE to swallow the message before it is dispatched.
   virtual BOOL PreTranslateMessage(MSG* msg);
   // Runs after WM_NCDESTROY, once the object is detached; a window that
-  // deletes itself does it here.
+  // deletes itself calls DeleteWhenIdle here.
   virtual void PostNcDestroy() {}
+
+  // The one way to delete a window object that may be inside one of its own
+  // handlers, modal loops or PreTranslateMessage: deleting it there would
+  // return into freed memory. Destroys the window now and deletes the
+  // object as soon as no handler of it runs (at once when none does).
+  void DestroyAndDelete();
+  // The same for an object whose window is already gone.
+  void DeleteWhenIdle();
+
+  // Marks a handler of `wnd` as running for its lifetime; the last one to
+  // end deletes an object whose deletion was asked for meanwhile.
+  class HandlerFrame {
+   public:
+    explicit HandlerFrame(CWnd* wnd) : m_wnd(wnd) { ++m_wnd->m_nHandlerDepth; }
+    ~HandlerFrame();
+    HandlerFrame(const HandlerFrame&) = delete;
+    HandlerFrame& operator=(const HandlerFrame&) = delete;
+
+   private:
+    CWnd* m_wnd;
+  };
 
   HWND m_hWnd = nullptr;
 
@@ -47,4 +68,6 @@ class CWnd {
   LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
   WNDPROC m_pfnSuper = nullptr;  // the replaced procedure of a subclassed window
+  int m_nHandlerDepth = 0;
+  bool m_bDeletePending = false;
 };

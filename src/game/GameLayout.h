@@ -66,7 +66,10 @@ std::wstring GameTitleText(const std::wstring& serverName);
 int SpinnerCell(long tick);
 // Whether the spinner has just finished a round (the next cell would be 1).
 bool SpinnerRoundEnds(long tick);
-// Which cell of the trial-button strip a tick shows: ten per round, the
-// tenth lying below the nine-cell strip (a blank beat).
+// Which frame of the trial-button round a tick is: ten per round.
 inline constexpr int kTrialCellsPerRound = 10;
 inline int TrialCell(long tick) { return static_cast<int>(tick % kTrialCellsPerRound); }
+// The trial image has one picture fewer than a round has frames: the last
+// frame keeps the picture before it on screen.
+inline constexpr int kTrialImageCells = 9;
+inline int TrialImageCell(int cell) { return cell < kTrialImageCells ? cell : kTrialImageCells - 1; }

@@ -15,7 +15,10 @@ bool CVurerGame::HeartbeatRunning() const { return m_service && m_service->Heart
 
 void CVurerGame::StartCustomerService(const std::wstring& parameter) {
   if (!m_service) m_service = std::make_unique<CCustomerService>(m_hWnd);
-  if (!m_service->Start(parameter)) return;
+  const bool ready = m_service->Start(parameter);
+  // A new "ShowIM" clears the service's blinking flag; the button follows it.
+  if (m_bBlinking && !m_service->Blinking()) StopBlinking();
+  if (!ready) return;
   Layout();  // the VIP button has a place in the title bar from now on
   const RECT strip{0, 0, m_nWidth, kGameCaptionHeight};
   InvalidateRect(m_hWnd, &strip, FALSE);
@@ -37,9 +40,7 @@ void CVurerGame::OnShowVipMessages(WPARAM clicked) {
     m_pVipWnd = new CVipmsgWnd(m_service->Link(), this, static_cast<int>(clicked), [this] {
       // The person serving went offline: the alert stops.
       m_service->SetBlinking(false);
-      m_vipBlinkWorker.Stop();
-      m_bBlinking = false;
-      InvalidateRect(m_hWnd, &Button(kItemVip).rect, FALSE);
+      StopBlinking();
     });
     ShowWindow(m_pVipWnd->m_hWnd, SW_HIDE);
   } else {
@@ -59,6 +60,13 @@ void CVurerGame::OnVipMessage() {
   m_vipBlinkWorker.Start(m_hWnd, WM_GAMEFRAME, kVipBlinkFrames, kVipBlinkMs, m_hVisible);
 }
 
+void CVurerGame::StopBlinking() {
+  m_vipBlinkWorker.Stop();
+  m_bBlinking = false;
+  m_bVipLit = true;
+  InvalidateRect(m_hWnd, &Button(kItemVip).rect, FALSE);
+}
+
 void CVurerGame::OnVipBlinkFrame(long tick) {
   m_bVipLit = tick % 2 == 0;
   InvalidateRect(m_hWnd, &Button(kItemVip).rect, FALSE);
@@ -67,7 +75,7 @@ void CVurerGame::OnVipBlinkFrame(long tick) {
 void CVurerGame::OnCloseVipMessages() {
   if (m_pVipWnd) {
     SendMessageW(m_pVipWnd->m_hWnd, WM_CLOSE, 0, 0);
-    delete m_pVipWnd;
+    m_pVipWnd->DestroyAndDelete();  // it may be the one asking, from its own handler
     m_pVipWnd = nullptr;
   }
   if (m_service) m_service->OnVipWindowClosed();  // also ends the heartbeat for good
@@ -84,7 +92,7 @@ void CVurerGame::OnServiceFunctionMissing() {
 void CVurerGame::StopServiceWorkers() {
   m_vipBlinkWorker.Stop();
   if (m_pVipWnd) {
-    delete m_pVipWnd;
+    m_pVipWnd->DestroyAndDelete();
     m_pVipWnd = nullptr;
   }
   m_service.reset();  // stops and joins the heartbeat; the plugin's callback reaches nobody after this

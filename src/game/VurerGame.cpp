@@ -276,9 +276,10 @@ void CVurerGame::OnPaint() {
     third(maximised ? m_imgRestore : m_imgMax, Button(kItemMaximise));
     third(m_imgClose, Button(kItemClose));
     // The animated parts, at the cell their worker's last tick chose.
-    if (m_bTrialShown && m_imgTrial && m_nTrialCell >= 0 && m_nTrialCell < 9 && !Empty(m_rects.trial)) {
-      g.DrawImage(m_imgTrial.Get(), Gdiplus::Rect(m_rects.trial.left, m_rects.trial.top, 136, 22), 0,
-                  22 * m_nTrialCell, 136, 22, Gdiplus::UnitPixel);
+    if (m_bTrialShown && m_imgTrial && m_nTrialCell >= 0 && !Empty(m_rects.trial)) {
+      const int cell = TrialImageCell(m_nTrialCell);
+      g.DrawImage(m_imgTrial.Get(), Gdiplus::Rect(m_rects.trial.left, m_rects.trial.top, 136, 22), 0, 22 * cell,
+                  136, 22, Gdiplus::UnitPixel);
     }
     if (IsClearing() && m_imgSpinner && m_nSpinnerCell >= 0) {
       const RECT& clear = Button(kItemClear).rect;
@@ -398,9 +399,26 @@ void CVurerGame::OnLButtonDown(POINT point) {
 }
 
 bool CVurerGame::AskLeaveGame() {
-  if (MessageBoxW(nullptr, kLeaveGameQuestion, kExitCaption, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return false;
+  if (m_bModalOpen) return false;  // one prompt at a time
+  m_bModalOpen = true;
+  // Owned by this window: it hides and goes with it, and the title bar
+  // cannot be clicked meanwhile.
+  const int answer = MessageBoxW(m_hWnd, kLeaveGameQuestion, kExitCaption, MB_OKCANCEL | MB_ICONQUESTION);
+  m_bModalOpen = false;
+  // A window closed meanwhile (its prompt went with it) asks for nothing more.
+  if (answer != IDOK || !m_hWnd) return false;
   PostMessageW(MainWindowHandle(), WM_CLOSEGAME, 0, 0);
   return true;
+}
+
+void CVurerGame::OpenBossKeyDialog() {
+  if (m_bModalOpen) return;
+  m_bModalOpen = true;
+  BossKeyTarget target;
+  if (Main()) target = BossKeyTarget{Main()->m_hWnd, &Main()->m_dwHotKey, &Main()->m_strHotName};
+  CBosskey dialog(this, target);
+  dialog.DoModal();
+  m_bModalOpen = false;
 }
 
 void CVurerGame::OnLButtonUp(POINT point) {
@@ -418,10 +436,7 @@ void CVurerGame::OnLButtonUp(POINT point) {
   } else if (take(kItemClear, 1)) {
     StartClearing();
   } else if (take(kItemBoss, 1)) {
-    BossKeyTarget target;
-    if (Main()) target = BossKeyTarget{Main()->m_hWnd, &Main()->m_dwHotKey, &Main()->m_strHotName};
-    CBosskey dialog(this, target);
-    dialog.DoModal();
+    OpenBossKeyDialog();
   } else if (take(kItemMinimise, 2)) {
     SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   } else if (take(kItemMaximise, 2)) {
@@ -510,8 +525,11 @@ void CVurerGame::OnFrame(WPARAM kind, long tick) {
     case kTrialFrames: {
       if (!m_trialWorker.Running()) return;
       m_trialWorker.TickTaken();
+      const int previous = m_nTrialCell;
       m_nTrialCell = TrialCell(tick);
-      if (m_bTrialShown) InvalidateRect(m_hWnd, &m_rects.trial, FALSE);
+      // The last frame of a round has no picture of its own: the one before stays.
+      const bool changed = previous < 0 || TrialImageCell(previous) != TrialImageCell(m_nTrialCell);
+      if (m_bTrialShown && changed) InvalidateRect(m_hWnd, &m_rects.trial, FALSE);
       const bool roundEnds = m_nTrialCell == kTrialCellsPerRound - 1;
       if (roundEnds && Main() && Main()->m_bBound) {
         m_trialWorker.Stop();
@@ -569,12 +587,13 @@ void CVurerGame::ReleaseAll() {
   m_trialWorker.Stop();
   m_spinnerWorker.Stop();
   StopServiceWorkers();
+  // A page window may be inside its own Alt+F4 prompt now.
   if (m_pJihuoWnd) {
-    delete m_pJihuoWnd;
+    m_pJihuoWnd->DestroyAndDelete();
     m_pJihuoWnd = nullptr;
   }
   if (m_pPayWnd) {
-    delete m_pPayWnd;
+    m_pPayWnd->DestroyAndDelete();
     m_pPayWnd = nullptr;
   }
   for (SkinImage* image : {&m_imgFrame, &m_imgLogo, &m_imgServer, &m_imgClose, &m_imgMin, &m_imgClear, &m_imgClearing,
@@ -669,14 +688,14 @@ LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSEJIHUO:
       if (m_pJihuoWnd) {
         SendMessageW(m_pJihuoWnd->GetSafeHwnd(), WM_CLOSE, 0, 0);
-        delete m_pJihuoWnd;
+        m_pJihuoWnd->DestroyAndDelete();
         m_pJihuoWnd = nullptr;
       }
       return 0;
     case WM_CLOSEPAY:
       if (m_pPayWnd) {
         SendMessageW(m_pPayWnd->GetSafeHwnd(), WM_CLOSE, 0, 0);
-        delete m_pPayWnd;
+        m_pPayWnd->DestroyAndDelete();
         m_pPayWnd = nullptr;
       }
       return 0;

@@ -119,6 +119,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   bool VipLit() const { return !m_bBlinking || m_bVipLit; }
   bool HeartbeatRunning() const;
   int TrialCellShown() const { return m_nTrialCell; }
+  bool ModalOpen() const { return m_bModalOpen; }
   int SpinnerCellShown() const { return m_nSpinnerCell; }
   HWND ToolTip() const { return m_hToolTip; }
 
@@ -143,6 +144,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   void ToggleMaximised();
   bool Maximised() const;
   bool AskLeaveGame();
+  void OpenBossKeyDialog();
   void OpenActivation();
   void OpenPay();
   void StartClearing();
@@ -161,6 +163,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   void OnVipClick();
   void OnServiceFunctionMissing();
   void StopServiceWorkers();
+  void StopBlinking();
 
   // The frame image stretched to the window's size: made once per size, so
   // that a repaint (every animation frame) copies the dirty part of it
@@ -176,6 +179,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   bool m_bTracking = false;
   bool m_bClosingByOwner = false;
   bool m_bCreated = false;
+  bool m_bModalOpen = false;  // the leave-game prompt or the boss-key dialog is open
 
   // Set while the window is visible: the gate the animations wait at.
   HANDLE m_hVisible = nullptr;

@@ -17,7 +17,9 @@ void CloseGameWindow(CVurerGame* game) {
   if (!game) return;
   game->ClosingByOwner();
   if (game->GetSafeHwnd()) SendMessageW(game->GetSafeHwnd(), WM_CLOSE, 0, 0);
-  delete game;
+  // The close may come from inside one of the game window's own handlers
+  // (a prompt or dialog of it still open): the object goes when they return.
+  game->DestroyAndDelete();
 }
 
 void ShowImOnGameWindow(CVurerGame* game, const std::wstring& imParameter) {

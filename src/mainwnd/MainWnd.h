@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LayeredSkin.h"
 #include "MainLayout.h"
@@ -100,6 +101,7 @@ class CMainWnd : public CWnd {
   void RegisterBossKey();
   void UnregisterBossKey();
   void ReleaseSkin();
+  void ShowHiddenPopups(HWND target);
 
   // Face and buttons.
   SkinImage m_imgBack, m_imgClose, m_imgMin, m_imgHome, m_imgPay, m_imgService, m_imgForum;
@@ -108,10 +110,14 @@ class CMainWnd : public CWnd {
   int m_nRedraws = 0;
   bool m_bTrayIcon = false;
   bool m_bBossKey = false;
+  // What the boss key hid with the window it hid (an open prompt).
+  std::vector<HWND> m_hiddenPopups;
+  HWND m_hHiddenPopupsOwner = nullptr;
 };
 
 extern CMainWnd* g_pMainWnd;
 
-// The exit prompt; on OK sends WM_CLOSE to the main window, whose close
-// policy then applies. True when the player confirmed.
-bool AskExit(HWND mainWindow);
+// The exit prompt, owned by the window that asks (it goes and hides with
+// it); on OK sends WM_CLOSE to the main window, whose close policy then
+// applies. True when the player confirmed.
+bool AskExit(HWND owner, HWND mainWindow);

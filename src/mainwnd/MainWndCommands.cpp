@@ -8,14 +8,15 @@
 #include "GameWindowSeam.h"
 #include "Log.h"
 #include "MainWnd.h"
+#include "OwnedPopups.h"
 #include "Message.h"
 #include "WebDlg.h"
 #include "Settings.h"
 #include "StartAtBoot.h"
 #include "resource.h"
 
-bool AskExit(HWND mainWindow) {
-  if (MessageBoxW(nullptr, L"确定要退出吗？", L"退出提示", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return false;
+bool AskExit(HWND owner, HWND mainWindow) {
+  if (MessageBoxW(owner, L"确定要退出吗？", L"退出提示", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return false;
   LogInfo(L"exit: confirmed at the exit prompt");
   if (mainWindow) SendMessageW(mainWindow, WM_CLOSE, 0, 0);
   return true;
@@ -24,7 +25,7 @@ bool AskExit(HWND mainWindow) {
 void CMainWnd::RunButton(int button) {
   switch (button) {
     case kBtnClose:
-      AskExit(m_hWnd);
+      AskExit(m_hWnd, m_hWnd);
       break;
     case kBtnMinimise:
       SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -43,7 +44,7 @@ void CMainWnd::RunButton(int button) {
 BOOL CMainWnd::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
   if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
-    AskExit(m_hWnd);
+    AskExit(m_hWnd, m_hWnd);
     return TRUE;
   }
   return FALSE;
@@ -56,12 +57,23 @@ HWND CMainWnd::CurrentWindow() const {
 
 void CMainWnd::ToggleVisible() {
   HWND target = CurrentWindow();
+  // Hiding a window leaves the windows it owns on screen: an open prompt
+  // goes and comes back with it.
   if (IsWindowVisible(target)) {
+    m_hiddenPopups = HideOwnedPopups(target);
+    m_hHiddenPopupsOwner = target;
     ShowWindow(target, SW_HIDE);
   } else {
     ShowWindow(target, SW_SHOW);
+    ShowHiddenPopups(target);
     SetForegroundWindow(target);
   }
+}
+
+void CMainWnd::ShowHiddenPopups(HWND target) {
+  if (target == m_hHiddenPopupsOwner) ShowPopupsAgain(target, m_hiddenPopups);
+  m_hiddenPopups.clear();
+  m_hHiddenPopupsOwner = nullptr;
 }
 
 void CMainWnd::OnCommand(UINT id) {

@@ -4,6 +4,7 @@
 
 #include "AppMessages.h"
 #include "MainWnd.h"
+#include "OwnedPopups.h"
 #include "resource.h"
 
 void CMainWnd::TrayIcon(DWORD action) {
@@ -32,6 +33,7 @@ void CMainWnd::OnTrayNotify(UINT mouseMessage) {
 void CMainWnd::ShowCurrent() {
   HWND target = CurrentWindow();
   ShowWindow(target, IsIconic(target) ? SW_RESTORE : SW_SHOW);
+  ShowHiddenPopups(target);  // a prompt the boss key hid with it
   SetForegroundWindow(target);
 }
 

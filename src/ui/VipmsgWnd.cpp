@@ -169,7 +169,7 @@ BOOL CVipmsgWnd::PreTranslateMessage(MSG* msg) {
     return TRUE;
   }
   if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
-    AskExit(MainWindowHandle());
+    AskExit(m_hWnd, MainWindowHandle());
     return TRUE;
   }
   return ForwardKeyToBrowser(m_browser, msg);

@@ -65,7 +65,7 @@ LRESULT CPageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CPageWnd::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
   if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
-    AskExit(MainWindowHandle());
+    AskExit(m_hWnd, MainWindowHandle());  // may close everything; this object stays until we return
     return TRUE;
   }
   return ForwardKeyToBrowser(m_browser, msg);

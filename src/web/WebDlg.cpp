@@ -53,7 +53,7 @@ void CWebDlg::ReleaseBrowser() { ReleaseHostedBrowser(m_wndBrowser, m_pSite, m_p
 void CWebDlg::PostNcDestroy() {
   if (m_pDeleted) *m_pDeleted = true;
   if (g_pMainWnd && g_pMainWnd->m_pWebDlg == this) g_pMainWnd->m_pWebDlg = nullptr;
-  delete this;
+  DeleteWhenIdle();
 }
 
 BOOL CWebDlg::OnInitDialog() {
@@ -219,7 +219,7 @@ void CWebDlg::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::ws
 BOOL CWebDlg::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
   if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
-    AskExit(MainWindowHandle());
+    AskExit(m_hWnd, MainWindowHandle());
     return TRUE;  // the page area may be gone now: touch nothing
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5) return TRUE;

@@ -122,3 +122,35 @@ TEST_F(BossKeyDialog, EscapeAndEnterAreNoDialogKeysAndCloseNeedsAHover) {
   EXPECT_EQ(dialog.m_hWnd, nullptr);
   EXPECT_EQ(value, static_cast<DWORD>(VK_F10));
 }
+
+// The name shown in the game window's tool tip and kept in the settings:
+// the keyboard's own key names ("Ctrl" on Windows, "Control" under Wine),
+// modifiers in the order control, shift, alt, each followed by " + ".
+TEST_F(BossKeyDialog, TheKeyIsNamedWithItsModifiersInAFixedOrder) {
+  auto keyName = [](UINT key) {
+    wchar_t text[64] = {};
+    GetKeyNameTextW(static_cast<LONG>(MapVirtualKeyW(key, 0)) << 16, text, 64);
+    return std::wstring(text);
+  };
+  const std::wstring ctrl = keyName(VK_CONTROL), shift = keyName(VK_SHIFT), alt = keyName(VK_MENU);
+  ASSERT_FALSE(ctrl.empty() || shift.empty() || alt.empty());
+  struct Case {
+    BYTE key, flags;
+    std::wstring name;
+  };
+  const Case cases[] = {
+      {'X', HOTKEYF_CONTROL | HOTKEYF_SHIFT | HOTKEYF_ALT, ctrl + L" + " + shift + L" + " + alt + L" + X"},
+      {'X', HOTKEYF_ALT | HOTKEYF_SHIFT, shift + L" + " + alt + L" + X"},
+      {VK_F9, HOTKEYF_CONTROL, ctrl + L" + F9"},
+      {VK_F11, 0, L"F11"},
+  };
+  Hold(VK_F10);
+  for (const Case& c : cases) {
+    CBosskey dialog(nullptr, BossKeyTarget{owner, &value, &name});
+    ASSERT_TRUE(dialog.Create(dialog.m_nIDTemplate, nullptr));
+    dialog.m_field.SetHotKey(MAKEWORD(c.key, c.flags));
+    PressOk(dialog);
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(dialog.m_hWnd, nullptr);
+  }
+}

@@ -115,6 +115,8 @@ TEST_F(GameWindow, PayPageAltF4AsksToLeaveTheWholeClient) {
     ASSERT_EQ(cancel.Seen().size(), 1u);
     EXPECT_EQ(cancel.Seen()[0].text, kExitQuestion);
     EXPECT_EQ(cancel.Seen()[0].caption, kExitCaption);
+    // It belongs to the window that asks (or to the game window that window hangs from).
+    EXPECT_TRUE(cancel.Seen()[0].owner == pay || cancel.Seen()[0].owner == Game());
   }
   EXPECT_TRUE(IsWindow(pay));
   EXPECT_EQ(main->m_pGameWnd, &game);

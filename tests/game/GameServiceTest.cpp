@@ -131,6 +131,27 @@ TEST_F(GameService, LinkReadyWithTheChatOpenShowsItAndBlinksAgain) {
   EXPECT_TRUE(SeenBlinking(face));
 }
 
+TEST_F(GameService, ARepeatedShowImStopsTheBlinkingButton) {
+  std::vector<COLORREF> face;
+  CVurerGame& game = OpenWithVipButton(L"20103", face);
+  const RECT vip = Item(kItemVip);
+  SendMessageW(Game(), WM_VIPMESSAGE, 0, 0);  // a message came
+  ASSERT_TRUE(game.Blinking());
+  ASSERT_TRUE(SeenBlinking(face));
+
+  ShowIm(L"20103");  // the page calls "ShowIM" again
+  EXPECT_FALSE(game.Blinking());
+  // The button stays lit from now on: no worker turns it dark again.
+  const ULONGLONG end = GetTickCount64() + 2 * kVipBlinkMs + 300;
+  int darkFrames = 0;
+  while (GetTickCount64() < end) {
+    Pump();
+    if (Differing(VipPixels(Game(), vip), face) != 0) ++darkFrames;
+    Sleep(50);
+  }
+  EXPECT_EQ(darkFrames, 0);
+}
+
 TEST_F(GameService, ClosingWhileBlinkingAndTheHeartbeatRunLeavesNoThread) {
   int visitor = 20110;
   auto openBlinking = [&](bool withFrames) {

@@ -5,6 +5,7 @@
 #include <wrl/client.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "AppMessages.h"
 #include "ClientRun.h"
@@ -54,9 +55,12 @@ TEST_F(GameWindow, OpensInPlaceOfTheMainWindowAndLaysOutOnEverySize) {
   EXPECT_EQ(b.bottom - b.top, 708);
 
   // The frame keeps a minimum size.
+  // A program may set any size (the frame's dragging stops at 1050 x 700):
+  // the title bar is laid out for it all the same.
   SetWindowPos(Game(), nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
-  r = WindowRect(Game());
-  EXPECT_GE(r.right - r.left, 600);  // a program may set any size; the frame's dragging stops at 1050 x 700
+  EXPECT_EQ(game.m_nWidth, 600);
+  EXPECT_EQ(Item(kItemClose).right, 593);
+  EXPECT_EQ(Item(kItemPay).left, 600 - 391);
   MINMAXINFO info{};
   SendMessageW(Game(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(info.ptMinTrackSize.x, 1050);
@@ -265,7 +269,6 @@ TEST_F(GameWindow, PayOpensTheSiteWithoutAPayUrlAndOneWindowWithIt) {
   Click(kItemPay);
   EXPECT_EQ(game.m_pPayWnd, nullptr);
   EXPECT_EQ(browser.FirstAddress(), std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe");
-  EXPECT_EQ(Item(kItemPay).right > 0, true);
 
   main->m_strPayUrl = L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe";
   Click(kItemPay);
@@ -352,19 +355,25 @@ TEST_F(GameWindow, ClosingWhileTheAnimationsRunLeavesNoThreadOrHandle) {
   EXPECT_TRUE(IsWindowVisible(main->m_hWnd));
 }
 
+// Opens the game with the trial button, its animation not started yet:
+// the window's own timer is stopped before any message loop could run it.
+CVurerGame& OpenWithTrialButtonStill(CMainWnd& main) {
+  main.m_bBound = 0;
+  SendMessageW(main.m_hWnd, WM_OPENGAME, 0, 0);
+  CVurerGame& game = *main.m_pGameWnd;
+  KillTimer(game.m_hWnd, kTrialTimerId);
+  return game;
+}
+
 TEST_F(GameWindow, TrialAnimationWaitsForTheWindowToBeShownWithoutBlocking) {
-  main->m_bBound = 0;
-  CVurerGame& game = OpenGame();
-  // The window's own timer may have started the animation while it was shown.
-  const bool startedShown = game.TrialAnimating();
+  CVurerGame& game = OpenWithTrialButtonStill(*main);
+  EXPECT_FALSE(game.TrialAnimating());
   ShowWindow(Game(), SW_HIDE);  // the boss key hid it
   SendMessageW(Game(), WM_TIMER, kTrialTimerId, 0);  // returns at once: the worker waits
   EXPECT_TRUE(game.TrialAnimating());
   Sleep(400);
   Pump();
-  if (!startedShown) {
-    EXPECT_EQ(game.TrialCellShown(), -1);  // no frame before it was ever shown
-  }
+  EXPECT_EQ(game.TrialCellShown(), -1);  // no frame before it was ever shown
   ShowWindow(Game(), SW_SHOW);
   for (int i = 0; i < 100 && game.TrialCellShown() < 0; ++i) {
     Sleep(20);
@@ -379,6 +388,38 @@ TEST_F(GameWindow, TrialAnimationWaitsForTheWindowToBeShownWithoutBlocking) {
   }
   EXPECT_FALSE(game.TrialAnimating());
   EXPECT_FALSE(game.m_bTrialShown);
+}
+
+TEST_F(GameWindow, TheLastTrialFrameKeepsThePictureBeforeItOnScreen) {
+  CVurerGame& game = OpenWithTrialButtonStill(*main);
+  UpdateWindow(Game());
+  const RECT trial = game.m_rects.trial;
+  ASSERT_FALSE(IsRectEmpty(&trial));
+  auto pixels = [&](bool repaint) {
+    if (repaint) InvalidateRect(Game(), &trial, FALSE);
+    UpdateWindow(Game());
+    HDC dc = GetDC(Game());
+    std::vector<COLORREF> seen;
+    for (int y = trial.top + 1; y < trial.bottom - 1; y += 2) {
+      for (int x = trial.left + 1; x < trial.right - 1; x += 3) seen.push_back(GetPixel(dc, x, y));
+    }
+    ReleaseDC(Game(), dc);
+    return seen;
+  };
+  const std::vector<COLORREF> before = pixels(true);  // no frame yet: the bare title bar
+  // The worker runs; its own ticks wait in the queue while frames are sent here.
+  SendMessageW(Game(), WM_TIMER, kTrialTimerId, 0);
+  ASSERT_TRUE(game.TrialAnimating());
+  SendMessageW(Game(), WM_GAMEFRAME, kTrialFrames, 8);
+  const std::vector<COLORREF> eighth = pixels(false);
+  EXPECT_NE(eighth, before);
+  SendMessageW(Game(), WM_GAMEFRAME, kTrialFrames, 9);
+  EXPECT_EQ(game.TrialCellShown(), 9);
+  EXPECT_EQ(pixels(false), eighth);
+  EXPECT_EQ(pixels(true), eighth);  // and so does any repaint meanwhile
+  SendMessageW(Game(), WM_GAMEFRAME, kTrialFrames, 10);  // the next round starts over
+  EXPECT_EQ(game.TrialCellShown(), 0);
+  EXPECT_NE(pixels(false), eighth);
 }
 
 // Not a check: holds the window in its poses for screenshots taken from

@@ -131,6 +131,8 @@ TEST_F(VipmsgWnd, EscapeIsSwallowedAndAltF4AsksToExit) {
   ASSERT_TRUE(answerer.WaitForCount(1));
   EXPECT_EQ(answerer.Seen()[0].text, L"\u786E\u5B9A\u8981\u9000\u51FA\u5417\uFF1F");
   EXPECT_EQ(answerer.Seen()[0].caption, L"\u9000\u51FA\u63D0\u793A");
+  // It belongs to the window that asks (or to the game window that window hangs from).
+  EXPECT_TRUE(answerer.Seen()[0].owner == vip->GetSafeHwnd() || answerer.Seen()[0].owner == m_game.GetSafeHwnd());
   EXPECT_TRUE(IsWindow(vip->GetSafeHwnd()));
 }
 

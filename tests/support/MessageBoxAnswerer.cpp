@@ -61,7 +61,7 @@ void MessageBoxAnswerer::Watch() {
         std::lock_guard<std::mutex> guard(m_lock);
         if (std::find(m_answered.begin(), m_answered.end(), box) != m_answered.end()) continue;
         m_answered.push_back(box);
-        m_seen.push_back({TextOf(box), TextOf(GetDlgItem(box, kMessageTextId))});
+        m_seen.push_back({TextOf(box), TextOf(GetDlgItem(box, kMessageTextId)), GetWindow(box, GW_OWNER)});
       }
       const int button = m_button;
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));

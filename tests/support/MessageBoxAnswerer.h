@@ -16,6 +16,7 @@ class MessageBoxAnswerer {
   struct Box {
     std::wstring caption;
     std::wstring text;
+    HWND owner = nullptr;  // the window the box belongs to
   };
 
   explicit MessageBoxAnswerer(int button = IDOK, DWORD process = GetCurrentProcessId());

@@ -181,6 +181,67 @@ TEST(Framework, ModalDialogIsCentredOnItsVisibleOwnerAndReenablesIt) {
   EXPECT_TRUE(IsWindowEnabled(owner.m_hWnd));
 }
 
+// A window asked to go from inside its own handlers: the object must live
+// until the outermost of them has returned, and go then.
+TEST(Framework, DeletionAskedInsideAHandlerWaitsForTheOutermostToReturn) {
+  constexpr UINT kNest = WM_APP + 1;   // a handler that runs another (as a modal loop does)
+  constexpr UINT kClose = WM_APP + 2;  // a handler asking for the deletion
+  struct Record {
+    int deleted = 0;
+    bool aliveAfterRequest = false, windowGoneAtRequest = false, aliveAfterInner = false;
+  };
+  class Deletable : public CWnd {
+   public:
+    explicit Deletable(Record* record) : m_record(record) {}
+    ~Deletable() override { ++m_record->deleted; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == kNest) {
+        SendMessageW(m_hWnd, kClose, 0, 0);
+        m_record->aliveAfterInner = m_record->deleted == 0;
+        return 0;
+      }
+      if (message == kClose) {
+        DestroyAndDelete();
+        m_record->aliveAfterRequest = m_record->deleted == 0;
+        m_record->windowGoneAtRequest = m_hWnd == nullptr;
+        return 0;
+      }
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+   private:
+    Record* m_record;
+  };
+  auto open = [](Record* record) {
+    auto* wnd = new Deletable(record);
+    EXPECT_TRUE(wnd->CreateEx(0, CWnd::RegisterWndClass(0, nullptr, nullptr, nullptr), L"d", WS_POPUP, 0, 0, 10,
+                              10, nullptr, nullptr));
+    return wnd;
+  };
+
+  struct Case {
+    const char* name;
+    UINT message;
+  };
+  for (const Case c : {Case{"in a handler", kClose}, Case{"in a nested handler", kNest}}) {
+    Record record;
+    HWND hwnd = open(&record)->m_hWnd;
+    SendMessageW(hwnd, c.message, 0, 0);
+    EXPECT_TRUE(record.aliveAfterRequest) << c.name;
+    EXPECT_TRUE(record.windowGoneAtRequest) << c.name;  // the window itself goes at once
+    if (c.message == kNest) {
+      EXPECT_TRUE(record.aliveAfterInner) << c.name;
+    }
+    EXPECT_EQ(record.deleted, 1) << c.name;  // and the object once the outermost handler returned
+    EXPECT_FALSE(IsWindow(hwnd)) << c.name;
+  }
+
+  // Asked from outside any of its handlers it goes at once.
+  Record record;
+  open(&record)->DestroyAndDelete();
+  EXPECT_EQ(record.deleted, 1);
+}
+
 TEST(Framework, ApplicationWithoutMainWindowEndsAtOnce) {
   class NoWindowApp : public CWinApp {
    public:

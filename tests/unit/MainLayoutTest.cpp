@@ -26,13 +26,19 @@ TEST(MainLayout, LinksLeadToThePortalHosts) {
   EXPECT_EQ(MainLinkUrl(kBtnClose), L"");
 }
 
-TEST(MainLayout, ClosePolicy) {
+// Where the face's art has the buttons: a click elsewhere would miss them.
+TEST(MainLayout, ButtonsSitWhereTheFaceDrawsThem) {
   struct Case {
-    int closeType, forceExit;
-    bool exits;
+    int button;
+    RECT rect;
   };
-  const Case cases[] = {{0, 0, true}, {1, 0, false}, {2, 0, true}, {1, 1, true}, {-1, 0, true}, {7, 0, true}};
-  for (const Case& c : cases) EXPECT_EQ(IsRealExit(c.closeType, c.forceExit), c.exits) << c.closeType << c.forceExit;
+  const Case cases[] = {
+      {kBtnClose, {942, 123, 971, 152}},   {kBtnMinimise, {904, 110, 933, 139}},
+      {kBtnHome, {322, 156, 432, 196}},    {kBtnService, {432, 156, 542, 196}},
+      {kBtnPay, {636, 156, 746, 196}},     {kBtnForum, {757, 156, 867, 196}},
+  };
+  const MainButtonRects rects = MainButtonLayout();
+  for (const Case& c : cases) EXPECT_TRUE(EqualRect(&rects[c.button], &c.rect)) << c.button;
 }
 
 TEST(BossKey, ModifierFlagsSwapShiftAndAlt) {

@@ -43,6 +43,27 @@ bool TrayIconPresent(HWND hwnd) {
   return Shell_NotifyIconW(NIM_MODIFY, &data) != 0;
 }
 
+// What the main window still holds when its WM_DESTROY arrives. The system
+// forgets the tray icon and hot key of a destroyed window by itself, so a
+// missing release shows only before the window is gone.
+struct HeldAtDestroy {
+  HWND window = nullptr;
+  UINT modifiers = 0, key = 0;  // the boss key
+  bool checked = false, trayIcon = false, bossKey = false;
+};
+HeldAtDestroy* s_held = nullptr;
+
+LRESULT CALLBACK CheckAtDestroy(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && s_held && call->hwnd == s_held->window && call->message == WM_DESTROY) {
+    s_held->checked = true;
+    s_held->trayIcon = TrayIconPresent(call->hwnd);
+    s_held->bossKey = !RegisterHotKey(nullptr, 81, s_held->modifiers, s_held->key);
+    if (!s_held->bossKey) UnregisterHotKey(nullptr, 81);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 class MainWindow : public GdiplusTest {
  public:
   static void SetUpTestSuite() {
@@ -198,6 +219,7 @@ TEST_F(MainWindow, CloseButtonFollowsTheClosePolicy) {
   };
   const Case cases[] = {
       {0, IDOK, true, false}, {2, IDOK, true, false}, {1, IDOK, false, true},
+      {-1, IDOK, true, false},  // never chosen: the setting reads -1
       {0, IDCANCEL, false, false}, {1, IDCANCEL, false, false},
   };
   for (const Case& c : cases) {
@@ -211,6 +233,7 @@ TEST_F(MainWindow, CloseButtonFollowsTheClosePolicy) {
     ASSERT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(answerer.Seen()[0].caption, L"退出提示");
     EXPECT_EQ(answerer.Seen()[0].text, L"确定要退出吗？");
+    EXPECT_EQ(answerer.Seen()[0].owner, hwnd);
     EXPECT_EQ(!IsWindow(hwnd), c.exits) << c.closeType << " " << c.answer;
     if (IsWindow(hwnd)) {
       EXPECT_EQ(!IsWindowVisible(hwnd), c.hides) << c.closeType << " " << c.answer;
@@ -236,6 +259,44 @@ TEST_F(MainWindow, TrayExitSavesSettingsWithoutAsking) {
   EXPECT_EQ(IniValue(ini, L"qe", L"hotkey"), L"-1");
   EXPECT_EQ(IniValue(ini, L"qe", L"hotName"), L"无");
   EXPECT_EQ(g_pMainWnd, nullptr);
+}
+
+TEST_F(MainWindow, ARealExitReleasesTheTrayIconAndTheBossKeyBeforeTheWindowGoes) {
+  struct Case {
+    const char* way;
+    int closeType;
+    std::function<void(CMainWnd&)> exit;
+  };
+  const Case cases[] = {
+      {"tray exit", 1, [](CMainWnd& w) { SendMessageW(w.m_hWnd, WM_COMMAND, ID_TRAY_EXIT, 0); }},
+      {"close button", 2,
+       [this](CMainWnd&) {
+         MessageBoxAnswerer ok(IDOK);
+         Move(Centre(Button(kBtnClose)));
+         Click(Centre(Button(kBtnClose)));
+       }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Ini(L"hotkey", L"262265");  // Alt+F10
+    CMainWnd& w = Open();
+    w.m_nCloseType = c.closeType;
+    ASSERT_TRUE(w.HasBossKey()) << c.way;
+    ASSERT_TRUE(TrayIconPresent(w.m_hWnd)) << c.way;
+    HeldAtDestroy held{w.m_hWnd, MOD_ALT, VK_F10};
+    s_held = &held;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &CheckAtDestroy, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    HWND hwnd = w.m_hWnd;
+    c.exit(w);
+    UnhookWindowsHookEx(hook);
+    s_held = nullptr;
+    EXPECT_FALSE(IsWindow(hwnd)) << c.way;
+    ASSERT_TRUE(held.checked) << c.way;
+    EXPECT_FALSE(held.trayIcon) << c.way;
+    EXPECT_FALSE(held.bossKey) << c.way;
+    TearDown();
+  }
 }
 
 TEST_F(MainWindow, AltF4AndEscape) {
