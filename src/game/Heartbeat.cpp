@@ -38,11 +38,16 @@ void CHeartbeat::Loop(std::wstring url, DWORD intervalMs, DWORD timeoutMs) {
   try {
     CHttpClient http;
     http.SetTimeout(timeoutMs);
+    http.SetDeadline(timeoutMs);
+    http.SetBodyCap(kMaxAnswerBytes);
+    http.FollowSameOriginRedirectsOnly(true);
+    // Stop's signal also ends a request in flight, so Stop joins at once.
+    http.SetCancelEvent(m_stop);
     // Keep-alive is checked before every request: after the VIP window
     // closed, a sleeping heartbeat sends nothing more.
     while (m_keepAlive.load() && WaitForSingleObject(m_stop, 0) == WAIT_TIMEOUT) {
       std::wstring body;
-      if (http.Get(url, body) != CHttpClient::kOk) break;
+      if (http.Get(url, body) != CHttpClient::kOk) break;  // an error status too
       if (body.find(L'1') == std::wstring::npos) break;
       if (WaitForSingleObject(m_stop, intervalMs) != WAIT_TIMEOUT) break;
     }

@@ -159,7 +159,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   void OnCloseVipMessages();
   void OnVipBlinkFrame(long tick);
   void OnVipClick();
-  void OnServiceFunctionMissing();
+  void OnServiceResult(LPARAM generation);
   void StopServiceWorkers();
 
   // The frame image stretched to the window's size: made once per size, so

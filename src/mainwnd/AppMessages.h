@@ -12,5 +12,7 @@ inline constexpr UINT WM_SHOWVIPMSG = WM_USER + 203;      // service link ready 
 inline constexpr UINT WM_SHOWIM = WM_USER + 204;          // page area -> main window: IM parameter stored
 inline constexpr UINT WM_VIPMESSAGE = WM_USER + 205;      // plugin callback -> game window: blink the VIP button
 inline constexpr UINT WM_CLOSEVIPMSG = WM_USER + 206;     // VIP window -> game window: it closes
+inline constexpr UINT WM_PLUGINUNPACKED = WM_USER + 207;  // unpacking worker -> main window: done
+inline constexpr UINT WM_CREATEPAGE = WM_USER + 208;      // main window -> itself: after the first frame
 
 inline constexpr int kBossHotKeyId = 1224;

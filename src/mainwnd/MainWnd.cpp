@@ -8,7 +8,7 @@
 #include "CacheCleaner.h"
 #include "FileNames.h"
 #include "GameWindowSeam.h"
-#include "PluginPackage.h"
+#include "PluginUnpackWorker.h"
 #include "WebDlg.h"
 #include "Settings.h"
 #include "resource.h"
@@ -60,10 +60,12 @@ int CMainWnd::OnCreate() {
   m_strUid = settings.uid;
   m_strSuid = settings.suid;
 
-  UnpackPluginPackage(m_strExeDir);
+  // Nothing that can take long runs before the face is up: unpacking goes
+  // to a worker, the page area (browser and first navigation) comes after.
+  if (!UnpackPluginInBackground(m_strExeDir, m_hWnd, WM_PLUGINUNPACKED)) m_bPluginUnpacked = true;
   TrayIcon(NIM_ADD);
   RegisterBossKey();
-  if (m_bPageCreated) CreatePage();
+  if (m_bPageCreated) PostMessageW(m_hWnd, WM_CREATEPAGE, 0, 0);
   SetTimer(m_hWnd, kFirstRunTimerId, kFirstRunDelayMs, nullptr);
   return 0;
 }
@@ -127,6 +129,19 @@ void CMainWnd::CreatePage() {
   // window, so no later move would place it before it is first shown.
   PlacePage();
   ShowWindow(m_pWebDlg->m_hWnd, SW_HIDE);
+}
+
+void CMainWnd::OnCreatePagePosted() {
+  if (m_pWebDlg) return;
+  CreatePage();
+  if (m_pWebDlg && IsWindowVisible(m_hWnd) && !m_bWaitFirstPage) ShowWindow(m_pWebDlg->m_hWnd, SW_SHOW);
+}
+
+void CMainWnd::OnPluginUnpacked() {
+  m_bPluginUnpacked = true;
+  if (!m_bShowImWaiting) return;
+  m_bShowImWaiting = false;
+  OnShowIm();
 }
 
 void CMainWnd::PlacePage() {
@@ -225,6 +240,12 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SHOWIM:
       OnShowIm();
       break;
+    case WM_CREATEPAGE:
+      OnCreatePagePosted();
+      return 0;
+    case WM_PLUGINUNPACKED:
+      OnPluginUnpacked();
+      return 0;
     case WM_DESTROY:
       KillTimer(m_hWnd, kFirstRunTimerId);
       break;

@@ -75,6 +75,7 @@ class CMainWnd : public CWnd {
   int RedrawCount() const { return m_nRedraws; }
   bool HasTrayIcon() const { return m_bTrayIcon; }
   bool HasBossKey() const { return m_bBossKey; }
+  bool PluginUnpacked() const { return m_bPluginUnpacked; }
 
  private:
   int OnCreate();
@@ -92,6 +93,8 @@ class CMainWnd : public CWnd {
   void OnOpenGame();
   void OnCloseGame();
   void OnShowIm();
+  void OnCreatePagePosted();
+  void OnPluginUnpacked();
   void RunButton(int button);
   void ShowTrayMenu();
   void TrayIcon(DWORD action);
@@ -106,6 +109,8 @@ class CMainWnd : public CWnd {
   int m_nRedraws = 0;
   bool m_bTrayIcon = false;
   bool m_bBossKey = false;
+  bool m_bPluginUnpacked = false;  // the unpacking worker has reported back
+  bool m_bShowImWaiting = false;   // a "ShowIM" came before that
 };
 
 extern CMainWnd* g_pMainWnd;
