@@ -54,8 +54,8 @@ void WindowProbe::Run() {
       // A window that is gone by now answers at once with a failure: no wait to count.
       SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer);
       const DWORD waited = static_cast<DWORD>(GetTickCount64() - start);
+      // Counted for the phase it began in, even when that ended meanwhile.
       std::lock_guard<std::mutex> guard(m_lock);
-      if (m_phase != phase) break;  // the wait belongs to a phase that has ended
       DWORD& longest = m_longest[phase];
       if (waited > longest) longest = waited;
     }
