@@ -33,7 +33,6 @@ CVgZideZer::~CVgZideZer() = default;
 BOOL CVgZideZer::InitInstance() {
   InstallCrashGuards();
   CWinApp::InitInstance();
-  m_bOleInitialized = SUCCEEDED(OleInitialize(nullptr));
   Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no callback, background thread on
   Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplusInput, nullptr);
 
@@ -41,6 +40,9 @@ BOOL CVgZideZer::InitInstance() {
   m_strCommand = start.command;
   if (start.delayMs > 0) Sleep(start.delayMs);
 
+  // OLE is needed by the installer's shortcuts and by the browsers, which
+  // come after the first frame; starting it costs time the face need not wait for.
+  if (m_strCommand != L"ns") InitializeOle();
   if (m_strCommand != L"ns" && InstallIfNeeded(m_strCommand) == 0) {
     ExitInstance();
     std::exit(0);
@@ -53,7 +55,12 @@ BOOL CVgZideZer::InitInstance() {
     ShowWindow(hwnd, hidden ? SW_HIDE : SW_SHOW);
     UpdateWindow(hwnd);
   }
+  InitializeOle();  // before the message loop runs the posted creation of the page area
   return TRUE;
+}
+
+void CVgZideZer::InitializeOle() {
+  if (!m_bOleInitialized) m_bOleInitialized = SUCCEEDED(OleInitialize(nullptr));
 }
 
 int CVgZideZer::ExitInstance() {

@@ -22,6 +22,8 @@ class CVgZideZer : public CWinApp {
   std::wstring m_strCommand;
 
  private:
+  void InitializeOle();
+
   bool m_bOleInitialized = false;
   // The main window object; freed after the loop, before GDI+ goes away.
   std::unique_ptr<CWnd> m_mainWindow;

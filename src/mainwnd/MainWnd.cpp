@@ -61,11 +61,11 @@ int CMainWnd::OnCreate() {
   m_strSuid = settings.suid;
 
   // Nothing that can take long runs before the face is up: unpacking goes
-  // to a worker, the page area (browser and first navigation) comes after.
+  // to a worker; the tray icon and the page area (browser and first
+  // navigation) come with a message posted after the first frame.
   if (!UnpackPluginInBackground(m_strExeDir, m_hWnd, WM_PLUGINUNPACKED)) m_bPluginUnpacked = true;
-  TrayIcon(NIM_ADD);
   RegisterBossKey();
-  if (m_bPageCreated) PostMessageW(m_hWnd, WM_CREATEPAGE, 0, 0);
+  PostMessageW(m_hWnd, WM_AFTERFIRSTFRAME, 0, 0);
   SetTimer(m_hWnd, kFirstRunTimerId, kFirstRunDelayMs, nullptr);
   return 0;
 }
@@ -131,8 +131,9 @@ void CMainWnd::CreatePage() {
   ShowWindow(m_pWebDlg->m_hWnd, SW_HIDE);
 }
 
-void CMainWnd::OnCreatePagePosted() {
-  if (m_pWebDlg) return;
+void CMainWnd::OnAfterFirstFrame() {
+  if (!m_bTrayIcon) TrayIcon(NIM_ADD);
+  if (!m_bPageCreated || m_pWebDlg) return;  // a hidden start makes its page area when first shown
   CreatePage();
   if (m_pWebDlg && IsWindowVisible(m_hWnd) && !m_bWaitFirstPage) ShowWindow(m_pWebDlg->m_hWnd, SW_SHOW);
 }
@@ -240,8 +241,8 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SHOWIM:
       OnShowIm();
       break;
-    case WM_CREATEPAGE:
-      OnCreatePagePosted();
+    case WM_AFTERFIRSTFRAME:
+      OnAfterFirstFrame();
       return 0;
     case WM_PLUGINUNPACKED:
       OnPluginUnpacked();

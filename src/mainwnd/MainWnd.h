@@ -93,7 +93,7 @@ class CMainWnd : public CWnd {
   void OnOpenGame();
   void OnCloseGame();
   void OnShowIm();
-  void OnCreatePagePosted();
+  void OnAfterFirstFrame();
   void OnPluginUnpacked();
   void RunButton(int button);
   void ShowTrayMenu();
