@@ -174,7 +174,7 @@ void HttpRequest::Execute() {
 bool HttpRequest::Hop(HINTERNET session, const std::wstring& url, std::wstring& next) {
   m_outcome = HttpRequestOutcome{};
   UrlParts parts;
-  if (!SplitUrl(url, parts)) return false;
+  if (!SplitUrl(url, parts)) return Stop(kFailed);
   // The certificate's name is checked for HTTPS: a valid certificate for
   // another host is refused.
   const DWORD secureFlag = parts.scheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
@@ -182,23 +182,23 @@ bool HttpRequest::Hop(HINTERNET session, const std::wstring& url, std::wstring& 
   InternetHandle connection(InternetConnectW(session, parts.host.c_str(), parts.port, nullptr, nullptr,
                                              INTERNET_SERVICE_HTTP, INTERNET_FLAG_KEEP_CONNECTION | secureFlag,
                                              kContext));
-  if (!connection) return m_outcome.result = FailureResult(callStart), false;
+  if (!connection) return Stop(FailureResult(callStart));
   ApplyTimeout(connection.Get(), m_spec.operationTimeoutMs);
   InternetHandle request(HttpOpenRequestW(connection.Get(), L"GET", parts.object.c_str(), nullptr, nullptr, nullptr,
                                           kRequestFlags | secureFlag, kContext));
-  if (!request) return m_outcome.result = FailureResult(callStart), false;
+  if (!request) return Stop(FailureResult(callStart));
   ApplyTimeout(request.Get(), m_spec.operationTimeoutMs);
   for (const wchar_t* header : kHeaders) {
     if (!HttpAddRequestHeadersW(request.Get(), header, static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD_IF_NEW))
-      return m_outcome.result = FailureResult(callStart), false;
+      return Stop(FailureResult(callStart));
   }
   callStart = GetTickCount64();
   if (!HttpSendRequestW(request.Get(), nullptr, 0, nullptr, 0))
-    return m_outcome.result = FailureResult(callStart), false;
+    return Stop(FailureResult(callStart));
   if (m_abandoned.load()) return false;
 
   DWORD status = 0;
-  if (!QueryNumber(request.Get(), HTTP_QUERY_STATUS_CODE, status)) return false;
+  if (!QueryNumber(request.Get(), HTTP_QUERY_STATUS_CODE, status)) return Stop(kFailed);
   m_outcome.status = status;
   if (IsRedirect(status)) {
     const std::wstring location = QueryText(request.Get(), HTTP_QUERY_LOCATION);
@@ -210,17 +210,13 @@ bool HttpRequest::Hop(HINTERNET session, const std::wstring& url, std::wstring& 
       next = target;
       return true;
     }
-    m_outcome.result = kHttpStatus;  // an answer we do not follow is the answer
-    return false;
+    return Stop(kHttpStatus);  // an answer we do not follow is the answer
   }
-  if (status < 200 || status > 299) {
-    m_outcome.result = kHttpStatus;
-    return false;
-  }
+  if (status < 200 || status > 299) return Stop(kHttpStatus);
 
   DWORD announced = 0;
   const bool hasLength = QueryNumber(request.Get(), HTTP_QUERY_CONTENT_LENGTH, announced);
-  if (hasLength && announced > m_spec.bodyCap) return false;  // refused before a byte is read
+  if (hasLength && announced > m_spec.bodyCap) return Stop(kFailed);  // refused before a byte is read
   std::string bytes;
   char chunk[4096];
   for (;;) {
@@ -228,15 +224,19 @@ bool HttpRequest::Hop(HINTERNET session, const std::wstring& url, std::wstring& 
     DWORD got = 0;
     callStart = GetTickCount64();
     if (!InternetReadFile(request.Get(), chunk, sizeof(chunk), &got))
-      return m_outcome.result = FailureResult(callStart), false;
+      return Stop(FailureResult(callStart));
     if (got == 0) break;
-    if (bytes.size() + got > m_spec.bodyCap) return false;  // past the cap: nothing is kept
+    if (bytes.size() + got > m_spec.bodyCap) return Stop(kFailed);  // past the cap: nothing is kept
     bytes.append(chunk, got);
   }
   // WinINet reports a connection closed early as a clean end: a body
   // shorter than announced is cut short, not complete.
-  if (hasLength && bytes.size() != announced) return false;
+  if (hasLength && bytes.size() != announced) return Stop(kFailed);
   m_outcome.body = std::move(bytes);
-  m_outcome.result = kOk;
-  return false;
+  return Stop(kOk);
+}
+
+bool HttpRequest::Stop(int result) {
+  m_outcome.result = result;
+  return false;  // no further hop
 }

@@ -48,6 +48,8 @@ class HttpRequest {
   // One hop: the outcome, or the next address when the answer redirects.
   bool Hop(HINTERNET session, const std::wstring& url, std::wstring& next);
   int FailureResult(ULONGLONG callStart) const;
+  // Sets the final result; false, as Hop returns when there is no next hop.
+  bool Stop(int result);
 
   const HttpRequestSpec m_spec;
   HttpRequestOutcome m_outcome;
