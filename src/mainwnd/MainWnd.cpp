@@ -60,10 +60,9 @@ int CMainWnd::OnCreate() {
   m_strUid = settings.uid;
   m_strSuid = settings.suid;
 
-  // Nothing that can take long runs before the face is up: unpacking goes
-  // to a worker; the tray icon and the page area (browser and first
-  // navigation) come with a message posted after the first frame.
-  if (!UnpackPluginInBackground(m_strExeDir, m_hWnd, WM_PLUGINUNPACKED)) m_bPluginUnpacked = true;
+  // Nothing that can take long runs before the face is up: the tray icon,
+  // the plugin's unpacking (on a worker) and the page area (browser and
+  // first navigation) come with a message posted after the first frame.
   RegisterBossKey();
   PostMessageW(m_hWnd, WM_AFTERFIRSTFRAME, 0, 0);
   SetTimer(m_hWnd, kFirstRunTimerId, kFirstRunDelayMs, nullptr);
@@ -132,6 +131,10 @@ void CMainWnd::CreatePage() {
 }
 
 void CMainWnd::OnAfterFirstFrame() {
+  if (!m_bUnpackStarted) {
+    m_bUnpackStarted = true;
+    if (!UnpackPluginInBackground(m_strExeDir, m_hWnd, WM_PLUGINUNPACKED)) m_bPluginUnpacked = true;
+  }
   if (!m_bTrayIcon) TrayIcon(NIM_ADD);
   if (!m_bPageCreated || m_pWebDlg) return;  // a hidden start makes its page area when first shown
   CreatePage();

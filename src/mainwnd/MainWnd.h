@@ -109,6 +109,7 @@ class CMainWnd : public CWnd {
   int m_nRedraws = 0;
   bool m_bTrayIcon = false;
   bool m_bBossKey = false;
+  bool m_bUnpackStarted = false;
   bool m_bPluginUnpacked = false;  // the unpacking worker has reported back
   bool m_bShowImWaiting = false;   // a "ShowIM" came before that
 };
