@@ -21,12 +21,12 @@ int CHttpClient::Get(const std::wstring& url, std::wstring& body) {
   const DWORD cancelCount = m_externalCancel ? 2 : 1;
   if (WaitForMultipleObjects(cancelCount, cancels, FALSE, 0) < WAIT_OBJECT_0 + cancelCount) return kCancelled;
 
-  HttpRequestSpec spec;
-  spec.url = url;
-  spec.operationTimeoutMs = m_timeoutMs;
-  spec.bodyCap = m_bodyCap;
-  spec.sameOriginRedirectsOnly = m_sameOriginRedirectsOnly;
-  HttpRequest* request = HttpRequest::Start(std::move(spec));
+  HttpRequestOptions options;
+  options.url = url;
+  options.operationTimeoutMs = m_timeoutMs;
+  options.bodyCap = m_bodyCap;
+  options.sameOriginRedirectsOnly = m_sameOriginRedirectsOnly;
+  HttpRequest* request = HttpRequest::Start(std::move(options));
   if (!request) return kFailed;
 
   HANDLE waits[3] = {request->Done(), m_cancel, m_externalCancel};

@@ -100,15 +100,15 @@ bool SameHttpOrigin(const std::wstring& a, const std::wstring& b) {
          first.port == second.port;
 }
 
-HttpRequest::HttpRequest(HttpRequestSpec spec)
-    : m_spec(std::move(spec)), m_done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+HttpRequest::HttpRequest(HttpRequestOptions options)
+    : m_options(std::move(options)), m_done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 HttpRequest::~HttpRequest() {
   if (m_done) CloseHandle(m_done);
 }
 
-HttpRequest* HttpRequest::Start(HttpRequestSpec spec) {
-  auto* request = new HttpRequest(std::move(spec));
+HttpRequest* HttpRequest::Start(HttpRequestOptions options) {
+  auto* request = new HttpRequest(std::move(options));
   if (!request->m_done) {
     delete request;
     return nullptr;
@@ -152,8 +152,8 @@ int HttpRequest::FailureResult(ULONGLONG callStart) const {
   // Some WinINet implementations (Wine's) report an expired receive time-out
   // as a dropped connection: one that drops only once the whole time-out
   // has run out is that time-out.
-  if (error == ERROR_INTERNET_CONNECTION_ABORTED && m_spec.operationTimeoutMs &&
-      GetTickCount64() - callStart >= m_spec.operationTimeoutMs)
+  if (error == ERROR_INTERNET_CONNECTION_ABORTED && m_options.operationTimeoutMs &&
+      GetTickCount64() - callStart >= m_options.operationTimeoutMs)
     return kTimedOut;
   return kFailed;
 }
@@ -161,8 +161,8 @@ int HttpRequest::FailureResult(ULONGLONG callStart) const {
 void HttpRequest::Execute() {
   InternetHandle session(InternetOpenW(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!session) return;
-  ApplyTimeout(session.Get(), m_spec.operationTimeoutMs);
-  std::wstring url = m_spec.url;
+  ApplyTimeout(session.Get(), m_options.operationTimeoutMs);
+  std::wstring url = m_options.url;
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
     std::wstring next;
     if (!Hop(session.Get(), url, next)) return;
@@ -183,11 +183,11 @@ bool HttpRequest::Hop(HINTERNET session, const std::wstring& url, std::wstring& 
                                              INTERNET_SERVICE_HTTP, INTERNET_FLAG_KEEP_CONNECTION | secureFlag,
                                              kContext));
   if (!connection) return Stop(FailureResult(callStart));
-  ApplyTimeout(connection.Get(), m_spec.operationTimeoutMs);
+  ApplyTimeout(connection.Get(), m_options.operationTimeoutMs);
   InternetHandle request(HttpOpenRequestW(connection.Get(), L"GET", parts.object.c_str(), nullptr, nullptr, nullptr,
                                           kRequestFlags | secureFlag, kContext));
   if (!request) return Stop(FailureResult(callStart));
-  ApplyTimeout(request.Get(), m_spec.operationTimeoutMs);
+  ApplyTimeout(request.Get(), m_options.operationTimeoutMs);
   for (const wchar_t* header : kHeaders) {
     if (!HttpAddRequestHeadersW(request.Get(), header, static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD_IF_NEW))
       return Stop(FailureResult(callStart));
@@ -205,7 +205,7 @@ bool HttpRequest::Hop(HINTERNET session, const std::wstring& url, std::wstring& 
     const std::wstring target = location.empty() ? std::wstring() : Resolve(url, location);
     UrlParts targetParts;
     const bool followable = SplitUrl(target, targetParts) &&
-                            (!m_spec.sameOriginRedirectsOnly || SameHttpOrigin(m_spec.url, target));
+                            (!m_options.sameOriginRedirectsOnly || SameHttpOrigin(m_options.url, target));
     if (followable) {
       next = target;
       return true;
@@ -216,7 +216,7 @@ bool HttpRequest::Hop(HINTERNET session, const std::wstring& url, std::wstring& 
 
   DWORD announced = 0;
   const bool hasLength = QueryNumber(request.Get(), HTTP_QUERY_CONTENT_LENGTH, announced);
-  if (hasLength && announced > m_spec.bodyCap) return Stop(kFailed);  // refused before a byte is read
+  if (hasLength && announced > m_options.bodyCap) return Stop(kFailed);  // refused before a byte is read
   std::string bytes;
   char chunk[4096];
   for (;;) {
@@ -226,7 +226,7 @@ bool HttpRequest::Hop(HINTERNET session, const std::wstring& url, std::wstring& 
     if (!InternetReadFile(request.Get(), chunk, sizeof(chunk), &got))
       return Stop(FailureResult(callStart));
     if (got == 0) break;
-    if (bytes.size() + got > m_spec.bodyCap) return Stop(kFailed);  // past the cap: nothing is kept
+    if (bytes.size() + got > m_options.bodyCap) return Stop(kFailed);  // past the cap: nothing is kept
     bytes.append(chunk, got);
   }
   // WinINet reports a connection closed early as a clean end: a body

@@ -13,7 +13,7 @@
 // walk away: the request is reference counted (the waiter's reference and
 // the thread's), and the thread keeps the module that holds this code
 // loaded until it has finished.
-struct HttpRequestSpec {
+struct HttpRequestOptions {
   std::wstring url;
   DWORD operationTimeoutMs = 0;  // connect/send/receive; 0: the system's defaults
   size_t bodyCap = 0;            // most body bytes accepted
@@ -29,7 +29,7 @@ struct HttpRequestOutcome {
 class HttpRequest {
  public:
   // Starts the request's thread; null when no thread could be made.
-  static HttpRequest* Start(HttpRequestSpec spec);
+  static HttpRequest* Start(HttpRequestOptions options);
 
   // Signalled once the outcome is final.
   HANDLE Done() const { return m_done; }
@@ -41,7 +41,7 @@ class HttpRequest {
   void Release();
 
  private:
-  explicit HttpRequest(HttpRequestSpec spec);
+  explicit HttpRequest(HttpRequestOptions options);
   ~HttpRequest();
   static DWORD WINAPI Run(void* self);
   void Execute();
@@ -51,7 +51,7 @@ class HttpRequest {
   // Sets the final result; false, as Hop returns when there is no next hop.
   bool Stop(int result);
 
-  const HttpRequestSpec m_spec;
+  const HttpRequestOptions m_options;
   HttpRequestOutcome m_outcome;
   HANDLE m_done;
   std::atomic<LONG> m_refs{2};  // the waiter's and the thread's
