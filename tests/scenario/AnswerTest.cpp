@@ -112,6 +112,7 @@ TEST_F(Answering, NoWindowWaitsOnTheNetwork) {
   ClickAt(game, Centre(VipButton(game)));
   Sleep(1500);
   probe.Phase("");
+  EXPECT_FALSE(PortalRequestsStartingWith(L"/cs/visitor?").empty()) << "the click set no account";
 
   // The service answers again: a message brings the link and the hidden VIP
   // window. A second "ShowIM" sends a heartbeat that drips; the page closes
@@ -130,8 +131,9 @@ TEST_F(Answering, NoWindowWaitsOnTheNetwork) {
 
   // Leaving the game while the plugin's "init" hangs.
   PortalMisbehave(L"/cs/ping", L"hang", L"&seconds=30");
+  const size_t pings = PortalRequestsStartingWith(L"/cs/ping?").size();
   ASSERT_TRUE(ShowIm());
-  Sleep(300);
+  ASSERT_TRUE(WaitUntil([&] { return PortalRequestsStartingWith(L"/cs/ping?").size() > pings; }));
   probe.Phase("leaving the game");
   {
     MessageBoxAnswerer answerer(IDOK, m_pid);
