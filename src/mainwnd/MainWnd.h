@@ -78,6 +78,7 @@ class CMainWnd : public CWnd {
   int RedrawCount() const { return m_nRedraws; }
   bool HasTrayIcon() const { return m_bTrayIcon; }
   bool HasBossKey() const { return m_bBossKey; }
+  bool PluginUnpacked() const { return m_bPluginUnpacked; }
 
  private:
   int OnCreate();
@@ -95,6 +96,8 @@ class CMainWnd : public CWnd {
   void OnOpenGame();
   void OnCloseGame();
   void OnShowIm();
+  void OnAfterFirstFrame();
+  void OnPluginUnpacked();
   void RunButton(int button);
   void ShowTrayMenu();
   void TrayIcon(DWORD action);
@@ -113,6 +116,9 @@ class CMainWnd : public CWnd {
   // What the boss key hid with the window it hid (an open prompt).
   std::vector<HWND> m_hiddenPopups;
   HWND m_hHiddenPopupsOwner = nullptr;
+  bool m_bUnpackStarted = false;
+  bool m_bPluginUnpacked = false;  // the unpacking worker has reported back
+  bool m_bShowImWaiting = false;   // a "ShowIM" came before that
 };
 
 extern CMainWnd* g_pMainWnd;
