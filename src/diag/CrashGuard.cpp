@@ -64,6 +64,22 @@ std::wstring ReadNote(const std::wstring& path) {
   return text;
 }
 
+using MiniDumpWriter = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
+                                     PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
+
+// The dump library is loaded only when a dump is due: loaded with the
+// client it cost every start time before the first frame and memory for
+// the whole run. (A fault under the loader lock then goes without a dump;
+// the wait for the dump thread is bounded, so the process still ends.)
+MiniDumpWriter LoadMiniDumpWriter() {
+  wchar_t system[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  HMODULE library = LoadLibraryW((std::wstring(system, length) + L"\\dbghelp.dll").c_str());
+  if (!library) return nullptr;
+  return reinterpret_cast<MiniDumpWriter>(reinterpret_cast<void*>(GetProcAddress(library, "MiniDumpWriteDump")));
+}
+
 // On the dump thread: writes the dump of the faulting thread's state.
 void WriteDump(EXCEPTION_POINTERS* pointers, DWORD threadId) {
   const std::wstring folder = LogFolder();
@@ -82,8 +98,9 @@ void WriteDump(EXCEPTION_POINTERS* pointers, DWORD threadId) {
     return;
   }
   MINIDUMP_EXCEPTION_INFORMATION exception{threadId, pointers, FALSE};
-  const BOOL written = MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
-                                         pointers ? &exception : nullptr, nullptr, nullptr);
+  const MiniDumpWriter writeDump = LoadMiniDumpWriter();
+  const BOOL written = writeDump && writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
+                                              pointers ? &exception : nullptr, nullptr, nullptr);
   CloseHandle(file);
   if (!written) {
     DeleteFileW((folder + name).c_str());
