@@ -14,7 +14,8 @@
 #include "CustomerService.h"
 #include "Deployment.h"
 #include "JihuoWnd.h"
-#include "MainWnd.h"
+#include "ClientSession.h"
+#include "ExitPrompt.h"
 #include "PayWnd.h"
 #include "SkinPaint.h"
 #include "SystemBrowser.h"
@@ -62,7 +63,7 @@ BSTR ToBstr(const std::wstring& text) { return SysAllocStringLen(text.data(), st
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-CMainWnd* Main() { return g_pMainWnd; }
+ClientSession* Main() { return Session(); }
 }  // namespace
 
 CVurerGame::ClearJob CVurerGame::s_clearJob = &ClearCacheAndReport;
@@ -415,7 +416,7 @@ void CVurerGame::OpenBossKeyDialog() {
   if (m_bModalOpen) return;
   m_bModalOpen = true;
   BossKeyTarget target;
-  if (Main()) target = BossKeyTarget{Main()->m_hWnd, &Main()->m_dwHotKey, &Main()->m_strHotName};
+  if (Main()) target = BossKeyTarget{Main()->MainWindow(), &Main()->m_dwHotKey, &Main()->m_strHotName};
   CBosskey dialog(this, target);
   dialog.DoModal();
   m_bModalOpen = false;
