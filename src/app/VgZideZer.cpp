@@ -49,7 +49,6 @@ CVgZideZer::~CVgZideZer() = default;
 BOOL CVgZideZer::InitInstance() {
   InstallCrashGuards();
   CWinApp::InitInstance();
-  m_bOleInitialized = SUCCEEDED(OleInitialize(nullptr));
   Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no callback, background thread on
   Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplusInput, nullptr);
 
@@ -63,7 +62,10 @@ BOOL CVgZideZer::InitInstance() {
           std::to_wstring(start.delayMs / 60000) + L" min, install folder " + installFolder);
   if (start.delayMs > 0) Sleep(start.delayMs);
 
+  // OLE is needed by the installer's shortcuts and by the browsers, which
+  // come after the first frame; starting it costs time the face need not wait for.
   if (m_strCommand != L"ns") {
+    InitializeOle();
     const int installed = InstallIfNeeded(m_strCommand);
     if (installed != kInstallNotNeeded) {
       LogInfo(installed == kInstalled ? L"exit: the installing run is done" : L"exit: the installing run could not install");
@@ -94,7 +96,12 @@ BOOL CVgZideZer::InitInstance() {
   } else {
     LogError(L"exit: the main window could not be created");
   }
+  InitializeOle();  // before the message loop runs the posted creation of the page area
   return TRUE;
+}
+
+void CVgZideZer::InitializeOle() {
+  if (!m_bOleInitialized) m_bOleInitialized = SUCCEEDED(OleInitialize(nullptr));
 }
 
 int CVgZideZer::ExitInstance() {

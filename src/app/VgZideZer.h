@@ -22,6 +22,8 @@ class CVgZideZer : public CWinApp {
   std::wstring m_strCommand;
 
  private:
+  void InitializeOle();
+
   bool m_bOleInitialized = false;
   // Held while this process is its install's client.
   HANDLE m_hInstallClaim = nullptr;

@@ -15,6 +15,10 @@ namespace {
 std::mutex g_currentLock;
 CCustomerService* g_current = nullptr;
 
+// Every service gets a number of its own, so that an outcome posted for one
+// that is gone never counts for another (even one behind a reused handle).
+std::atomic<unsigned> g_lastGeneration{0};
+
 CCustomerService::Options WithDefaults(CCustomerService::Options options) {
   if (options.pluginPath.empty()) options.pluginPath = GetExeFolder() + kServicePluginFileName;
   if (options.portalHost.empty()) options.portalHost = deploy::kPortalHost;
@@ -26,7 +30,10 @@ CCustomerService::Options WithDefaults(CCustomerService::Options options) {
 CCustomerService::CCustomerService(HWND gameWindow) : CCustomerService(gameWindow, Options{}) {}
 
 CCustomerService::CCustomerService(HWND gameWindow, Options options)
-    : m_hGameWnd(gameWindow), m_options(WithDefaults(std::move(options))) {
+    : m_hGameWnd(gameWindow),
+      m_options(WithDefaults(std::move(options))),
+      m_nServiceGeneration(++g_lastGeneration),
+      m_mailbox(std::make_shared<PluginMailbox>()) {
   m_heartbeat.SetInterval(m_options.heartbeatIntervalMs);
   m_heartbeat.SetTimeout(m_options.heartbeatTimeoutMs);
   std::lock_guard<std::mutex> guard(g_currentLock);
@@ -40,93 +47,84 @@ void CCustomerService::Stop() {
     std::lock_guard<std::mutex> guard(g_currentLock);
     if (g_current == this) g_current = nullptr;
   }
-  JoinLinkRequest();
-  m_heartbeat.Stop();
+  if (!m_bStopped) {
+    m_bStopped = true;
+    // Queued behind whatever call is still running: the plugin's poll ends
+    // with the game, and nothing here waits for it.
+    Queue(static_cast<int>(PluginCall::Kind::kUnregister));
+  }
+  m_heartbeat.Stop();  // cancels its request in flight, so this join is short
 }
 
-void CCustomerService::JoinLinkRequest() {
-  if (m_linkRequest.joinable()) m_linkRequest.join();
+bool CCustomerService::Queue(int kind) {
+  PluginCall call;
+  call.kind = static_cast<PluginCall::Kind>(kind);
+  call.mailbox = m_mailbox;
+  call.target = m_hGameWnd;
+  call.message = WM_SERVICERESULT;
+  call.serviceGeneration = m_nServiceGeneration;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    call.linkGeneration = m_nLinkGeneration;
+  }
+  call.pluginPath = m_options.pluginPath;
+  call.serviceHost = m_options.serviceHost;
+  call.fields = m_fields;
+  call.callback = &CCustomerService::OnPluginMessage;
+  return QueuePluginCall(std::move(call));
 }
 
 bool CCustomerService::Start(const std::wstring& parameter) {
+  if (m_bStopped) return false;
   const std::optional<ServiceFields> fields = SplitImParameter(parameter);
   if (!fields) return false;
-  const AnsiServiceFields ansi = ToAnsiFields(*fields);
-  {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_fields = ansi;
-    m_bHasFields = true;
-  }
-
-  if (HMODULE module = LoadCustomerServicePlugin(m_options.pluginPath, m_options.serviceHost, ansi)) {
-    {
-      std::lock_guard<std::mutex> guard(m_lock);
-      m_hModule = module;
-    }
-    if (CServicePlugin(module).RegisterCallback(&CCustomerService::OnPluginMessage) ==
-        CServicePlugin::Outcome::kMissing)
-      ReportMissingFunction();
-    m_bPluginReady = true;
-  }
+  m_fields = ToAnsiFields(*fields);
+  if (Queue(static_cast<int>(PluginCall::Kind::kSetUp))) ++m_nSetUps;
   m_bBlinking = false;
-  m_heartbeat.Start(HeartbeatUrl(m_options.portalHost, ansi[1], ansi[2], ansi[3]));
-  return m_bPluginReady.load();
+  m_heartbeat.Start(HeartbeatUrl(m_options.portalHost, m_fields[1], m_fields[2], m_fields[3]));
+  return true;
 }
 
 bool CCustomerService::OnVipButtonClick() {
-  HMODULE module = Module();
-  if (!module) return false;
-  switch (CServicePlugin(module).SetAccount(Fields())) {
-    case CServicePlugin::Outcome::kOk:
-      return RequestLink(1, Generation());
-    case CServicePlugin::Outcome::kMissing:
-      ReportMissingFunction();
-      return false;
-    case CServicePlugin::Outcome::kFailed:
-      return false;
-  }
-  return false;
+  if (m_bStopped || !m_bPluginReady.load()) return false;
+  return Queue(static_cast<int>(PluginCall::Kind::kClick));
 }
 
 void CCustomerService::OnIncomingMessage() {
-  if (m_bLinkObtained.load() || !Module()) return;
-  if (m_bRequesting.exchange(true)) return;  // the request in flight brings the link
-  JoinLinkRequest();                         // a finished one
-  try {
-    m_linkRequest = std::thread(&CCustomerService::RequestLinkForMessage, this, Generation());
-  } catch (const std::exception&) {
-    m_bRequesting = false;  // no thread: the next message tries again
-  }
+  if (m_bStopped || m_bLinkObtained.load() || !m_bPluginReady.load()) return;
+  if (m_bRequesting) return;  // the request in flight brings the link
+  m_bRequesting = Queue(static_cast<int>(PluginCall::Kind::kMessage));
 }
 
-void CCustomerService::RequestLinkForMessage(unsigned generation) {
-  try {
-    if (HMODULE module = Module()) {
-      // A box here would be owned by a window of another thread, which may
-      // be waiting for this one: the game window shows it instead.
-      if (CServicePlugin(module).SetAccount(Fields()) == CServicePlugin::Outcome::kMissing)
-        PostMessageW(m_hGameWnd, WM_SERVICEMISSING, 0, 0);
-      RequestLink(0, generation);
+CCustomerService::Update CCustomerService::OnWorkerResult(LPARAM generation) {
+  Update update;
+  if (static_cast<unsigned>(generation) != m_nServiceGeneration) return update;  // another service's
+  for (PluginCallOutcome& outcome : m_mailbox->TakeAll()) {
+    if (m_bStopped) continue;
+    update.reportMissing = update.reportMissing || outcome.missingFunction;
+    switch (outcome.kind) {
+      case PluginCallOutcome::Kind::kReady:
+      case PluginCallOutcome::Kind::kNotReady:
+        if (m_nSetUps > 0) --m_nSetUps;
+        if (outcome.kind == PluginCallOutcome::Kind::kReady && !m_bPluginReady.exchange(true))
+          update.buttonAppeared = true;
+        break;
+      case PluginCallOutcome::Kind::kLink:
+      case PluginCallOutcome::Kind::kNoLink: {
+        if (outcome.shownByClick == 0) m_bRequesting = false;
+        if (outcome.kind != PluginCallOutcome::Kind::kLink) break;
+        {
+          std::lock_guard<std::mutex> guard(m_lock);
+          if (outcome.linkGeneration != m_nLinkGeneration) break;  // the VIP window closed meanwhile
+          m_strLink = std::move(outcome.link);
+        }
+        m_bLinkObtained = true;
+        PostMessageW(m_hGameWnd, WM_SHOWVIPMSG, outcome.shownByClick, 0);
+        break;
+      }
     }
-  } catch (const std::exception&) {
-    // Out of memory: no link this time; the next message asks again.
   }
-  m_bRequesting = false;
-}
-
-bool CCustomerService::RequestLink(WPARAM shownByClick, unsigned generation) {
-  HMODULE module = Module();
-  if (!module) return false;
-  std::optional<std::wstring> link = CServicePlugin(module).RequestLink(Fields());
-  if (!link) return false;
-  {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (generation != m_nGeneration) return false;  // the VIP window closed meanwhile
-    m_strLink = std::move(*link);
-    m_bLinkObtained = true;
-  }
-  PostMessageW(m_hGameWnd, WM_SHOWVIPMSG, shownByClick, 0);
-  return true;
+  return update;
 }
 
 void __stdcall CCustomerService::OnPluginMessage(const char* utf8Link) {
@@ -147,12 +145,7 @@ void CCustomerService::OnVipWindowClosed() {
   std::lock_guard<std::mutex> guard(m_lock);
   m_bLinkObtained = false;
   m_strLink.clear();
-  ++m_nGeneration;
-}
-
-unsigned CCustomerService::Generation() const {
-  std::lock_guard<std::mutex> guard(m_lock);
-  return m_nGeneration;
+  ++m_nLinkGeneration;
 }
 
 std::wstring CCustomerService::Link() const {
@@ -163,16 +156,6 @@ std::wstring CCustomerService::Link() const {
 void CCustomerService::SetLink(std::wstring link) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_strLink = std::move(link);
-}
-
-AnsiServiceFields CCustomerService::Fields() const {
-  std::lock_guard<std::mutex> guard(m_lock);
-  return m_fields;
-}
-
-HMODULE CCustomerService::Module() const {
-  std::lock_guard<std::mutex> guard(m_lock);
-  return m_hModule;
 }
 
 void CCustomerService::ReportMissingFunction() const {

@@ -3,11 +3,12 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "Heartbeat.h"
+#include "PluginCalls.h"
 #include "ServiceFields.h"
 
 // The game window's customer-service state: the fields of the page's last
@@ -16,12 +17,16 @@
 // newest one is the process's current service, the one the plugin's
 // message callback reaches.
 //
-// Messages posted to the game window: WM_SHOWVIPMSG (wParam 1 after a VIP
-// button click, 0 after an incoming message) once a link is ready, and
-// WM_VIPMESSAGE when the plugin reports a message, and WM_SERVICEMISSING
-// when the link request of an incoming message found no "setacc" (the game
-// window shows the report on its own thread: ReportMissingFunction).
-inline constexpr UINT WM_SERVICEMISSING = WM_APP + 23;
+// The plugin's calls may wait on the network, so they run on a worker
+// (PluginCalls.h) and the game window's thread never waits for them. Their
+// outcomes arrive as WM_SERVICERESULT (lParam: the service's generation),
+// which the game window hands to OnWorkerResult; an outcome for a service
+// that is gone, or a link asked for before the VIP window closed, is dropped.
+//
+// Messages posted to the game window: WM_SERVICERESULT; WM_SHOWVIPMSG
+// (wParam 1 after a VIP button click, 0 after an incoming message) once a
+// link is ready; WM_VIPMESSAGE when the plugin reports a message.
+inline constexpr UINT WM_SERVICERESULT = WM_APP + 23;
 
 class CCustomerService {
  public:
@@ -33,6 +38,12 @@ class CCustomerService {
     DWORD heartbeatTimeoutMs = CHeartbeat::kDefaultTimeoutMs;
   };
 
+  // What an outcome asks of the game window, in this order.
+  struct Update {
+    bool buttonAppeared = false;  // lay out the title bar: the VIP button has a place now
+    bool reportMissing = false;   // then ReportMissingFunction
+  };
+
   explicit CCustomerService(HWND gameWindow);
   CCustomerService(HWND gameWindow, Options options);
   ~CCustomerService();
@@ -40,25 +51,28 @@ class CCustomerService {
   CCustomerService& operator=(const CCustomerService&) = delete;
 
   // The page's "ShowIM". Without a "|" nothing happens (false). Otherwise
-  // keeps the fields, loads and initialises the plugin and registers the
-  // message callback, clears the blinking flag and (re)starts the
-  // heartbeat. True when the plugin is set up, i.e. the VIP button shows.
+  // keeps the fields, clears the blinking flag, (re)starts the heartbeat
+  // and has the worker load and initialise the plugin and register the
+  // message callback (true). The VIP button shows once that has succeeded.
   bool Start(const std::wstring& parameter);
+  // A "ShowIM" whose set-up has not reported back yet.
+  bool SettingUp() const { return m_nSetUps > 0; }
 
   // The VIP button belongs in the title bar (a plugin was set up once).
   bool VipButtonShown() const { return m_bPluginReady.load(); }
 
-  // A click on the VIP button (while no VIP window exists): sets the
-  // account, and only when that succeeds requests the link, which posts
-  // WM_SHOWVIPMSG with wParam 1. True when the link was obtained.
+  // A click on the VIP button (while no VIP window exists): the worker sets
+  // the account, and only when that succeeds requests the link, which ends
+  // in WM_SHOWVIPMSG with wParam 1. False when no plugin is set up.
   bool OnVipButtonClick();
-  // An incoming message: while no link has been obtained, a worker sets
-  // the account (result ignored) and requests the link, which posts
-  // WM_SHOWVIPMSG with wParam 0. Returns at once, so the game window's
-  // thread never waits for the plugin's network calls; one request at a
-  // time. Called on the thread that owns the service.
+  // An incoming message: while no link has been obtained, the worker sets
+  // the account (result ignored) and requests the link, which ends in
+  // WM_SHOWVIPMSG with wParam 0. One request at a time.
   void OnIncomingMessage();
-  bool RequestingLink() const { return m_bRequesting.load(); }
+  bool RequestingLink() const { return m_bRequesting; }
+
+  // WM_SERVICERESULT: takes the worker's outcomes.
+  Update OnWorkerResult(LPARAM generation);
 
   // The chat link (the VIP window's page address). Any thread.
   std::wstring Link() const;
@@ -74,8 +88,9 @@ class CCustomerService {
 
   bool HeartbeatRunning() const { return m_heartbeat.Running(); }
 
-  // Stops and joins the heartbeat and a link request in flight, and
-  // detaches the plugin's callback from this object. Also done by the
+  // Detaches the plugin's callback from this object and has the worker
+  // unregister it, cancels and joins the heartbeat, and drops every
+  // outcome still to come. Never waits for the plugin. Also done by the
   // destructor.
   void Stop();
 
@@ -84,27 +99,23 @@ class CCustomerService {
 
  private:
   static void __stdcall OnPluginMessage(const char* utf8Link);
-  bool RequestLink(WPARAM shownByClick, unsigned generation);
-  void RequestLinkForMessage(unsigned generation);
-  void JoinLinkRequest();
+  bool Queue(int kind);
   void SetLink(std::wstring link);
-  AnsiServiceFields Fields() const;
-  HMODULE Module() const;
-  unsigned Generation() const;
 
   const HWND m_hGameWnd;
   Options m_options;
-  mutable std::mutex m_lock;  // the fields, the module and the link
-  AnsiServiceFields m_fields;
-  bool m_bHasFields = false;
-  HMODULE m_hModule = nullptr;
+  const unsigned m_nServiceGeneration;
+  std::shared_ptr<PluginMailbox> m_mailbox;
+  AnsiServiceFields m_fields;  // the game window's thread only
+  bool m_bStopped = false;
+  int m_nSetUps = 0;
+  bool m_bRequesting = false;
+  mutable std::mutex m_lock;  // the link
   std::wstring m_strLink;
   // Counts the VIP window's closings: a link requested before one is not taken after it.
-  unsigned m_nGeneration = 0;
+  unsigned m_nLinkGeneration = 0;
   std::atomic<bool> m_bPluginReady{false};
   std::atomic<bool> m_bBlinking{false};
   std::atomic<bool> m_bLinkObtained{false};
-  std::atomic<bool> m_bRequesting{false};
-  std::thread m_linkRequest;  // the incoming message's link request; joined by Stop
   CHeartbeat m_heartbeat;
 };

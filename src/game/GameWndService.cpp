@@ -14,13 +14,20 @@ bool CVurerGame::HeartbeatRunning() const { return m_service && m_service->Heart
 
 void CVurerGame::StartCustomerService(const std::wstring& parameter) {
   if (!m_service) m_service = std::make_unique<CCustomerService>(m_hWnd);
-  const bool ready = m_service->Start(parameter);
+  m_service->Start(parameter);  // the plugin is set up on a worker: WM_SERVICERESULT follows
   // A new "ShowIM" clears the service's blinking flag; the button follows it.
   if (m_bBlinking && !m_service->Blinking()) StopBlinking();
-  if (!ready) return;
-  Layout();  // the VIP button has a place in the title bar from now on
-  const RECT strip{0, 0, m_nWidth, kGameCaptionHeight};
-  InvalidateRect(m_hWnd, &strip, FALSE);
+}
+
+void CVurerGame::OnServiceResult(LPARAM generation) {
+  if (!m_service) return;
+  const CCustomerService::Update update = m_service->OnWorkerResult(generation);
+  if (update.buttonAppeared) {
+    Layout();  // the VIP button has a place in the title bar from now on
+    const RECT strip{0, 0, m_nWidth, kGameCaptionHeight};
+    InvalidateRect(m_hWnd, &strip, FALSE);
+  }
+  if (update.reportMissing) m_service->ReportMissingFunction();
 }
 
 void CVurerGame::OnVipClick() {
@@ -29,7 +36,7 @@ void CVurerGame::OnVipClick() {
     ShowWindow(m_pVipWnd->m_hWnd, SW_SHOW);
     return;
   }
-  // Sets the account, then asks for the link, which posts WM_SHOWVIPMSG.
+  // The worker sets the account, then asks for the link: WM_SHOWVIPMSG follows.
   m_service->OnVipButtonClick();
 }
 
@@ -84,15 +91,13 @@ void CVurerGame::OnCloseVipMessages() {
   InvalidateRect(m_hWnd, &strip, FALSE);
 }
 
-void CVurerGame::OnServiceFunctionMissing() {
-  if (m_service) m_service->ReportMissingFunction();
-}
-
 void CVurerGame::StopServiceWorkers() {
   m_vipBlinkWorker.Stop();
   if (m_pVipWnd) {
     m_pVipWnd->DestroyAndDelete();
     m_pVipWnd = nullptr;
   }
-  m_service.reset();  // stops and joins the heartbeat; the plugin's callback reaches nobody after this
+  // Cancels and joins the heartbeat; the plugin's calls still under way are
+  // left to the worker, and its callback reaches nobody after this.
+  m_service.reset();
 }

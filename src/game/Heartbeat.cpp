@@ -39,14 +39,21 @@ void CHeartbeat::Loop(std::wstring url, DWORD intervalMs, DWORD timeoutMs) {
   try {
     CHttpClient http;
     http.SetTimeout(timeoutMs);
+    http.SetDeadline(timeoutMs);
+    http.SetBodyCap(kMaxAnswerBytes);
+    http.FollowSameOriginRedirectsOnly(true);
+    // Stop's signal also ends a request in flight, so Stop joins at once.
+    http.SetCancelEvent(m_stop);
     // Keep-alive is checked before every request: after the VIP window
     // closed, a sleeping heartbeat sends nothing more.
     while (m_keepAlive.load() && WaitForSingleObject(m_stop, 0) == WAIT_TIMEOUT) {
       std::wstring body;
-      const bool replied = http.Get(url, body) == CHttpClient::kOk;
+      const int result = http.Get(url, body);  // an error status is a failure too
+      const bool replied = result == CHttpClient::kOk;
       LogInfo(L"heartbeat " + AddressForLog(url) +
-              (!replied ? L": request failed, it ends"
-                        : body.find(L'1') == std::wstring::npos ? L": reply without 1, it ends" : L": reply 1"));
+              (!replied ? L": request failed (code " + std::to_wstring(result) + L"), it ends"
+                        : body.find(L'1') == std::wstring::npos ? std::wstring(L": reply without 1, it ends")
+                                                                : std::wstring(L": reply 1")));
       if (!replied) break;
       if (body.find(L'1') == std::wstring::npos) break;
       if (WaitForSingleObject(m_stop, intervalMs) != WAIT_TIMEOUT) break;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <thread>
 
@@ -12,12 +13,15 @@
 //
 // Once ended for good (the VIP window closed) it never starts again.
 // Stop and the destructor signal the thread and join it, so nothing it
-// uses outlives it; a request in flight finishes first (bounded by the
-// request time-out).
+// uses outlives it; the signal cancels a request in flight, so the join
+// never waits on the network. Each request is bounded by the time-out as a
+// whole, its answer by kMaxAnswerBytes, and it follows no redirect to
+// another origin.
 class CHeartbeat {
  public:
   static constexpr DWORD kDefaultIntervalMs = 60000;
   static constexpr DWORD kDefaultTimeoutMs = 5000;
+  static constexpr size_t kMaxAnswerBytes = 64 * 1024;
 
   CHeartbeat();
   ~CHeartbeat();

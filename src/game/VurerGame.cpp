@@ -323,8 +323,8 @@ LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSEVIPMSG:
       OnCloseVipMessages();
       return 0;
-    case WM_SERVICEMISSING:
-      OnServiceFunctionMissing();
+    case WM_SERVICERESULT:
+      OnServiceResult(lParam);
       return 0;
     case WM_CLOSE:
       OnClose();

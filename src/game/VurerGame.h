@@ -168,7 +168,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   void OnCloseVipMessages();
   void OnVipBlinkFrame(long tick);
   void OnVipClick();
-  void OnServiceFunctionMissing();
+  void OnServiceResult(LPARAM generation);
   void StopServiceWorkers();
   void StopBlinking();
 

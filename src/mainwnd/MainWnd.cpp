@@ -10,7 +10,7 @@
 #include "GameWindowSeam.h"
 #include "InstanceGuard.h"
 #include "ModulePath.h"
-#include "PluginPackage.h"
+#include "PluginUnpackWorker.h"
 #include "WebDlg.h"
 #include "Settings.h"
 #include "resource.h"
@@ -70,10 +70,11 @@ int CMainWnd::OnCreate() {
   m_strUid = settings.uid;
   m_strSuid = settings.suid;
 
-  UnpackPluginPackage(m_strExeDir);
-  TrayIcon(NIM_ADD);
+  // Nothing that can take long runs before the face is up: the tray icon,
+  // the plugin's unpacking (on a worker) and the page area (browser and
+  // first navigation) come with a message posted after the first frame.
   RegisterBossKey();
-  if (m_bPageCreated) CreatePage();
+  PostMessageW(m_hWnd, WM_AFTERFIRSTFRAME, 0, 0);
   SetTimer(m_hWnd, kFirstRunTimerId, kFirstRunDelayMs, nullptr);
   return 0;
 }
@@ -137,6 +138,24 @@ void CMainWnd::CreatePage() {
   // window, so no later move would place it before it is first shown.
   PlacePage();
   ShowWindow(m_pWebDlg->m_hWnd, SW_HIDE);
+}
+
+void CMainWnd::OnAfterFirstFrame() {
+  if (!m_bUnpackStarted) {
+    m_bUnpackStarted = true;
+    if (!UnpackPluginInBackground(m_strExeDir, m_hWnd, WM_PLUGINUNPACKED)) m_bPluginUnpacked = true;
+  }
+  if (!m_bTrayIcon) TrayIcon(NIM_ADD);
+  if (!m_bPageCreated || m_pWebDlg) return;  // a hidden start makes its page area when first shown
+  CreatePage();
+  if (m_pWebDlg && IsWindowVisible(m_hWnd) && !m_bWaitFirstPage) ShowWindow(m_pWebDlg->m_hWnd, SW_SHOW);
+}
+
+void CMainWnd::OnPluginUnpacked() {
+  m_bPluginUnpacked = true;
+  if (!m_bShowImWaiting) return;
+  m_bShowImWaiting = false;
+  OnShowIm();
 }
 
 void CMainWnd::PlacePage() {
@@ -237,6 +256,12 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_SHOWCLIENT:
       ShowCurrent();
+      return 0;
+    case WM_AFTERFIRSTFRAME:
+      OnAfterFirstFrame();
+      return 0;
+    case WM_PLUGINUNPACKED:
+      OnPluginUnpacked();
       return 0;
     case WM_DESTROY:
       KillTimer(m_hWnd, kFirstRunTimerId);

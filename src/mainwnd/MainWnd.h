@@ -71,6 +71,7 @@ class CMainWnd : public CWnd, public ClientSession {
   int RedrawCount() const { return m_nRedraws; }
   bool HasTrayIcon() const { return m_bTrayIcon; }
   bool HasBossKey() const { return m_bBossKey; }
+  bool PluginUnpacked() const { return m_bPluginUnpacked; }
 
  private:
   int OnCreate();
@@ -88,6 +89,8 @@ class CMainWnd : public CWnd, public ClientSession {
   void OnOpenGame();
   void OnCloseGame();
   void OnShowIm();
+  void OnAfterFirstFrame();
+  void OnPluginUnpacked();
   void RunButton(int button);
   void ShowTrayMenu();
   void TrayIcon(DWORD action);
@@ -106,6 +109,9 @@ class CMainWnd : public CWnd, public ClientSession {
   // What the boss key hid with the window it hid (an open prompt).
   std::vector<HWND> m_hiddenPopups;
   HWND m_hHiddenPopupsOwner = nullptr;
+  bool m_bUnpackStarted = false;
+  bool m_bPluginUnpacked = false;  // the unpacking worker has reported back
+  bool m_bShowImWaiting = false;   // a "ShowIM" came before that
 };
 
 extern CMainWnd* g_pMainWnd;

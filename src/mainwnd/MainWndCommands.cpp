@@ -151,5 +151,9 @@ void CMainWnd::OnCloseGame() {
 }
 
 void CMainWnd::OnShowIm() {
+  if (!m_bPluginUnpacked) {
+    m_bShowImWaiting = true;  // the service starts once the plugin is in place
+    return;
+  }
   if (!m_strImParam.empty() && m_pGameWnd) ShowImOnGameWindow(m_pGameWnd, m_strImParam);
 }

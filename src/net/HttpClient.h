@@ -2,35 +2,61 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 
-#include "InternetHandle.h"
-
 // A GET over HTTP or HTTPS that returns the body as text decoded from
-// UTF-8. One session lives as long as the client; each request opens and
-// closes its own connection. Used by one thread at a time.
+// UTF-8. Each request runs on a thread of its own with a session of its
+// own (HttpRequest.h); Get waits for it, for the whole-request deadline or
+// for a cancel, whichever comes first, and on the last two leaves the
+// request's thread behind. One Get at a time per client; Cancel may be
+// called from any thread.
 class CHttpClient {
  public:
-  enum Result { kOk = 0, kFailed = 1, kTimedOut = 2 };
+  // One table of result codes for the whole client.
+  enum Result {
+    kOk = 0,          // the whole body was read
+    kFailed = 1,      // anything else, including a body cut short or past its cap
+    kTimedOut = 2,    // a read or the whole request ran out of time
+    kHttpStatus = 3,  // the server answered with a status other than 2xx (Status())
+    kCancelled = 4,
+  };
+  static constexpr DWORD kDefaultDeadlineMs = 60000;
+  static constexpr size_t kDefaultBodyCap = 16u << 20;
 
   CHttpClient();
   virtual ~CHttpClient();
   CHttpClient(const CHttpClient&) = delete;
   CHttpClient& operator=(const CHttpClient&) = delete;
 
-  // 0: the whole body was read; 1: not http/https, or any failure other than
-  // a time-out (including an HTTPS certificate that does not match the host);
-  // 2: the request timed out. `body` is empty unless the result is 0.
+  // One of Result. `body` is empty unless the result is kOk. Not http/https
+  // or an HTTPS certificate that does not match the host: kFailed.
   int Get(const std::wstring& url, std::wstring& body);
+  // The HTTP status of the last Get's final answer (0: none came).
+  DWORD Status() const { return m_status; }
 
-  // Connect, send and receive time-outs, in milliseconds, for this
-  // session's requests (the system's defaults apply until this is called).
-  void SetTimeout(DWORD milliseconds);
+  // Connect, send and receive time-outs, in milliseconds, for each step of
+  // a request (the system's defaults apply until this is called).
+  void SetTimeout(DWORD milliseconds) { m_timeoutMs = milliseconds; }
+  // The longest a whole request may take: connect, headers and body.
+  void SetDeadline(DWORD milliseconds) { m_deadlineMs = milliseconds; }
+  // The most body bytes taken; a longer body is a failure and nothing is kept.
+  void SetBodyCap(size_t bytes) { m_bodyCap = bytes; }
+  // Redirects are followed only within the origin of the address asked for.
+  void FollowSameOriginRedirectsOnly(bool only) { m_sameOriginRedirectsOnly = only; }
+  // An event (manual reset, owned by the caller) whose signal cancels
+  // requests like Cancel does, for as long as it stays signalled.
+  void SetCancelEvent(HANDLE event) { m_externalCancel = event; }
+
+  // Any thread: the Get in flight, and every later one, ends with kCancelled.
+  void Cancel();
 
  private:
-  void ApplyTimeout(HINTERNET handle) const;
-  int FailureResult(ULONGLONG callStart) const;
-
-  InternetHandle m_session;
-  DWORD m_timeoutMs = 0;  // 0: the system's defaults
+  HANDLE m_cancel;  // manual reset
+  HANDLE m_externalCancel = nullptr;
+  DWORD m_timeoutMs = 0;
+  DWORD m_deadlineMs = kDefaultDeadlineMs;
+  size_t m_bodyCap = kDefaultBodyCap;
+  bool m_sameOriginRedirectsOnly = false;
+  DWORD m_status = 0;
 };

@@ -10,17 +10,10 @@
 #include "Deployment.h"
 #include "HttpClient.h"
 #include "PageBridge.h"
+#include "Portal.h"
 #include "VipmsgWnd.h"
 
 namespace {
-std::wstring PortalGet(const std::wstring& path) {
-  CHttpClient http;
-  http.SetTimeout(10000);
-  std::wstring body;
-  EXPECT_EQ(http.Get(std::wstring(L"http://") + deploy::kPortalHost + path, body), CHttpClient::kOk);
-  return body;
-}
-
 // Makes the service's agent send `visitor` a message; the plugin notices
 // it at its next poll.
 void AgentSends(const std::wstring& visitor) {
@@ -56,6 +49,11 @@ class GameService : public GameWindow {
   void ShowIm(const std::wstring& visitor) {
     main->m_strImParam = L"t|" + visitor + L"|g|s|";
     SendMessageW(main->m_hWnd, WM_SHOWIM, 0, 0);
+    // The plugin is set up on a worker: the VIP button comes with its outcome.
+    EXPECT_TRUE(PumpUntil([&] {
+      const RECT vip = Item(kItemVip);
+      return !IsRectEmpty(&vip);
+    }));
   }
 
   // Opens the game with customer service for `visitor`; `face` gets the
@@ -181,4 +179,26 @@ TEST_F(GameService, ClosingWhileBlinkingAndTheHeartbeatRunLeavesNoThread) {
   // as ten threads or more.
   EXPECT_LE(ThreadCountSettlingTo(threads), threads + 2);
   EXPECT_LT(HandleCount(), handles + 20);
+}
+
+// The plugin polls for messages while the game is on; leaving the game asks
+// it to stop, even with a poll hanging on the network.
+TEST_F(GameService, ThePluginsPollEndsWithTheGame) {
+  const auto polls = [] { return PortalRequestsStartingWith(L"/cs/poll?").size(); };
+  for (const bool hanging : {false, true}) {
+    SCOPED_TRACE(hanging ? "poll hanging" : "poll answering");
+    PortalGet(L"/__reset");
+    if (hanging) PortalMisbehave(L"/cs/poll", L"hang", L"&seconds=30");
+    OpenGame();
+    ShowIm(hanging ? L"20121" : L"20120");
+    ASSERT_TRUE(PumpUntil([&] { return polls() >= (hanging ? 1u : 2u); }));
+    SendMessageW(main->m_hWnd, WM_CLOSEGAME, 0, 0);
+    ASSERT_EQ(main->m_pGameWnd, nullptr);
+    Pump();
+    Sleep(500);  // the worker unregisters the callback; a poll under way may still land
+    const size_t atClose = polls();
+    Sleep(2500);  // more than two poll intervals
+    EXPECT_EQ(polls(), atClose);
+  }
+  PortalGet(L"/__reset");
 }

@@ -460,8 +460,12 @@ TEST_F(GameWindow, ShowImBringsTheVipButtonAndItsWindow) {
   EXPECT_TRUE(IsRectEmpty(&game.m_buttons[kItemVip - 1].rect) || game.m_buttons[kItemVip - 1].rect.left < 0);
   main->m_strImParam = L"t|20002|g|s|";
   SendMessageW(main->m_hWnd, WM_SHOWIM, 0, 0);
+  // The plugin is set up on a worker: the button comes with its outcome.
+  ASSERT_TRUE(PumpUntil([&] {
+    const RECT shown = Item(kItemVip);
+    return !IsRectEmpty(&shown);
+  }));
   const RECT vip = Item(kItemVip);
-  ASSERT_FALSE(IsRectEmpty(&vip));
   EXPECT_EQ(vip.right - vip.left, 75);
 
   Click(kItemVip);  // sets the account and asks for the link: WM_USER+203 follows

@@ -38,6 +38,21 @@ class CustomerService : public ::testing::Test {
   static std::wstring Double(const wchar_t* variant) {
     return ProgramFolder() + L"plugin_double_" + variant + L".dll";
   }
+  // Takes the worker's next outcome as the game window does; what it asks of
+  // the window, or a test failure when none came.
+  CCustomerService::Update Deliver(CCustomerService& service, DWORD limitMs = 10000) {
+    MSG msg{};
+    EXPECT_TRUE(m_game.TakeMessage(WM_SERVICERESULT, &msg, limitMs)) << "no outcome from the worker";
+    return service.OnWorkerResult(msg.lParam);
+  }
+  // Starts the service and takes the set-up's outcome.
+  CCustomerService::Update StartAndSetUp(CCustomerService& service, const wchar_t* parameter) {
+    EXPECT_TRUE(service.Start(parameter));
+    EXPECT_TRUE(service.SettingUp());
+    const CCustomerService::Update update = Deliver(service);
+    EXPECT_FALSE(service.SettingUp());
+    return update;
+  }
   std::string ChatLinkStart(const char* visitor) const {
     return std::string("http://") + deploy::kServiceHost + "/cs/chat?site=86553620&group=VIPkefu&visitor=" + visitor;
   }
@@ -48,11 +63,15 @@ class CustomerService : public ::testing::Test {
 
 TEST_F(CustomerService, VipClickSetsTheAccountThenBringsTheChatLink) {
   auto service = MakeService(ProgramFolder() + L"KFCser_vg.dll");
-  ASSERT_TRUE(service->Start(L"ticket|20001|g7|s8|e5|e6|e7|"));
+  EXPECT_FALSE(service->OnVipButtonClick());  // nothing set up yet
+  const CCustomerService::Update update = StartAndSetUp(*service, L"ticket|20001|g7|s8|e5|e6|e7|");
+  EXPECT_TRUE(update.buttonAppeared);
+  EXPECT_FALSE(update.reportMissing);
   EXPECT_TRUE(service->VipButtonShown());
   EXPECT_FALSE(service->LinkObtained());
 
   ASSERT_TRUE(service->OnVipButtonClick());
+  Deliver(*service);
   MSG msg{};
   ASSERT_TRUE(m_game.TakeMessage(WM_SHOWVIPMSG, &msg));
   EXPECT_EQ(msg.wParam, 1u);
@@ -78,8 +97,9 @@ TEST_F(CustomerService, VipClickSetsTheAccountThenBringsTheChatLink) {
 TEST_F(CustomerService, FailedSetAccountOpensNothing) {
   const std::wstring plugin = Double(L"accfails");
   auto service = MakeService(plugin);
-  ASSERT_TRUE(service->Start(L"t|u|g|s|"));
-  EXPECT_FALSE(service->OnVipButtonClick());
+  EXPECT_TRUE(StartAndSetUp(*service, L"t|u|g|s|").buttonAppeared);
+  EXPECT_TRUE(service->OnVipButtonClick());
+  EXPECT_FALSE(Deliver(*service).reportMissing);
   EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
   EXPECT_FALSE(service->LinkObtained());
   EXPECT_TRUE(service->Link().empty());
@@ -90,7 +110,7 @@ TEST_F(CustomerService, FailedSetAccountOpensNothing) {
 
 TEST_F(CustomerService, IncomingMessageReachesTheGameWindowWithTheLink) {
   auto service = MakeService(ProgramFolder() + L"KFCser_vg.dll");
-  ASSERT_TRUE(service->Start(L"t|20002|g|s|"));
+  StartAndSetUp(*service, L"t|20002|g|s|");
   FetchPage(PortalAddress(L"/cs/__send?site=86553620&group=VIPkefu&visitor=20002&text=hi"));
   ASSERT_TRUE(m_game.TakeMessage(WM_VIPMESSAGE, nullptr, 30000));
   const std::string link = WideToUtf8(service->Link());
@@ -99,15 +119,17 @@ TEST_F(CustomerService, IncomingMessageReachesTheGameWindowWithTheLink) {
 
   // The incoming message's sequence: the link, announced without a click.
   service->OnIncomingMessage();
+  EXPECT_TRUE(service->RequestingLink());
+  Deliver(*service);
+  EXPECT_FALSE(service->RequestingLink());
   MSG msg{};
   ASSERT_TRUE(m_game.TakeMessage(WM_SHOWVIPMSG, &msg, 10000));
   EXPECT_EQ(msg.wParam, 0u);
   EXPECT_TRUE(service->LinkObtained());
-  // Once obtained, further messages do not ask again (a request would have
-  // posted by the time Stop has joined it).
+  // Once obtained, further messages do not ask again.
   service->OnIncomingMessage();
-  service->Stop();
-  EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
+  EXPECT_FALSE(service->RequestingLink());
+  EXPECT_FALSE(m_game.TakeMessage(WM_SERVICERESULT, nullptr, 500));
 }
 
 // The plugin's calls may wait on the network: the caller (the game window's
@@ -115,7 +137,7 @@ TEST_F(CustomerService, IncomingMessageReachesTheGameWindowWithTheLink) {
 TEST_F(CustomerService, IncomingMessageAsksForTheLinkOnAWorker) {
   const std::wstring plugin = Double(L"accfails");  // "setacc" fails: its result is not looked at here
   auto service = MakeService(plugin);
-  ASSERT_TRUE(service->Start(L"t|u|g|s|"));
+  StartAndSetUp(*service, L"t|u|g|s|");
   const auto hold = Export<void (*)(int)>(plugin, "double_hold_link");
   const auto linkCalls = Export<int (*)()>(plugin, "double_link_calls");
   const auto linkThread = Export<DWORD (*)()>(plugin, "double_link_thread");
@@ -131,6 +153,7 @@ TEST_F(CustomerService, IncomingMessageAsksForTheLinkOnAWorker) {
   service->OnIncomingMessage();
   EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
   hold(0);
+  Deliver(*service);
   MSG msg{};
   ASSERT_TRUE(m_game.TakeMessage(WM_SHOWVIPMSG, &msg, 10000));
   EXPECT_EQ(msg.wParam, 0u);
@@ -146,61 +169,58 @@ TEST_F(CustomerService, IncomingMessageAsksForTheLinkOnAWorker) {
   ASSERT_TRUE(WaitUntil([&] { return linkCalls() == callsBefore + 2; }));
   service->OnVipWindowClosed();
   hold(0);
-  ASSERT_TRUE(WaitUntil([&] { return !service->RequestingLink(); }));
+  Deliver(*service);
+  EXPECT_FALSE(service->RequestingLink());
   EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
   EXPECT_FALSE(service->LinkObtained());
   EXPECT_TRUE(service->Link().empty());
 
-  // Stopping waits for a request in flight; nothing arrives after it.
+  // Stopping never waits for a call in flight, and its outcome is dropped.
   hold(1);
   service->OnIncomingMessage();
   ASSERT_TRUE(WaitUntil([&] { return linkCalls() == callsBefore + 3; }));
-  std::thread release([&] {
-    Sleep(100);
-    hold(0);
-  });
+  const ULONGLONG stopping = GetTickCount64();
   service->Stop();
-  EXPECT_FALSE(service->RequestingLink());
-  release.join();
+  EXPECT_LT(GetTickCount64() - stopping, 250u);
+  hold(0);
+  Deliver(*service);
+  EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
+  EXPECT_FALSE(service->LinkObtained());
+  EXPECT_TRUE(service->Link().empty());
 }
 
-// Without "setacc" the worker shows no box of its own (its owner's thread
-// may be waiting for it): it asks the game window to report, and still
-// requests the link.
-TEST_F(CustomerService, MissingSetAccountOnAnIncomingMessageIsReportedThroughTheGameWindow) {
+// A missing export is reported by the game window on its own thread, never
+// by the worker (a box there would be owned by a window of another thread).
+// Without "setacc" an incoming message still requests the link; a click does not.
+TEST_F(CustomerService, MissingFunctionsAreLeftToTheGameWindowToReport) {
   MessageBoxAnswerer answerer;
   auto service = MakeService(Double(L"nosetacc"));
-  ASSERT_TRUE(service->Start(L"t|u|g|s|"));
+  StartAndSetUp(*service, L"t|u|g|s|");
   service->OnIncomingMessage();
-  EXPECT_TRUE(m_game.TakeMessage(WM_SERVICEMISSING, nullptr, 10000));
+  EXPECT_TRUE(Deliver(*service).reportMissing);
   EXPECT_TRUE(m_game.TakeMessage(WM_SHOWVIPMSG, nullptr, 10000));
+  service->OnVipWindowClosed();
+  ASSERT_TRUE(service->OnVipButtonClick());
+  EXPECT_TRUE(Deliver(*service).reportMissing);
+  EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
   EXPECT_TRUE(answerer.Seen().empty());
-}
 
-TEST_F(CustomerService, MissingSetAccountIsReported) {
-  MessageBoxAnswerer answerer;
-  auto service = MakeService(Double(L"nosetacc"));
-  ASSERT_TRUE(service->Start(L"t|u|g|s|"));
-  EXPECT_FALSE(service->OnVipButtonClick());
+  auto noCallback = MakeService(Double(L"noongetlok"));
+  const CCustomerService::Update update = StartAndSetUp(*noCallback, L"t|u|g|s|");
+  EXPECT_TRUE(update.buttonAppeared);  // the plugin is set up all the same
+  EXPECT_TRUE(update.reportMissing);
+
+  noCallback->ReportMissingFunction();
   ASSERT_TRUE(answerer.WaitForCount(1));
   EXPECT_EQ(answerer.Seen()[0].text, kMissingFunction);
   EXPECT_EQ(answerer.Seen()[0].caption, L"ZanduSablor");
-  EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
-}
-
-TEST_F(CustomerService, MissingCallbackRegistrationIsReported) {
-  MessageBoxAnswerer answerer;
-  auto service = MakeService(Double(L"noongetlok"));
-  EXPECT_TRUE(service->Start(L"t|u|g|s|"));  // the plugin is set up all the same
-  ASSERT_TRUE(answerer.WaitForCount(1));
-  EXPECT_EQ(answerer.Seen()[0].text, kMissingFunction);
 }
 
 TEST_F(CustomerService, MissingPluginGivesNoButtonButTheHeartbeat) {
   MessageBoxAnswerer answerer;
   TempFolder empty;
   auto service = MakeService(empty / L"KFCser_vg.dll");
-  EXPECT_FALSE(service->Start(L"t|u5|g|s|"));
+  EXPECT_FALSE(StartAndSetUp(*service, L"t|u5|g|s|").buttonAppeared);
   EXPECT_FALSE(service->VipButtonShown());
   EXPECT_FALSE(service->OnVipButtonClick());
   ASSERT_TRUE(WaitUntil([] { return !HeartbeatPaths().empty(); }));
@@ -225,9 +245,11 @@ TEST_F(CustomerService, StoppingWhileTheHeartbeatAndCallbackRunIsSafe) {
   options.pluginPath = plugin;
   options.heartbeatIntervalMs = 1;
   auto service = std::make_unique<CCustomerService>(m_game.GetSafeHwnd(), options);
-  ASSERT_TRUE(service->Start(L"t|u|g|s|"));
+  StartAndSetUp(*service, L"t|u|g|s|");
   const auto fire = Export<void (*)(const char*)>(plugin, "double_fire");
-  ASSERT_NE(fire, nullptr);
+  const auto nullCallbacks = Export<int (*)()>(plugin, "double_null_callbacks");
+  ASSERT_TRUE(fire && nullCallbacks);
+  const int unregisteredBefore = nullCallbacks();
 
   std::atomic<bool> stop{false};
   std::vector<std::thread> plugin_threads;
@@ -241,6 +263,8 @@ TEST_F(CustomerService, StoppingWhileTheHeartbeatAndCallbackRunIsSafe) {
   EXPECT_EQ(service->Link(), L"http://127.0.0.1:1/\u4F60");
 
   service.reset();  // stops and joins the heartbeat while the callbacks go on
+  // The worker asks the plugin to stop calling; this one goes on regardless.
+  EXPECT_TRUE(WaitUntil([&] { return nullCallbacks() == unregisteredBefore + 1; }));
   Sleep(50);
   m_game.Drain();
   const size_t sent = HeartbeatPaths().size();

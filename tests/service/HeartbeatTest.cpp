@@ -8,6 +8,7 @@
 #include "CustomerService.h"
 #include "ServiceTestSupport.h"
 #include "TempFolder.h"
+#include "Text.h"
 
 namespace {
 class Heartbeat : public ::testing::Test {
@@ -33,7 +34,7 @@ class Heartbeat : public ::testing::Test {
 TEST_F(Heartbeat, FirstRequestAtOnceWithTheThreeFields) {
   Answer(L"0");
   auto service = MakeService(CHeartbeat::kDefaultIntervalMs);
-  EXPECT_FALSE(service->Start(L"t|u1|g2|s3|e|f|g|"));  // no plugin: no VIP button
+  EXPECT_TRUE(service->Start(L"t|u1|g2|s3|e|f|g|"));
   ASSERT_TRUE(WaitUntil([&] { return !service->HeartbeatRunning(); }));
   // "0" ended it after one request.
   EXPECT_EQ(HeartbeatPaths(), std::vector<std::wstring>{L"/?m=game&c=heartbeat&userid=u1&g_id=g2&f_id=s3&type=cs"});
@@ -94,4 +95,62 @@ TEST_F(Heartbeat, NoBarStartsNothing) {
   EXPECT_FALSE(service->HeartbeatRunning());
   service.reset();
   EXPECT_TRUE(HeartbeatPaths().empty());
+}
+
+namespace {
+class HeartbeatBadServer : public Heartbeat {
+ protected:
+  void TearDown() override { PortalReset(); }
+  // Makes the heartbeat's route (the portal's "/") misbehave.
+  static void Misbehave(const std::wstring& mode, const std::wstring& extra = L"") {
+    PortalMisbehave(L"/", mode, L"&contains=c%3Dheartbeat" + extra);
+  }
+};
+}  // namespace
+
+// Each answer here but the redirect contains a "1", which would keep a
+// heartbeat going that read it as a proper answer; the redirect's target
+// would show in the portal's record.
+TEST_F(HeartbeatBadServer, AnswersThatAreNotAProperOneEndIt) {
+  struct Case {
+    const wchar_t* mode;
+    const wchar_t* extra;
+  };
+  const Case cases[] = {
+      {L"status", L"&status=501"},                       // an error page
+      {L"huge", L"&length=70000"},                       // past the answer's cap
+      {L"huge", L"&length=unannounced&seconds=2"},       // past it, with no length announced
+      {L"redirect", L""},                                // to another origin (the portal, as "localhost")
+      {L"short", L""},                                   // cut short
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(std::wstring(c.mode) + c.extra));
+    PortalReset();
+    Misbehave(c.mode, c.extra);
+    auto service = MakeService(5);
+    service->Start(L"t|u1|g2|s3|");
+    ASSERT_TRUE(WaitUntil([&] { return !service->HeartbeatRunning(); }));
+    EXPECT_EQ(HeartbeatPaths().size(), 1u);
+    // A redirect to another origin is never followed.
+    EXPECT_TRUE(PortalRequestsStartingWith(L"/httptest/echo").empty());
+  }
+}
+
+TEST_F(HeartbeatBadServer, StoppingCancelsARequestInFlight) {
+  for (const wchar_t* mode : {L"drip", L"delay", L"hang"}) {
+    SCOPED_TRACE(WideToUtf8(mode));
+    PortalReset();
+    Misbehave(mode, L"&seconds=30&length=1000");  // a length within the answer's cap
+    CCustomerService::Options options;
+    options.pluginPath = m_folder / L"KFCser_vg.dll";
+    options.heartbeatTimeoutMs = 20000;
+    auto service = std::make_unique<CCustomerService>(m_game.GetSafeHwnd(), options);
+    service->Start(L"t|u1|g2|s3|");
+    ASSERT_TRUE(WaitUntil([] { return !HeartbeatPaths().empty(); }));
+    Sleep(300);  // the request is under way
+    EXPECT_TRUE(service->HeartbeatRunning());
+    const ULONGLONG start = GetTickCount64();
+    service.reset();
+    EXPECT_LT(GetTickCount64() - start, 250u);
+  }
 }

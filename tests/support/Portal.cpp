@@ -42,3 +42,7 @@ std::vector<std::wstring> PortalRequestsStartingWith(const std::wstring& prefix)
   }
   return matching;
 }
+
+void PortalMisbehave(const std::wstring& path, const std::wstring& mode, const std::wstring& extra) {
+  EXPECT_EQ(PortalGet(L"/__misbehave?path=" + path + L"&mode=" + mode + extra), L"ok");
+}

@@ -15,3 +15,6 @@ void PortalReset();
 std::vector<std::wstring> PortalRequests();
 // Those of them that begin with `prefix`.
 std::vector<std::wstring> PortalRequestsStartingWith(const std::wstring& prefix);
+// Makes requests for `path` misbehave until the next reset
+// (tools/portal/misbehave.py); `extra` adds settings, e.g. L"&seconds=5".
+void PortalMisbehave(const std::wstring& path, const std::wstring& mode, const std::wstring& extra = L"");

@@ -51,6 +51,9 @@ std::wstring DataFile() {
 class PageArea : public ::testing::Test {
  protected:
   PageArea() : main(kStartVisible) {
+    // The object made a real window of its own; it goes before the stand-in
+    // takes its place, or its messages would later reach a freed object.
+    main.DestroyWindow();
     WNDCLASSW wc{};
     wc.lpfnWndProc = StandInProc;
     wc.hInstance = GetModuleHandleW(nullptr);

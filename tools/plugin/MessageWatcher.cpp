@@ -1,6 +1,7 @@
 #include "MessageWatcher.h"
 
 #include "HttpClient.h"
+#include "ServiceProtocol.h"
 #include "ServiceSession.h"
 #include "SrwLock.h"
 #include "Text.h"
@@ -21,7 +22,9 @@ MessageCallback CurrentCallback() {
 
 void Poll(HANDLE stop) {
   CHttpClient http;
-  http.SetTimeout(kRequestTimeoutMs);
+  ConfigureServiceRequests(http, kRequestTimeoutMs);
+  // The stop signal also ends a poll in flight: the thread ends with the callback.
+  http.SetCancelEvent(stop);
   DWORD wait = 0;
   while (WaitForSingleObject(stop, wait) == WAIT_TIMEOUT) {
     wait = kPollIntervalMs;

@@ -1,5 +1,7 @@
 #include "ServiceProtocol.h"
 
+#include "HttpClient.h"
+
 std::string PercentEncode(const std::string& utf8) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string encoded;
@@ -26,4 +28,11 @@ std::string ServiceUrl(const std::string& host, const std::string& path, const Q
     separator = '&';
   }
   return url;
+}
+
+void ConfigureServiceRequests(CHttpClient& http, unsigned long timeoutMs) {
+  http.SetTimeout(timeoutMs);
+  http.SetDeadline(timeoutMs);
+  http.SetBodyCap(kMaxServiceAnswerBytes);
+  http.FollowSameOriginRedirectsOnly(true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,3 +16,9 @@ using QueryParams = std::vector<std::pair<std::string, std::string>>;
 std::string PercentEncode(const std::string& utf8);
 // "http://" + host + path + "?" + encoded parameters.
 std::string ServiceUrl(const std::string& host, const std::string& path, const QueryParams& params);
+
+class CHttpClient;
+// Every call to the service: `timeoutMs` for each step and for the whole
+// request, a small answer, no redirect to another origin.
+void ConfigureServiceRequests(CHttpClient& http, unsigned long timeoutMs);
+inline constexpr size_t kMaxServiceAnswerBytes = 4096;

@@ -6,12 +6,12 @@
 #include "Text.h"
 
 namespace {
-// The host program waits for init and setacc on its window thread.
+// The host waits for init and setacc (on a worker of its own, we hope).
 constexpr DWORD kRequestTimeoutMs = 3000;
 
 bool AnswersOk(const std::string& url) {
   CHttpClient http;
-  http.SetTimeout(kRequestTimeoutMs);
+  ConfigureServiceRequests(http, kRequestTimeoutMs);
   std::wstring body;
   return http.Get(Utf8ToWide(url), body) == CHttpClient::kOk && body == L"ok";
 }

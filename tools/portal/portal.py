@@ -8,6 +8,10 @@ Routes live in the modules listed in ROUTE_MODULES; each has a
 `register(portal)` that adds handlers with `portal.route(method, path, fn)`.
 A handler gets a Request and returns a Response. Every request is recorded;
 tests read the record at GET /__requests and clear it with POST /__reset.
+
+A test can make one route misbehave, as a bad network or a broken server
+would, until the next reset (misbehave.py):
+GET /__misbehave?path=/cs/ping&mode=drip[&seconds=..][&status=..][&to=..]
 """
 import argparse
 import importlib
@@ -19,7 +23,10 @@ from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
+import misbehave
+
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 ROUTE_MODULES = ['routes_core', 'routes_pages', 'routes_service', 'routes_httptest']
 
 
@@ -76,9 +83,13 @@ class Portal:
         if request.path == '/__requests':
             with self.lock:
                 return text(json.dumps(self.requests, ensure_ascii=False), content_type='application/json')
+        if request.path == '/__misbehave':
+            error = misbehave.configure(request.query)
+            return text(error or 'ok', 400 if error else 200)
         if request.path == '/__reset':
             with self.lock:
                 self.requests.clear()
+            misbehave.clear()
             for reset in self.state.get('__resets', []):
                 reset()
             return text('ok')
@@ -101,6 +112,13 @@ def make_handler(portal):
             body = self.rfile.read(length) if length else b''
             query = {k: v[0] for k, v in parse_qs(parts.query, keep_blank_values=True).items()}
             request = Request(self.command, parts.path, query, dict(self.headers.items()), body, self.path)
+            if parts.path not in ('/__misbehave', '/__reset', '/__requests'):
+                mode = misbehave.mode_for(parts.path, self.path)
+                if mode:
+                    portal.record(request)
+                    misbehave.act(self, mode, request)
+                    self.close_connection = True
+                    return
             try:
                 response = portal.handle(request)
             except Exception as error:  # a broken route answers 500, the server stays up

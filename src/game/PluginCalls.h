@@ -1,0 +1,75 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ServicePlugin.h"
+
+// The plugin's calls that may wait on the network ("init", "setacc",
+// "setlnk") and the callback's registration, run one after another on one
+// worker thread for the whole process, never on a window's thread. The
+// plugin is one library for the process, so one queue keeps the calls of a
+// game window that is gone and of the next one in order.
+//
+// Nobody ever waits for that thread: each call carries copies of what it
+// needs, and its outcome goes into a mailbox that the worker shares with
+// the caller, followed by a message posted to the caller's window. The
+// thread ends when the queue is empty and starts again with the next call.
+struct PluginCallOutcome {
+  enum class Kind {
+    kReady,            // loaded and initialised; the callback was registered
+    kNotReady,         // no library, or "init" failed
+    kLink,             // "setacc" then "setlnk" brought a link
+    kNoLink,           // they did not
+  };
+  Kind kind = Kind::kNotReady;
+  unsigned serviceGeneration = 0;
+  unsigned linkGeneration = 0;
+  bool missingFunction = false;  // "ongetlok" or "setacc" is not exported
+  WPARAM shownByClick = 0;       // kLink, kNoLink: 1 after a click, 0 after a message
+  std::wstring link;
+};
+
+// What one caller shares with the worker.
+class PluginMailbox {
+ public:
+  void Put(PluginCallOutcome outcome);
+  std::vector<PluginCallOutcome> TakeAll();
+  // The library the set-up loaded (null: none), for the unregistration.
+  void SetModule(HMODULE module);
+  HMODULE Module() const;
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<PluginCallOutcome> m_outcomes;
+  HMODULE m_module = nullptr;
+};
+
+struct PluginCall {
+  enum class Kind {
+    kSetUp,       // load, "init", "ongetlok"(callback)
+    kClick,       // "setacc"; only when it succeeds, "setlnk"
+    kMessage,     // "setacc" (result ignored), then "setlnk"
+    kUnregister,  // "ongetlok"(null), when the set-up registered a callback
+  };
+  Kind kind = Kind::kSetUp;
+  std::shared_ptr<PluginMailbox> mailbox;
+  HWND target = nullptr;  // gets `message` with lParam = serviceGeneration after each outcome
+  UINT message = 0;
+  unsigned serviceGeneration = 0;
+  unsigned linkGeneration = 0;
+  std::wstring pluginPath;
+  std::string serviceHost;
+  AnsiServiceFields fields;
+  ServiceMessageCallback callback = nullptr;
+};
+
+// Queues `call`; false when no worker could be started.
+bool QueuePluginCall(PluginCall call);
+
+// The outcome of one call, as the worker produces it (no queue, no thread).
+PluginCallOutcome RunPluginCall(const PluginCall& call);

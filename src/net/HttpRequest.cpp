@@ -1,0 +1,242 @@
+#include "HttpRequest.h"
+
+#include <cwctype>
+#include <vector>
+
+#include "InternetHandle.h"
+
+namespace {
+constexpr wchar_t kAgent[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727)";
+constexpr DWORD_PTR kContext = 1;
+constexpr int kMaxRedirects = 5;
+// Every request reaches the server: no cached answer, nothing cached.
+// Redirects are followed here, hop by hop, so that each target is checked.
+constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_DONT_CACHE | INTERNET_FLAG_NO_AUTO_REDIRECT;
+constexpr const wchar_t* kHeaders[] = {
+    L"Accept: *,*/*",
+    L"Accept-Language: zh-cn",
+    L"Content-Type: application/x-www-form-urlencoded",
+};
+// Result codes, as in HttpClient.h.
+constexpr int kOk = 0, kFailed = 1, kTimedOut = 2, kHttpStatus = 3;
+
+struct UrlParts {
+  INTERNET_SCHEME scheme = INTERNET_SCHEME_UNKNOWN;
+  std::wstring host;
+  INTERNET_PORT port = 0;
+  std::wstring object;  // path and query
+};
+
+bool SplitUrl(const std::wstring& url, UrlParts& parts) {
+  std::vector<wchar_t> host(url.size() + 1), path(url.size() + 1), extra(url.size() + 1);
+  URL_COMPONENTSW components = {};
+  components.dwStructSize = sizeof(components);
+  components.lpszHostName = host.data();
+  components.dwHostNameLength = static_cast<DWORD>(host.size());
+  components.lpszUrlPath = path.data();
+  components.dwUrlPathLength = static_cast<DWORD>(path.size());
+  components.lpszExtraInfo = extra.data();
+  components.dwExtraInfoLength = static_cast<DWORD>(extra.size());
+  if (url.empty() || !InternetCrackUrlW(url.c_str(), static_cast<DWORD>(url.size()), 0, &components)) return false;
+  parts.scheme = components.nScheme;
+  parts.host.assign(host.data(), components.dwHostNameLength);
+  for (wchar_t& c : parts.host) c = static_cast<wchar_t>(std::towlower(c));
+  parts.port = components.nPort;
+  parts.object.assign(path.data(), components.dwUrlPathLength);
+  parts.object.append(extra.data(), components.dwExtraInfoLength);
+  if (parts.object.empty()) parts.object = L"/";
+  return !parts.host.empty() && (parts.scheme == INTERNET_SCHEME_HTTP || parts.scheme == INTERNET_SCHEME_HTTPS);
+}
+
+void ApplyTimeout(HINTERNET handle, DWORD timeoutMs) {
+  if (!handle || !timeoutMs) return;
+  // Set on every handle: not every WinINet passes the session's values down.
+  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
+    InternetSetOptionW(handle, option, &timeoutMs, sizeof(timeoutMs));
+}
+
+bool QueryNumber(HINTERNET request, DWORD info, DWORD& value) {
+  DWORD size = sizeof(value);
+  return HttpQueryInfoW(request, info | HTTP_QUERY_FLAG_NUMBER, &value, &size, nullptr) != FALSE;
+}
+
+std::wstring QueryText(HINTERNET request, DWORD info) {
+  DWORD size = 0;
+  HttpQueryInfoW(request, info, nullptr, &size, nullptr);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return {};
+  std::vector<wchar_t> text(size / sizeof(wchar_t) + 1);
+  if (!HttpQueryInfoW(request, info, text.data(), &size, nullptr)) return {};
+  return std::wstring(text.data(), size / sizeof(wchar_t));
+}
+
+std::wstring Resolve(const std::wstring& base, const std::wstring& relative) {
+  DWORD size = static_cast<DWORD>(base.size() + relative.size() + 64);
+  std::vector<wchar_t> combined(size);
+  if (!InternetCombineUrlW(base.c_str(), relative.c_str(), combined.data(), &size, ICU_NO_ENCODE)) return {};
+  return std::wstring(combined.data(), size);
+}
+
+bool IsRedirect(DWORD status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The module that holds this code, with a reference of the caller's, unless
+// it is the program itself (which is never unloaded). Null: nothing held.
+HMODULE HoldOwnModule() {
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&HoldOwnModule), &self))
+    return nullptr;
+  if (self == GetModuleHandleW(nullptr)) {
+    FreeLibrary(self);
+    return nullptr;
+  }
+  return self;
+}
+}  // namespace
+
+bool SameHttpOrigin(const std::wstring& a, const std::wstring& b) {
+  UrlParts first, second;
+  return SplitUrl(a, first) && SplitUrl(b, second) && first.scheme == second.scheme && first.host == second.host &&
+         first.port == second.port;
+}
+
+HttpRequest::HttpRequest(HttpRequestOptions options)
+    : m_options(std::move(options)), m_done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+HttpRequest::~HttpRequest() {
+  if (m_done) CloseHandle(m_done);
+}
+
+HttpRequest* HttpRequest::Start(HttpRequestOptions options) {
+  auto* request = new HttpRequest(std::move(options));
+  if (!request->m_done) {
+    delete request;
+    return nullptr;
+  }
+  HMODULE held = HoldOwnModule();
+  HANDLE thread = CreateThread(nullptr, 0, &HttpRequest::Run, request, 0, nullptr);
+  if (!thread) {
+    if (held) FreeLibrary(held);
+    delete request;
+    return nullptr;
+  }
+  CloseHandle(thread);
+  return request;
+}
+
+void HttpRequest::Release() {
+  if (m_refs.fetch_sub(1) == 1) delete this;
+}
+
+DWORD WINAPI HttpRequest::Run(void* param) {
+  auto* self = static_cast<HttpRequest*>(param);
+  // The reference Start took for this thread, found again by address.
+  HMODULE held = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&HoldOwnModule), &held);
+  const bool holdsModule = held && held != GetModuleHandleW(nullptr);
+  try {
+    self->Execute();
+  } catch (const std::exception&) {
+    self->m_outcome = HttpRequestOutcome{};  // out of memory: a plain failure
+  }
+  SetEvent(self->m_done);
+  self->Release();
+  if (holdsModule) FreeLibraryAndExitThread(held, 0);
+  return 0;
+}
+
+int HttpRequest::FailureResult(ULONGLONG callStart) const {
+  const DWORD error = GetLastError();
+  if (error == ERROR_INTERNET_TIMEOUT || error == WSAETIMEDOUT) return kTimedOut;
+  // Some WinINet implementations (Wine's) report an expired receive time-out
+  // as a dropped connection: one that drops only once the whole time-out
+  // has run out is that time-out.
+  if (error == ERROR_INTERNET_CONNECTION_ABORTED && m_options.operationTimeoutMs &&
+      GetTickCount64() - callStart >= m_options.operationTimeoutMs)
+    return kTimedOut;
+  return kFailed;
+}
+
+void HttpRequest::Execute() {
+  InternetHandle session(InternetOpenW(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  if (!session) return;
+  ApplyTimeout(session.Get(), m_options.operationTimeoutMs);
+  std::wstring url = m_options.url;
+  for (int hop = 0; hop <= kMaxRedirects; ++hop) {
+    std::wstring next;
+    if (!Hop(session.Get(), url, next)) return;
+    url = std::move(next);
+  }
+  m_outcome.result = kFailed;  // redirected in circles
+}
+
+bool HttpRequest::Hop(HINTERNET session, const std::wstring& url, std::wstring& next) {
+  m_outcome = HttpRequestOutcome{};
+  UrlParts parts;
+  if (!SplitUrl(url, parts)) return Stop(kFailed);
+  // The certificate's name is checked for HTTPS: a valid certificate for
+  // another host is refused.
+  const DWORD secureFlag = parts.scheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
+  ULONGLONG callStart = GetTickCount64();
+  InternetHandle connection(InternetConnectW(session, parts.host.c_str(), parts.port, nullptr, nullptr,
+                                             INTERNET_SERVICE_HTTP, INTERNET_FLAG_KEEP_CONNECTION | secureFlag,
+                                             kContext));
+  if (!connection) return Stop(FailureResult(callStart));
+  ApplyTimeout(connection.Get(), m_options.operationTimeoutMs);
+  InternetHandle request(HttpOpenRequestW(connection.Get(), L"GET", parts.object.c_str(), nullptr, nullptr, nullptr,
+                                          kRequestFlags | secureFlag, kContext));
+  if (!request) return Stop(FailureResult(callStart));
+  ApplyTimeout(request.Get(), m_options.operationTimeoutMs);
+  for (const wchar_t* header : kHeaders) {
+    if (!HttpAddRequestHeadersW(request.Get(), header, static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD_IF_NEW))
+      return Stop(FailureResult(callStart));
+  }
+  callStart = GetTickCount64();
+  if (!HttpSendRequestW(request.Get(), nullptr, 0, nullptr, 0))
+    return Stop(FailureResult(callStart));
+  if (m_abandoned.load()) return false;
+
+  DWORD status = 0;
+  if (!QueryNumber(request.Get(), HTTP_QUERY_STATUS_CODE, status)) return Stop(kFailed);
+  m_outcome.status = status;
+  if (IsRedirect(status)) {
+    const std::wstring location = QueryText(request.Get(), HTTP_QUERY_LOCATION);
+    const std::wstring target = location.empty() ? std::wstring() : Resolve(url, location);
+    UrlParts targetParts;
+    const bool followable = SplitUrl(target, targetParts) &&
+                            (!m_options.sameOriginRedirectsOnly || SameHttpOrigin(m_options.url, target));
+    if (followable) {
+      next = target;
+      return true;
+    }
+    return Stop(kHttpStatus);  // an answer we do not follow is the answer
+  }
+  if (status < 200 || status > 299) return Stop(kHttpStatus);
+
+  DWORD announced = 0;
+  const bool hasLength = QueryNumber(request.Get(), HTTP_QUERY_CONTENT_LENGTH, announced);
+  if (hasLength && announced > m_options.bodyCap) return Stop(kFailed);  // refused before a byte is read
+  std::string bytes;
+  char chunk[4096];
+  for (;;) {
+    if (m_abandoned.load()) return false;
+    DWORD got = 0;
+    callStart = GetTickCount64();
+    if (!InternetReadFile(request.Get(), chunk, sizeof(chunk), &got))
+      return Stop(FailureResult(callStart));
+    if (got == 0) break;
+    if (bytes.size() + got > m_options.bodyCap) return Stop(kFailed);  // past the cap: nothing is kept
+    bytes.append(chunk, got);
+  }
+  // WinINet reports a connection closed early as a clean end: a body
+  // shorter than announced is cut short, not complete.
+  if (hasLength && bytes.size() != announced) return Stop(kFailed);
+  m_outcome.body = std::move(bytes);
+  return Stop(kOk);
+}
+
+bool HttpRequest::Stop(int result) {
+  m_outcome.result = result;
+  return false;  // no further hop
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <windows.h>
+#include <wininet.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+// One GET carried out on a thread of its own, with a WinINet session of its
+// own. A blocked WinINet read may not return when its handle is closed or
+// its time-out passes, so whoever waits for the request must be free to
+// walk away: the request is reference counted (the waiter's reference and
+// the thread's), and the thread keeps the module that holds this code
+// loaded until it has finished.
+struct HttpRequestOptions {
+  std::wstring url;
+  DWORD operationTimeoutMs = 0;  // connect/send/receive; 0: the system's defaults
+  size_t bodyCap = 0;            // most body bytes accepted
+  bool sameOriginRedirectsOnly = false;
+};
+
+struct HttpRequestOutcome {
+  int result = 1;  // the client's result codes (HttpClient.h)
+  DWORD status = 0;
+  std::string body;
+};
+
+class HttpRequest {
+ public:
+  // Starts the request's thread; null when no thread could be made.
+  static HttpRequest* Start(HttpRequestOptions options);
+
+  // Signalled once the outcome is final.
+  HANDLE Done() const { return m_done; }
+  // Valid once Done() is signalled.
+  const HttpRequestOutcome& Outcome() const { return m_outcome; }
+  // The waiter gives up: the thread stops at its next chance and nothing it
+  // produces is looked at.
+  void Abandon() { m_abandoned.store(true); }
+  void Release();
+
+ private:
+  explicit HttpRequest(HttpRequestOptions options);
+  ~HttpRequest();
+  static DWORD WINAPI Run(void* self);
+  void Execute();
+  // One hop: the outcome, or the next address when the answer redirects.
+  bool Hop(HINTERNET session, const std::wstring& url, std::wstring& next);
+  int FailureResult(ULONGLONG callStart) const;
+  // Sets the final result; false, as Hop returns when there is no next hop.
+  bool Stop(int result);
+
+  const HttpRequestOptions m_options;
+  HttpRequestOutcome m_outcome;
+  HANDLE m_done;
+  std::atomic<LONG> m_refs{2};  // the waiter's and the thread's
+  std::atomic<bool> m_abandoned{false};
+};
+
+// True when both are http/https addresses of the same scheme, host and port.
+bool SameHttpOrigin(const std::wstring& a, const std::wstring& b);
