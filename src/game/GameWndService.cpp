@@ -5,7 +5,6 @@
 
 #include "AppMessages.h"
 #include "CustomerService.h"
-#include "MainWnd.h"
 #include "VipmsgWnd.h"
 #include "VurerGame.h"
 

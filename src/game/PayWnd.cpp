@@ -3,8 +3,7 @@
 #include <shellapi.h>
 
 #include "AppMessages.h"
-#include "GameWindowSeam.h"
-#include "MainWnd.h"
+#include "ClientSession.h"
 #include "SystemBrowser.h"
 
 CPayWnd::CPayWnd(CWnd* owner, std::wstring tag) : CPageWnd(owner, kWidth, kHeight, kBrowserId), m_strTag(std::move(tag)) {
@@ -21,10 +20,10 @@ void CPayWnd::PlaceOverGame(HWND game) {
   MoveWindow(m_hWnd, at.x, at.y, kWidth, kHeight, TRUE);
 }
 
-std::wstring CPayWnd::PageUrl() const { return g_pMainWnd ? g_pMainWnd->m_strPayUrl : std::wstring(); }
+std::wstring CPayWnd::PageUrl() const { return Session() ? Session()->m_strPayUrl : std::wstring(); }
 
 void CPayWnd::OnClosedBox() {
-  PostMessageW(g_pMainWnd ? GameWindowHandle(g_pMainWnd->m_pGameWnd) : nullptr, WM_CLOSEPAY, 0, 0);
+  PostMessageW(GameWindowHandle(), WM_CLOSEPAY, 0, 0);
 }
 
 void CPayWnd::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::wstring&, const std::wstring& url) {

@@ -82,7 +82,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   // it and shows itself again.
   void PostNcDestroy() override;
 
-  // Browser events of control 120.
+  // Browser events of control 120 (GamePages.cpp).
   void OnTitleChange(UINT id, const std::wstring& text) override;
   void OnBeforeNavigate2(UINT id, IDispatch* disp, const std::wstring& url, long flags,
                          const std::wstring& targetFrame, const VARIANT* postData, const std::wstring& headers,
@@ -124,35 +124,42 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   HWND ToolTip() const { return m_hToolTip; }
 
  private:
+  // The window's life, size and maximised state (VurerGame.cpp).
   int OnCreate();
   void LoadSkin();
   void Layout();
   void OnSize(UINT type, int cx, int cy);
+  void OnClose();
+  void ReleaseAll();
+  void OnSysCommand(WPARAM command, LPARAM lParam, LRESULT result);
+  LRESULT OnNcLButtonDown(WPARAM hit, LPARAM lParam);
+  void OnWindowVisibility();
+  void ToggleMaximised();
+  bool Maximised() const;
+
+  // The title bar (GameTitleBar.cpp).
   void OnPaint();
   Gdiplus::Bitmap* Background(int width, int height);
   void OnMouseMove(POINT point);
   void RefreshHover();
   void OnLButtonDown(POINT point);
   void OnLButtonUp(POINT point);
-  void OnClose();
-  void ReleaseAll();
-  void OnTimer(UINT_PTR id);
-  void OnFrame(WPARAM kind, long tick);
-  void OnSysCommand(WPARAM command, LPARAM lParam, LRESULT result);
-  LRESULT OnNcLButtonDown(WPARAM hit, LPARAM lParam);
-  void OnWindowVisibility();
-  void ToggleMaximised();
-  bool Maximised() const;
   bool AskLeaveGame();
   void OpenBossKeyDialog();
-  void OpenActivation();
-  void OpenPay();
-  void StartClearing();
   void InvalidateClearButton();
   void ShowBossTip(bool show);
   void CreateToolTip();
-  void ReleaseBrowser();
   SkinButton& Button(GameItem item) { return m_buttons[item - 1]; }
+
+  // Animations and the cache clearing (GameAnimations.cpp).
+  void OnTimer(UINT_PTR id);
+  void OnFrame(WPARAM kind, long tick);
+  void StartClearing();
+
+  // The game page and the page windows over it (GamePages.cpp).
+  void OpenActivation();
+  void OpenPay();
+  void ReleaseBrowser();
 
   // Customer service (GameWndService.cpp).
   bool ServiceReady() const;

@@ -19,6 +19,7 @@
 CMainWnd* g_pMainWnd = nullptr;
 
 CMainWnd::CMainWnd(int startMode) : m_bPageCreated(startMode == 1 ? 0 : 1) {
+  m_rcPage = kMainPageRect;
   const std::wstring windowClass =
       RegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, LoadCursorW(nullptr, IDC_ARROW),
                        reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), nullptr);
@@ -29,6 +30,13 @@ CMainWnd::CMainWnd(int startMode) : m_bPageCreated(startMode == 1 ? 0 : 1) {
 
 CMainWnd::~CMainWnd() {
   if (g_pMainWnd == this) g_pMainWnd = nullptr;
+  UnregisterSession(this);
+}
+
+HWND CMainWnd::GameWindow() const { return GameWindowHandle(m_pGameWnd); }
+
+void CMainWnd::ForgetPageArea(const CWnd* page) {
+  if (page && m_pWebDlg == page) m_pWebDlg = nullptr;
 }
 
 int CMainWnd::OnCreate() {
@@ -47,6 +55,7 @@ int CMainWnd::OnCreate() {
                (GetSystemMetrics(SM_CYSCREEN) - m_nHeight) / 2, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 
   g_pMainWnd = this;
+  RegisterSession(this);
   SetWindowTextW(m_hWnd, L"ZanduSablor");
   SetPropW(m_hWnd, kMainWindowMark, reinterpret_cast<HANDLE>(1));  // a second start of this install looks for it
   Redraw();
@@ -260,6 +269,7 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_NCDESTROY:
       if (g_pMainWnd == this) g_pMainWnd = nullptr;  // nobody may reach a window that is gone
+      UnregisterSession(this);
       break;
     default:
       break;

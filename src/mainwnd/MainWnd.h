@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ClientSession.h"
+#include "ExitPrompt.h"
 #include "LayeredSkin.h"
 #include "MainLayout.h"
 #include "SkinButton.h"
@@ -23,8 +25,9 @@ inline constexpr UINT kTrayIconId = 5;
 // The client's main window: the layered skinned face with the portal page
 // area over its content rectangle, the tray icon, the boss key, and the
 // strings that page script hands over for the game window. Exactly one
-// exists per process; other windows reach it through g_pMainWnd.
-class CMainWnd : public CWnd {
+// exists per process; windows below it reach its session members through
+// Session(), what starts it through g_pMainWnd.
+class CMainWnd : public CWnd, public ClientSession {
  public:
   // startMode 1: hidden start (the page area is made when first shown);
   // -1: visible start. Creates the window.
@@ -45,24 +48,15 @@ class CMainWnd : public CWnd {
   // The window the tray and the boss key act on.
   HWND CurrentWindow() const;
 
-  // Members that other windows read and write.
+  HWND MainWindow() const override { return GetSafeHwnd(); }
+  HWND GameWindow() const override;
+  void ForgetPageArea(const CWnd* page) override;
+
+  // Members that other windows read and write; the shared ones are ClientSession's.
   int m_nWidth = 0;
   int m_nHeight = 0;
   CWebDlg* m_pWebDlg = nullptr;
   CVurerGame* m_pGameWnd = nullptr;
-  int m_bBound = 1;                 // account bound; set by page script, read by the game window
-  std::wstring m_strPayUrl;         // pay page given by page script
-  int m_bWaitFirstPage = 1;         // 1 until the page area has shown its first page
-  std::wstring m_strImParam;        // parameter of the page's show-IM request
-  std::wstring m_strUid;
-  std::wstring m_strSuid;
-  std::wstring m_strUserName;       // read from the portal page
-  std::wstring m_strGameUrl;
-  std::wstring m_strServerName;
-  RECT m_rcPage = kMainPageRect;    // content rectangle of the skin
-  DWORD m_dwHotKey = 0xFFFFFFFF;    // modifiers in the high word, key in the low word; all ones: none
-  std::wstring m_strHotName = L"无";
-  int m_bMaximizeGame = 1;
   int m_bForceExit = 0;
   int m_nCloseType = 0;
   int m_nAutoStart = 0;
@@ -70,7 +64,6 @@ class CMainWnd : public CWnd {
   std::wstring m_strExeDir;         // with trailing backslash
   HICON m_hIcon = nullptr;
   int m_bPageCreated = 0;
-  int m_bRegistered = 0;            // the page reported a successful registration
   std::wstring m_strIniPath;
 
   // What tests and diagnostics may look at.
@@ -122,8 +115,3 @@ class CMainWnd : public CWnd {
 };
 
 extern CMainWnd* g_pMainWnd;
-
-// The exit prompt, owned by the window that asks (it goes and hides with
-// it); on OK sends WM_CLOSE to the main window, whose close policy then
-// applies. True when the player confirmed.
-bool AskExit(HWND owner, HWND mainWindow);

@@ -2,8 +2,7 @@
 
 #include "AppMessages.h"
 #include "Deployment.h"
-#include "GameWindowSeam.h"
-#include "MainWnd.h"
+#include "ClientSession.h"
 
 std::wstring ActivationPageUrl() { return std::wstring(L"http://") + deploy::kPortalHost + L"/game/s/jihuo/?game=tmvr"; }
 
@@ -20,13 +19,13 @@ POINT CJihuoWnd::PagePosition(const RECT& owner) const {
 std::wstring CJihuoWnd::PageUrl() const { return ActivationPageUrl(); }
 
 void CJihuoWnd::OnApiSuccess() {
-  if (g_pMainWnd) g_pMainWnd->m_bBound = 1;
+  if (ClientSession* session = Session()) session->m_bBound = 1;
 }
 
 void CJihuoWnd::OnAccountBindSuccess(std::wstring) { OnApiSuccess(); }
 
 void CJihuoWnd::OnCloseBindPage(std::wstring) {
-  PostMessageW(g_pMainWnd ? GameWindowHandle(g_pMainWnd->m_pGameWnd) : nullptr, WM_CLOSEJIHUO, 0, 0);
+  PostMessageW(GameWindowHandle(), WM_CLOSEJIHUO, 0, 0);
 }
 
 void CJihuoWnd::OnDispid1002() { OnCloseBindPage(L""); }

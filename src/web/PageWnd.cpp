@@ -1,11 +1,10 @@
 #include "PageWnd.h"
 
-#include "MainWnd.h"
+#include "ClientSession.h"
+#include "ExitPrompt.h"
 #include "WebCtrlInterFace.h"
 #include "SystemBrowser.h"
 #include "WebOrigin.h"
-
-HWND MainWindowHandle() { return g_pMainWnd ? g_pMainWnd->GetSafeHwnd() : nullptr; }
 
 CPageWnd::CPageWnd(CWnd* owner, int width, int height, UINT controlId)
     : m_pOwner(owner), m_nWidth(width), m_nHeight(height), m_nControlId(controlId) {

@@ -65,7 +65,3 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents {
   int OnCreate();
   void OnDestroy();
 };
-
-// The main window's handle, for the exit prompt and the messages page
-// windows send it; null when there is no main window.
-HWND MainWindowHandle();

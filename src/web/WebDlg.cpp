@@ -8,7 +8,8 @@
 #include "AppMessages.h"
 #include "ClientOrigins.h"
 #include "Deployment.h"
-#include "MainWnd.h"
+#include "ClientSession.h"
+#include "ExitPrompt.h"
 #include "PageDocument.h"
 #include "PageRules.h"
 #include "PageWnd.h"
@@ -52,16 +53,16 @@ void CWebDlg::ReleaseBrowser() { ReleaseHostedBrowser(m_wndBrowser, m_pSite, m_p
 
 void CWebDlg::PostNcDestroy() {
   if (m_pDeleted) *m_pDeleted = true;
-  if (g_pMainWnd && g_pMainWnd->m_pWebDlg == this) g_pMainWnd->m_pWebDlg = nullptr;
+  if (ClientSession* session = Session()) session->ForgetPageArea(this);
   DeleteWhenIdle();
 }
 
 BOOL CWebDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   GetClientRect(m_hWnd, &m_rcBrowser);
-  if (g_pMainWnd) {
-    m_rcBrowser.right = g_pMainWnd->m_rcPage.right - 4;
-    m_rcBrowser.bottom = g_pMainWnd->m_rcPage.bottom;
+  if (Session()) {
+    m_rcBrowser.right = Session()->m_rcPage.right - 4;
+    m_rcBrowser.bottom = Session()->m_rcPage.bottom;
   }
   if (!m_wndBrowser.CreateControl(CLSID_WebBrowser, L"", WS_CHILD | WS_VISIBLE, m_rcBrowser, m_hWnd, kBrowserId)) {
     DestroyWindow();
@@ -76,7 +77,7 @@ BOOL CWebDlg::OnInitDialog() {
     DestroyWindow();
     return FALSE;
   }
-  const std::wstring url = g_pMainWnd ? AccessPageUrl(deploy::kPortalHost, g_pMainWnd->m_strUid, g_pMainWnd->m_strSuid)
+  const std::wstring url = Session() ? AccessPageUrl(deploy::kPortalHost, Session()->m_strUid, Session()->m_strSuid)
                                       : AccessPageUrl(deploy::kPortalHost, L"", L"");
   m_pBrowser->put_Silent(VARIANT_TRUE);
   NavigateTo(url);
@@ -127,11 +128,11 @@ void CWebDlg::OnCancel() {
 
 void CWebDlg::ApplyLoadedDocument(IDispatch* document) {
   const PageUser user = ReadPageUser(document);
-  if (!user.readable || !g_pMainWnd) return;
-  if (user.text) g_pMainWnd->m_strUserName = WelcomeText(*user.text);
-  if (g_pMainWnd->m_bWaitFirstPage) {
+  if (!user.readable || !Session()) return;
+  if (user.text) Session()->m_strUserName = WelcomeText(*user.text);
+  if (Session()->m_bWaitFirstPage) {
     ShowWindow(m_hWnd, SW_SHOW);
-    g_pMainWnd->m_bWaitFirstPage = 0;
+    Session()->m_bWaitFirstPage = 0;
   }
 }
 
@@ -142,17 +143,17 @@ void CWebDlg::AskGameOpen() {
 bool CWebDlg::ShowsTrustedPage() const { return IsClientTrustedPage(LocationUrlOf(m_pBrowser)); }
 
 void CWebDlg::OnShowBindBtn() {
-  if (g_pMainWnd) g_pMainWnd->m_bBound = 0;
+  if (Session()) Session()->m_bBound = 0;
 }
 
 void CWebDlg::OnApiSuccess() {
-  if (g_pMainWnd) g_pMainWnd->m_bBound = 1;
+  if (Session()) Session()->m_bBound = 1;
 }
 
 void CWebDlg::OnOpenGameWindowNew(std::wstring gameUrl, std::wstring, std::wstring serverName, int) {
-  if (!g_pMainWnd) return;
-  g_pMainWnd->m_strGameUrl = std::move(gameUrl);
-  g_pMainWnd->m_strServerName = std::move(serverName);
+  if (!Session()) return;
+  Session()->m_strGameUrl = std::move(gameUrl);
+  Session()->m_strServerName = std::move(serverName);
   AskGameOpen();
 }
 
@@ -162,20 +163,20 @@ void CWebDlg::OnOpenGame(std::wstring parameter) {
 }
 
 void CWebDlg::OnAccountRegisterSuccess(std::wstring parameter) {
-  if (!g_pMainWnd || g_pMainWnd->m_bRegistered || (parameter != L"1" && parameter != L"2")) return;
-  g_pMainWnd->m_bRegistered = 1;
+  if (!Session() || Session()->m_bRegistered || (parameter != L"1" && parameter != L"2")) return;
+  Session()->m_bRegistered = 1;
   const std::wstring folder = GetDataFolder();
   if (!folder.empty()) WriteRegisteredFlag(folder);
 }
 
 void CWebDlg::OnShowIM(std::wstring parameter) {
-  if (!g_pMainWnd) return;
-  g_pMainWnd->m_strImParam = std::move(parameter);
+  if (!Session()) return;
+  Session()->m_strImParam = std::move(parameter);
   PostMessageW(MainWindowHandle(), WM_SHOWIM, 0, 0);
 }
 
 void CWebDlg::OnOpenPay(std::wstring parameter) {
-  if (g_pMainWnd) g_pMainWnd->m_strPayUrl = std::move(parameter);
+  if (Session()) Session()->m_strPayUrl = std::move(parameter);
 }
 
 void CWebDlg::OnTitleChange(UINT, const std::wstring&) {}
@@ -190,10 +191,10 @@ void CWebDlg::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, 
   // Only one of our pages itself opens the game; a sub-frame (an
   // advertisement) or a stranger's page the area was led to does not.
   if (!IsGameLink(url) || !IsWebAddress(url) || !IsTopLevelFrame(m_wndBrowser, disp) || !ShowsTrustedPage() ||
-      !g_pMainWnd) {
+      !Session()) {
     return;
   }
-  g_pMainWnd->m_strGameUrl = url;
+  Session()->m_strGameUrl = url;
   AskGameOpen();  // the page area follows the link as well
 }
 
@@ -210,7 +211,7 @@ void CWebDlg::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::ws
   cancel = true;  // the browser never opens a window of its own
   m_strUrl = url;
   if (IsGameLink(url)) {
-    if (g_pMainWnd && IsWebAddress(url) && ShowsTrustedPage()) g_pMainWnd->m_strGameUrl = url;
+    if (Session() && IsWebAddress(url) && ShowsTrustedPage()) Session()->m_strGameUrl = url;
     return;
   }
   OpenInSystemBrowser(url, SW_SHOWNORMAL);

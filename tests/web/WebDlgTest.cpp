@@ -64,6 +64,7 @@ class PageArea : public ::testing::Test {
     main.m_strUid = L"12345";
     main.m_strSuid = L"678";
     g_pMainWnd = &main;
+    RegisterSession(&main);
     g_received.clear();
   }
   ~PageArea() override {
@@ -71,6 +72,7 @@ class PageArea : public ::testing::Test {
     DestroyWindow(main.m_hWnd);
     main.m_hWnd = nullptr;
     g_pMainWnd = nullptr;
+    UnregisterSession(&main);
   }
 
   CWebDlg* Create() {

@@ -5,7 +5,8 @@
 #include <shellapi.h>
 
 #include "AppMessages.h"
-#include "MainWnd.h"
+#include "ClientSession.h"
+#include "ExitPrompt.h"
 #include "SkinButton.h"
 #include "SkinDraw.h"
 #include "SkinPaint.h"

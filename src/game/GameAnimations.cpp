@@ -1,0 +1,108 @@
+// The game window's animations: the trial badge, and the spinner of the
+// clear-cache button with the clearing worker behind it. Workers only time
+// the frames; drawing happens in WM_PAINT on the window's own thread.
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+
+#include "CacheCleaner.h"
+#include "ClientSession.h"
+#include "VurerGame.h"
+
+namespace {
+void ClearCacheAndReport() {
+  ClearCache();
+  MessageBoxW(nullptr, L"\u6E05\u9664\u7F13\u5B58\u6210\u529F", L"\u6E05\u9664\u63D0\u793A", MB_OK);  // 清除缓存成功 / 清除提示
+}
+
+// What the clearing worker owns: the job and the flag it shares with the
+// window (and nothing of the window itself, which may be gone by the end).
+struct ClearingRun {
+  CVurerGame::ClearJob job;
+  std::shared_ptr<std::atomic<bool>> clearing;
+  HWND window;
+};
+
+DWORD WINAPI ClearingThread(LPVOID param) {
+  std::unique_ptr<ClearingRun> run(static_cast<ClearingRun*>(param));
+  try {
+    if (run->job) run->job();
+  } catch (...) {
+  }
+  run->clearing->store(false);
+  PostMessageW(run->window, WM_GAMECLEARED, 0, 0);  // fails harmlessly once the window is gone
+  return 0;
+}
+}  // namespace
+
+CVurerGame::ClearJob CVurerGame::s_clearJob = &ClearCacheAndReport;
+
+void CVurerGame::StartClearing() {
+  if (IsClearing()) return;
+  if (!m_clearing) m_clearing = std::make_shared<std::atomic<bool>>(false);
+  m_clearing->store(true);
+  auto* run = new ClearingRun{s_clearJob, m_clearing, m_hWnd};
+  HANDLE thread = CreateThread(nullptr, 0, &ClearingThread, run, 0, nullptr);
+  if (!thread) {
+    delete run;
+    m_clearing->store(false);
+    return;
+  }
+  CloseHandle(thread);  // it shares nothing with the window but the flag
+  InvalidateRect(m_hWnd, &Button(kItemClear).rect, FALSE);
+  m_nSpinnerCell = 0;
+  m_spinnerWorker.Start(m_hWnd, WM_GAMEFRAME, kSpinnerFrames, kSpinnerFrameMs);
+}
+
+void CVurerGame::OnTimer(UINT_PTR id) {
+  if (id != kTrialTimerId) return;
+  KillTimer(m_hWnd, kTrialTimerId);
+  // The worker waits until the window is shown; the UI thread never waits.
+  m_trialWorker.Start(m_hWnd, WM_GAMEFRAME, kTrialFrames, kTrialFrameMs, m_hVisible);
+}
+
+void CVurerGame::OnFrame(WPARAM kind, long tick) {
+  switch (kind) {
+    case kTrialFrames: {
+      if (!m_trialWorker.Running()) return;
+      m_trialWorker.TickTaken();
+      const int previous = m_nTrialCell;
+      m_nTrialCell = TrialCell(tick);
+      // The last frame of a round has no picture of its own: the one before stays.
+      const bool changed = previous < 0 || TrialImageCell(previous) != TrialImageCell(m_nTrialCell);
+      if (m_bTrialShown && changed) InvalidateRect(m_hWnd, &m_rects.trial, FALSE);
+      const bool roundEnds = m_nTrialCell == kTrialCellsPerRound - 1;
+      if (roundEnds && Session() && Session()->m_bBound) {
+        m_trialWorker.Stop();
+        m_nTrialCell = -1;
+        m_bTrialShown = false;
+        Layout();
+        const RECT strip{0, 0, m_nWidth, kGameCaptionHeight};
+        InvalidateRect(m_hWnd, &strip, FALSE);
+      }
+      break;
+    }
+    case kSpinnerFrames: {
+      if (!m_spinnerWorker.Running()) return;
+      m_spinnerWorker.TickTaken();
+      m_nSpinnerCell = SpinnerCell(tick);
+      const RECT& clear = Button(kItemClear).rect;
+      const RECT spinner{clear.left + 4, clear.top + 4, clear.left + 20, clear.top + 20};
+      InvalidateRect(m_hWnd, &spinner, FALSE);
+      if (SpinnerRoundEnds(tick) && !IsClearing()) {
+        m_spinnerWorker.Stop();
+        m_nSpinnerCell = -1;
+        InvalidateRect(m_hWnd, &clear, FALSE);
+      }
+      break;
+    }
+    case kVipBlinkFrames:
+      if (!m_vipBlinkWorker.Running()) return;
+      m_vipBlinkWorker.TickTaken();
+      OnVipBlinkFrame(tick);
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,85 @@
+// The game window's pages: the game page in its browser control and the
+// browser's events for it, and the activation and pay windows over it.
+#include <windows.h>
+#include <mshtml.h>
+#include <psapi.h>
+#include <shellapi.h>
+#include <wrl/client.h>
+
+#include "ClientSession.h"
+#include "Deployment.h"
+#include "JihuoWnd.h"
+#include "PayWnd.h"
+#include "SystemBrowser.h"
+#include "VurerGame.h"
+#include "WebCtrlInterFace.h"
+#include "WebOrigin.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+constexpr wchar_t kPageTag[] = L"albt";
+
+BSTR ToBstr(const std::wstring& text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
+}  // namespace
+
+void CVurerGame::NavigateGame(const std::wstring& url) {
+  m_strNavigated = url;
+  if (!m_pBrowser) return;
+  VARIANT target;
+  VariantInit(&target);
+  target.vt = VT_BSTR;
+  target.bstrVal = ToBstr(url);
+  VARIANT flags;
+  VariantInit(&flags);
+  flags.vt = VT_I4;
+  flags.lVal = 0;
+  VARIANT empty;
+  VariantInit(&empty);
+  if (target.bstrVal) m_pBrowser->Navigate2(&target, &flags, &empty, &empty, &empty);
+  VariantClear(&target);
+}
+
+void CVurerGame::OpenActivation() {
+  if (m_pJihuoWnd) return;
+  m_pJihuoWnd = new CJihuoWnd(this, kPageTag);
+  if (m_pJihuoWnd->GetSafeHwnd()) ShowWindow(m_pJihuoWnd->GetSafeHwnd(), SW_HIDE);
+}
+
+void CVurerGame::OpenPay() {
+  if (m_pPayWnd) return;
+  if (!Session() || Session()->m_strPayUrl.empty()) {
+    const std::wstring site = std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe";
+    ShellExecuteW(nullptr, L"open", site.c_str(), nullptr, nullptr, SW_SHOW);
+    return;
+  }
+  m_pPayWnd = new CPayWnd(this, kPageTag);
+  if (m_pPayWnd->GetSafeHwnd()) ShowWindow(m_pPayWnd->GetSafeHwnd(), SW_HIDE);
+}
+
+void CVurerGame::ReleaseBrowser() { ReleaseHostedBrowser(m_browser, m_pSite, m_pBrowser); }
+
+void CVurerGame::OnTitleChange(UINT, const std::wstring&) {}
+
+void CVurerGame::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, long, const std::wstring&,
+                                   const VARIANT*, const std::wstring&, bool& cancel) {
+  // The loader address is the game page's own way to reload the game; a
+  // sub-frame's navigation is an ordinary one.
+  if (IsTopLevelFrame(m_browser, disp)) {
+    if (const auto target = LoadGameTarget(url)) NavigateGame(*target);
+  }
+  if (RefuseNavigation(url, L"game window")) cancel = true;
+}
+
+void CVurerGame::OnDocumentComplete(UINT, IDispatch*, const std::wstring&) {
+  if (!m_pBrowser) return;
+  ComPtr<IDispatch> document;
+  if (FAILED(m_pBrowser->get_Document(&document)) || !document) return;
+  ComPtr<IHTMLDocument2> html;
+  if (SUCCEEDED(document.As(&html)) && html) EmptyWorkingSet(GetCurrentProcess());
+}
+
+void CVurerGame::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::wstring&, const std::wstring& url) {
+  cancel = true;  // the control would open any scheme itself: web addresses go to the default browser
+  OpenInSystemBrowser(url, SW_SHOWNORMAL);
+}

@@ -1,0 +1,259 @@
+// The game window's title bar: drawing it, hover and clicks on its image
+// buttons, the boss-key tip, and the prompts its buttons open.
+#include <windows.h>
+#include <commctrl.h>
+#include <gdiplus.h>
+
+#include "AppMessages.h"
+#include "BossKeyDialog.h"
+#include "ClientSession.h"
+#include "SkinPaint.h"
+#include "VurerGame.h"
+
+namespace {
+constexpr Gdiplus::ARGB kTitleColour = 0xFFE4D10D;
+constexpr wchar_t kLeaveGameQuestion[] = L"\u786E\u5B9A\u8981\u9000\u51FA\u5F53\u524D\u6B63\u5728\u73A9\u7684\u6E38\u620F\u5417\uFF1F";  // 确定要退出当前正在玩的游戏吗？
+constexpr wchar_t kExitCaption[] = L"\u9000\u51FA\u63D0\u793A";  // 退出提示
+
+bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+}  // namespace
+
+void CVurerGame::CreateToolTip() {
+  INITCOMMONCONTROLSEX init{sizeof(init), ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&init);
+  m_hToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  if (!m_hToolTip) return;
+  TTTOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V1_SIZE;
+  tool.uFlags = 0;
+  tool.hwnd = m_hWnd;
+  tool.uId = 0;
+  tool.rect = RECT{0, 0, 10000, 10000};
+  tool.lpszText = const_cast<wchar_t*>(L"");
+  SendMessageW(m_hToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(m_hToolTip, TTM_ACTIVATE, TRUE, 0);
+}
+
+void CVurerGame::ShowBossTip(bool show) {
+  if (!m_hToolTip) return;
+  TTTOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V1_SIZE;
+  tool.hwnd = m_hWnd;
+  tool.uId = 0;
+  std::wstring text = show && Session() ? Session()->m_strHotName : std::wstring();
+  tool.lpszText = text.data();
+  SendMessageW(m_hToolTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(m_hToolTip, show ? TTM_POPUP : TTM_POP, 0, 0);
+  m_bTipShown = show;
+}
+
+void CVurerGame::OnPaint() {
+  RECT client{};
+  GetClientRect(m_hWnd, &client);
+  const int w = client.right;
+  const int h = client.bottom;
+  const bool maximised = Maximised();
+  // Only what needs it is composed: a trial or spinner frame redraws a few
+  // hundred pixels, not the window. Composing the whole window for each
+  // frame took longer than a frame lasts, so the window was always due for
+  // painting and the page windows over it were never painted.
+  PaintBufferedUpdate(m_hWnd, kTextHintDefault, [&](Gdiplus::Graphics& g) {
+    if (Gdiplus::Bitmap* background = Background(w, h)) {
+      g.DrawImage(background, Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
+    }
+    if (Gdiplus::Image* logo = m_imgLogo.Get()) g.DrawImage(logo, 10, 5, 48, 29);
+    auto half = [&](const SkinImage& image, const SkinButton& b) {
+      DrawStateCell(g, image.Get(), b.rect, b.state, Strip::Vertical);
+    };
+    auto third = [&](const SkinImage& image, const SkinButton& b) {
+      DrawStateCell(g, image.Get(), b.rect, b.state, Strip::Horizontal);
+    };
+    half(m_imgServer, Button(kItemServer));
+    half(m_imgPay, Button(kItemPay));
+    half(m_imgBoss, Button(kItemBoss));
+    third(m_imgMin, Button(kItemMinimise));
+    const SkinButton& vip = Button(kItemVip);
+    const bool vipLit = VipLit();
+    if (vipLit && !Empty(vip.rect)) {
+      const SkinImage& face = (!m_bBlinking && vip.state) ? m_imgVipHover : m_imgVip;
+      if (face) {
+        g.DrawImage(face.Get(), Gdiplus::Rect(vip.rect.left, vip.rect.top, vip.rect.right - vip.rect.left,
+                                              vip.rect.bottom - vip.rect.top),
+                    0, 0, 75, 22, Gdiplus::UnitPixel);
+      }
+    }
+    half(IsClearing() ? m_imgClearing : m_imgClear, Button(kItemClear));
+    third(maximised ? m_imgRestore : m_imgMax, Button(kItemMaximise));
+    third(m_imgClose, Button(kItemClose));
+    // The animated parts, at the cell their worker's last tick chose.
+    if (m_bTrialShown && m_imgTrial && m_nTrialCell >= 0 && !Empty(m_rects.trial)) {
+      const int cell = TrialImageCell(m_nTrialCell);
+      g.DrawImage(m_imgTrial.Get(), Gdiplus::Rect(m_rects.trial.left, m_rects.trial.top, 136, 22), 0, 22 * cell,
+                  136, 22, Gdiplus::UnitPixel);
+    }
+    if (IsClearing() && m_imgSpinner && m_nSpinnerCell >= 0) {
+      const RECT& clear = Button(kItemClear).rect;
+      g.DrawImage(m_imgSpinner.Get(), Gdiplus::Rect(clear.left + 4, clear.top + 4, 16, 16), 16 * m_nSpinnerCell, 0,
+                  16, 16, Gdiplus::UnitPixel);
+    }
+    const std::wstring title = GameTitleText(Session() ? Session()->m_strServerName : std::wstring());
+    if (!title.empty() && !m_fonts.fonts.empty() && m_fonts.fonts[0]) {
+      Gdiplus::SolidBrush brush{Gdiplus::Color(kTitleColour)};
+      g.DrawString(title.c_str(), -1, m_fonts.fonts[0].get(), Gdiplus::PointF(100.0f, 13.0f), &brush);
+    }
+  });
+}
+
+Gdiplus::Bitmap* CVurerGame::Background(int w, int h) {
+  Gdiplus::Image* frame = m_imgFrame.Get();
+  if (!frame || w <= 0 || h <= 0) return nullptr;
+  if (m_background && static_cast<int>(m_background->GetWidth()) == w &&
+      static_cast<int>(m_background->GetHeight()) == h) {
+    return m_background.get();
+  }
+  auto background = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppPARGB);
+  if (background->GetLastStatus() != Gdiplus::Ok) return nullptr;
+  {
+    // The caption band and the rest are stretched separately, so that the
+    // title bar keeps its proportions.
+    Gdiplus::Graphics g(background.get());
+    const int ih = m_imgFrame.Height();
+    const int iw = m_imgFrame.Width();
+    g.DrawImage(frame, Gdiplus::Rect(0, 0, w, kGameCaptionHeight), 0, 0, iw, kGameCaptionHeight, Gdiplus::UnitPixel);
+    g.DrawImage(frame, Gdiplus::Rect(0, kGameCaptionHeight, w, h - kGameCaptionHeight), 0, kGameCaptionHeight, iw,
+                ih - kGameCaptionHeight, Gdiplus::UnitPixel);
+  }
+  m_background = std::move(background);
+  return m_background.get();
+}
+
+void CVurerGame::OnMouseMove(POINT point) {
+  int found = kItemNone;
+  for (int item = kItemServer; item <= kItemClose; ++item) {
+    if (PtInRect(&m_buttons[item - 1].rect, point)) {
+      found = item;
+      break;
+    }
+  }
+  if (!found && ServiceReady() && !m_bBlinking && PtInRect(&Button(kItemVip).rect, point)) found = kItemVip;
+  const bool onTrial = m_bTrialShown && PtInRect(&m_rects.trial, point);
+  if (!found && !onTrial && PtInRect(&Button(kItemPay).rect, point)) found = kItemPay;
+
+  if (found) {
+    SkinButton& b = m_buttons[found - 1];
+    if (b.state == 0) {
+      b.state = 1;
+      m_nHover = found;
+      RefreshHover();
+    }
+  } else {
+    m_nHover = kItemNone;
+    RefreshHover();
+  }
+  if (found == kItemBoss) {
+    if (!m_bTipShown) ShowBossTip(true);
+  } else if (found == kItemServer || found == kItemClear || found == kItemMaximise || found == kItemClose) {
+    ShowBossTip(false);
+  }
+  if (!m_bTracking) {
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, m_hWnd, 0};
+    m_bTracking = TrackMouseEvent(&track) != 0;
+  }
+}
+
+void CVurerGame::RefreshHover() {
+  for (int item = 1; item <= kGameItems; ++item) {
+    if (item == m_nHover) continue;
+    if (item == kItemVip && m_bBlinking) continue;
+    m_buttons[item - 1].state = 0;
+  }
+  for (GameItem item : {kItemServer, kItemBoss, kItemMinimise, kItemMaximise, kItemClose, kItemVip, kItemPay}) {
+    InvalidateRect(m_hWnd, &Button(item).rect, FALSE);
+  }
+  InvalidateClearButton();
+}
+
+void CVurerGame::InvalidateClearButton() {
+  const RECT& r = Button(kItemClear).rect;
+  if (!IsClearing()) {
+    InvalidateRect(m_hWnd, &r, FALSE);
+    return;
+  }
+  // Around the spinner only, so that it does not flicker.
+  const RECT parts[] = {{r.left + 22, r.top, r.right, r.bottom},
+                        {r.left, r.top, r.left + 5, r.bottom},
+                        {r.left, r.top, r.left + 22, r.top + 2},
+                        {r.left, r.bottom - 2, r.left + 22, r.bottom}};
+  for (const RECT& part : parts) InvalidateRect(m_hWnd, &part, FALSE);
+}
+
+void CVurerGame::OnLButtonDown(POINT point) {
+  for (GameItem item : {kItemMinimise, kItemMaximise, kItemClose}) {
+    SkinButton& b = Button(item);
+    if (PtInRect(&b.rect, point)) {
+      if (b.state == 1) {
+        b.state = 2;
+        InvalidateRect(m_hWnd, &b.rect, FALSE);
+      }
+      return;
+    }
+  }
+  if (m_bTrialShown && PtInRect(&m_rects.trial, point)) return;
+  if (ServiceReady() && PtInRect(&Button(kItemVip).rect, point)) {
+    OnVipClick();
+    return;
+  }
+  if (PtInRect(&m_rects.caption, point) && !Maximised()) BeginWindowDrag(m_hWnd);
+}
+
+bool CVurerGame::AskLeaveGame() {
+  if (m_bModalOpen) return false;  // one prompt at a time
+  m_bModalOpen = true;
+  // Owned by this window: it hides and goes with it, and the title bar
+  // cannot be clicked meanwhile.
+  const int answer = MessageBoxW(m_hWnd, kLeaveGameQuestion, kExitCaption, MB_OKCANCEL | MB_ICONQUESTION);
+  m_bModalOpen = false;
+  // A window closed meanwhile (its prompt went with it) asks for nothing more.
+  if (answer != IDOK || !m_hWnd) return false;
+  PostMessageW(MainWindowHandle(), WM_CLOSEGAME, 0, 0);
+  return true;
+}
+
+void CVurerGame::OpenBossKeyDialog() {
+  if (m_bModalOpen) return;
+  m_bModalOpen = true;
+  BossKeyTarget target;
+  if (Session()) target = BossKeyTarget{Session()->MainWindow(), &Session()->m_dwHotKey, &Session()->m_strHotName};
+  CBosskey dialog(this, target);
+  dialog.DoModal();
+  m_bModalOpen = false;
+}
+
+void CVurerGame::OnLButtonUp(POINT point) {
+  auto take = [&](GameItem item, int required) {
+    SkinButton& b = Button(item);
+    if (!PtInRect(&b.rect, point) || b.state != required) return false;
+    b.state = 0;
+    InvalidateRect(m_hWnd, &b.rect, FALSE);
+    return true;
+  };
+  if (take(kItemServer, 1)) {
+    AskLeaveGame();
+  } else if (m_bTrialShown && PtInRect(&m_rects.trial, point)) {
+    OpenActivation();
+  } else if (take(kItemClear, 1)) {
+    StartClearing();
+  } else if (take(kItemBoss, 1)) {
+    OpenBossKeyDialog();
+  } else if (take(kItemMinimise, 2)) {
+    SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  } else if (take(kItemMaximise, 2)) {
+    ToggleMaximised();
+  } else if (take(kItemClose, 2)) {
+    AskLeaveGame();
+  } else if (take(kItemPay, 1)) {
+    OpenPay();
+  }
+}

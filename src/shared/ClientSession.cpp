@@ -1,0 +1,17 @@
+#include "ClientSession.h"
+
+namespace {
+ClientSession* g_session = nullptr;
+}
+
+ClientSession* Session() { return g_session; }
+
+void RegisterSession(ClientSession* session) { g_session = session; }
+
+void UnregisterSession(const ClientSession* session) {
+  if (g_session == session) g_session = nullptr;
+}
+
+HWND MainWindowHandle() { return g_session ? g_session->MainWindow() : nullptr; }
+
+HWND GameWindowHandle() { return g_session ? g_session->GameWindow() : nullptr; }
