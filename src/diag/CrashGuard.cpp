@@ -12,6 +12,7 @@
 
 namespace {
 constexpr DWORD kDumpWaitMs = 30000;
+constexpr SIZE_T kDumpThreadStackBytes = 256 * 1024;
 constexpr DWORD kInvalidCrtParameter = 0xC0000417;
 constexpr wchar_t kCrashNoteName[] = L"last-crash.txt";
 
@@ -168,7 +169,10 @@ void InstallCrashGuards() {
   if (!g_dumpRequested) {
     g_dumpRequested = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     g_dumpDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE thread = CreateThread(nullptr, 0, &DumpThread, nullptr, 0, nullptr);
+    // A stack of its own size: the program's default (megabytes) costs Wine
+    // resident memory for the whole run, and writing a dump needs far less.
+    HANDLE thread =
+        CreateThread(nullptr, kDumpThreadStackBytes, &DumpThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (thread) {
       CloseHandle(thread);  // waits for a request until the process ends
     } else {
