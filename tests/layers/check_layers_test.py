@@ -1,13 +1,14 @@
 """The layer check on small trees: what it must refuse and what it must pass."""
-import importlib.util
 import os
+import runpy
 import tempfile
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location('check_layers', os.path.join(HERE, '..', '..', 'scripts', 'check-layers.py'))
-check_layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layers)
+# The checker is a script with a dash in its name: loaded by path, not imported.
+check_layers = types.SimpleNamespace(
+    **runpy.run_path(os.path.join(HERE, '..', '..', 'scripts', 'check-layers.py'), run_name='check_layers'))
 
 LAYERS = 'base\nlib1 lib2\ntop\n'
 
