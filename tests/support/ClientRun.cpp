@@ -58,6 +58,7 @@ namespace {
 struct WindowSearch {
   DWORD process;
   const std::wstring* title;
+  bool shownOnly;
   HWND found;
 };
 
@@ -67,7 +68,7 @@ BOOL CALLBACK FindProcessWindow(HWND hwnd, LPARAM param) {
   GetWindowThreadProcessId(hwnd, &process);
   wchar_t title[256] = {};
   GetWindowTextW(hwnd, title, 256);
-  if (process == search->process && IsWindowVisible(hwnd) && *search->title == title) {
+  if (process == search->process && (!search->shownOnly || IsWindowVisible(hwnd)) && *search->title == title) {
     search->found = hwnd;
     return FALSE;
   }
@@ -75,10 +76,10 @@ BOOL CALLBACK FindProcessWindow(HWND hwnd, LPARAM param) {
 }
 }  // namespace
 
-HWND StartedProgram::WaitForWindow(const std::wstring& title, DWORD timeoutMs) const {
+HWND StartedProgram::WaitForWindow(const std::wstring& title, DWORD timeoutMs, bool shownOnly) const {
   const ULONGLONG end = GetTickCount64() + timeoutMs;
   while (Started()) {
-    WindowSearch search{m_info.dwProcessId, &title, nullptr};
+    WindowSearch search{m_info.dwProcessId, &title, shownOnly, nullptr};
     EnumWindows(&FindProcessWindow, reinterpret_cast<LPARAM>(&search));
     if (search.found) return search.found;
     if (GetTickCount64() > end || WaitForSingleObject(m_info.hProcess, 50) == WAIT_OBJECT_0) break;

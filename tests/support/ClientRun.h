@@ -28,8 +28,9 @@ class StartedProgram {
 
   bool Started() const { return m_info.hProcess != nullptr; }
   DWORD Id() const { return m_info.dwProcessId; }
-  // Its visible top-level window with this title, once shown; null on time-out.
-  HWND WaitForWindow(const std::wstring& title, DWORD timeoutMs = 30000) const;
+  // Its top-level window with this title, once shown (or once made, with
+  // `shownOnly` false); null on time-out.
+  HWND WaitForWindow(const std::wstring& title, DWORD timeoutMs = 30000, bool shownOnly = true) const;
   // Its exit code once it ended; nothing on time-out.
   bool WaitForExit(DWORD& exitCode, DWORD timeoutMs = 30000) const;
 
