@@ -4,6 +4,10 @@
 
 #define RT_PNG_NAME "PNG"
 
+// The 1.5x and 2x sets of the art sit at these offsets from the 1x ids.
+#define IDP_SET_150 15000
+#define IDP_SET_200 20000
+
 #define IDP_GAME_CLEAR_CACHE 101
 #define IDP_GAME_CLEARING 102
 #define IDP_GAME_CLOSE 103
