@@ -78,7 +78,7 @@ void CVurerGame::OnFrame(WPARAM kind, long tick) {
         m_nTrialCell = -1;
         m_bTrialShown = false;
         Layout();
-        const RECT strip{0, 0, m_nWidth, kGameCaptionHeight};
+        const RECT strip{0, 0, m_nWidth, GameCaptionHeight(m_nDpi)};
         InvalidateRect(m_hWnd, &strip, FALSE);
       }
       break;
@@ -88,7 +88,7 @@ void CVurerGame::OnFrame(WPARAM kind, long tick) {
       m_spinnerWorker.TickTaken();
       m_nSpinnerCell = SpinnerCell(tick);
       const RECT& clear = Button(kItemClear).rect;
-      const RECT spinner{clear.left + 4, clear.top + 4, clear.left + 20, clear.top + 20};
+      const RECT spinner = SpinnerRect(clear, SpinnerCellSize(), m_nDpi);
       InvalidateRect(m_hWnd, &spinner, FALSE);
       if (SpinnerRoundEnds(tick) && !IsClearing()) {
         m_spinnerWorker.Stop();

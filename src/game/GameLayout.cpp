@@ -2,80 +2,135 @@
 
 #include <algorithm>
 
+#include "SkinTable.h"
 #include "WebOrigin.h"
+#include "skin_ids.h"
 
 namespace {
 constexpr int kWideWidth = 1300;
 constexpr int kTallHeight = 820;
 
-RECT Cell(int left, int top, int width, int height) { return RECT{left, top, left + width, top + height}; }
 }  // namespace
 
-SIZE GameWindowSize(int screenWidth, int screenHeight) {
-  return SIZE{screenWidth >= kWideWidth ? kWideWidth : screenWidth,
-              screenHeight >= kTallHeight ? kTallHeight : screenHeight - 80};
+SIZE GameWindowSize(int screenWidth, int screenHeight, int dpi) {
+  const int wide = ScaleToDpi(kWideWidth, dpi);
+  const int tall = ScaleToDpi(kTallHeight, dpi);
+  return SIZE{screenWidth >= wide ? wide : screenWidth, screenHeight >= tall ? tall : screenHeight - ScaleToDpi(80, dpi)};
 }
 
-POINT GameWindowOrigin(int screenWidth, int screenHeight, SIZE size) {
-  return POINT{(screenWidth - size.cx) / 2, (screenHeight - size.cy - 37) / 2};
+POINT GameWindowOrigin(int screenWidth, int screenHeight, SIZE size, int dpi) {
+  return POINT{(screenWidth - size.cx) / 2, (screenHeight - size.cy - ScaleToDpi(37, dpi)) / 2};
+}
+
+GamePlacement PlaceGameWindow(int monitorDpi, const RECT& workArea) {
+  const SIZE work = SizeOfRect(workArea);
+  GamePlacement placement;
+  // A window that would outgrow the work area takes the largest DPI at
+  // which it fits; the smaller-screen size is only for screens too small
+  // even at 96 DPI.
+  placement.dpi = FitDpi(monitorDpi, kGameWindowSize96, work);
+  const SIZE size = GameWindowSize(work.cx, work.cy, placement.dpi);
+  const POINT at = GameWindowOrigin(work.cx, work.cy, size, placement.dpi);
+  // Room above the middle for a task bar, but never above the work area.
+  const LONG left = workArea.left + std::max<LONG>(at.x, 0);
+  const LONG top = workArea.top + std::max<LONG>(at.y, 0);
+  placement.rect = RECT{left, top, left + size.cx, top + size.cy};
+  return placement;
+}
+
+SIZE GameMinTrackSize(int dpi) { return ScaleSizeToDpi(SIZE{kGameMinTrackWidth, kGameMinTrackHeight}, dpi); }
+
+RECT GameBrowserRect(int width, int height, int dpi) {
+  const int frame = ScaleToDpi(2, dpi);
+  return RECT{frame, GameTitleBarHeight(dpi), width - frame, height - frame};
 }
 
 GameSkinSizes StandardGameSkinSizes() {
+  const auto size = [](UINT id) {
+    for (const SkinInfo& skin : SkinTable()) {
+      if (skin.id == id) return SIZE{skin.width, skin.height};
+    }
+    return SIZE{};
+  };
   GameSkinSizes s;
-  s.pay = {75, 44};
-  s.server = {65, 44};
-  s.clear = {75, 44};
-  s.boss = {65, 44};
-  s.minimise = {75, 25};
-  s.maximise = {75, 25};
-  s.close = {75, 25};
+  s.pay = size(IDP_GAME_PAY);
+  s.server = size(IDP_GAME_SERVER_SELECT);
+  s.clear = size(IDP_GAME_CLEAR_CACHE);
+  s.boss = size(IDP_GAME_BOSS_KEY);
+  s.minimise = size(IDP_GAME_MINIMIZE);
+  s.maximise = size(IDP_GAME_MAXIMIZE);
+  s.close = size(IDP_GAME_CLOSE);
+  s.trial = size(IDP_GAME_TRIAL);
+  s.vip = size(IDP_VIP_NORMAL);
+  s.logo = size(IDP_GAME_LOGO);
   return s;
 }
 
-TitleBarRects LayoutTitleBar(int width, const GameSkinSizes& sizes, bool trialShown, bool vipShown) {
+TitleBarRects LayoutTitleBar(int width, const GameSkinSizes& sizes, bool trialShown, bool vipShown, int dpi) {
+  const auto S = [dpi](int v) { return ScaleToDpi(v, dpi); };
+  // Each button's right edge keeps its 96-DPI distance from the window's
+  // right edge, scaled, and the button is exactly its image's cell at this
+  // DPI (as the image is loaded), so the images are drawn unstretched and
+  // the rounding of one cell never pushes the others along.
+  int fromRight = 7;  // 96-DPI distance of the next right edge from the window's
+  const auto place = [&](SIZE cell96, int top96, int gapLeft96) {
+    const SIZE cell = ScaleSizeToDpi(cell96, dpi);
+    const int right = width - S(fromRight);
+    fromRight += cell96.cx + gapLeft96;
+    return RECT{right - cell.cx, S(top96), right, S(top96) + cell.cy};
+  };
   TitleBarRects r;
-  // Two-state strips stack their cells, three-state strips lay them side by side.
-  r.pay = Cell(width - 391, 9, sizes.pay.cx, sizes.pay.cy / 2);
-  r.server = Cell(r.pay.right + 5, 9, sizes.server.cx, sizes.server.cy / 2);
-  r.clear = Cell(r.server.right + 5, 9, sizes.clear.cx, 0);
-  r.clear.bottom = r.server.bottom;
-  r.boss = Cell(r.clear.right + 5, 9, sizes.boss.cx, 0);
-  r.boss.bottom = r.server.bottom;
-  r.minimise = Cell(r.boss.right + 8, 7, sizes.minimise.cx / 3, sizes.minimise.cy);
-  r.maximise = Cell(r.minimise.right + 3, 7, sizes.maximise.cx / 3, 0);
-  r.maximise.bottom = r.minimise.bottom;
-  r.close = Cell(r.maximise.right + 3, 7, sizes.close.cx / 3, 0);
-  r.close.bottom = r.minimise.bottom;
-
-  if (trialShown) r.trial = RECT{width - 532, 9, width - 396, 31};
-  if (vipShown) {
-    const int left = r.trial.right - r.trial.left > 0 ? width - 612 : width - 471;
-    r.vip = RECT{left, 9, left + 75, 31};
-  }
-  int captionRight = r.pay.left - 5;
-  if (vipShown) {
-    captionRight = r.vip.left - 5;
-  } else if (trialShown) {
-    captionRight = width - 537;
-  }
-  r.caption = RECT{0, 0, captionRight, kGameCaptionHeight};
-  r.title = RECT{100, 10, r.trial.left, kGameCaptionHeight};
+  // Two-state strips stack their cells, three-state strips lay them side by
+  // side; the neighbours of a strip share its height.
+  const int systemHeight = sizes.minimise.cy;
+  r.close = place({sizes.close.cx / 3, systemHeight}, 7, 3);
+  r.maximise = place({sizes.maximise.cx / 3, systemHeight}, 7, 3);
+  r.minimise = place({sizes.minimise.cx / 3, systemHeight}, 7, 8);
+  const int buttonHeight = sizes.server.cy / 2;
+  r.boss = place({sizes.boss.cx, buttonHeight}, 9, 5);
+  r.clear = place({sizes.clear.cx, buttonHeight}, 9, 5);
+  r.server = place({sizes.server.cx, buttonHeight}, 9, 5);
+  r.pay = place({sizes.pay.cx, sizes.pay.cy / 2}, 9, 5);
+  if (trialShown) r.trial = place({sizes.trial.cx, sizes.trial.cy / kTrialImageCells}, 9, 5);
+  if (vipShown) r.vip = place(sizes.vip, 9, 5);
+  const int captionHeight = GameCaptionHeight(dpi);
+  r.caption = RECT{0, 0, width - S(fromRight), captionHeight};
+  r.title = RECT{S(100), S(10), r.caption.right, captionHeight};
+  const SIZE logo = ScaleSizeToDpi(sizes.logo, dpi);
+  r.logo = RECT{S(10), S(5), S(10) + logo.cx, S(5) + logo.cy};
   return r;
 }
 
-LRESULT GameHitTest(POINT pt, const RECT& client) {
+RECT SpinnerRect(const RECT& clear, const SIZE& spinnerCell, int dpi) {
+  const int inset = ScaleToDpi(4, dpi);
+  return RECT{clear.left + inset, clear.top + inset, clear.left + inset + spinnerCell.cx,
+              clear.top + inset + spinnerCell.cy};
+}
+
+std::array<RECT, 4> AroundSpinner(const RECT& r, int dpi) {
+  const auto S = [dpi](int v) { return ScaleToDpi(v, dpi); };
+  return {RECT{r.left + S(22), r.top, r.right, r.bottom}, RECT{r.left, r.top, r.left + S(5), r.bottom},
+          RECT{r.left, r.top, r.left + S(22), r.top + S(2)}, RECT{r.left, r.bottom - S(2), r.left + S(22), r.bottom}};
+}
+
+LRESULT GameHitTest(POINT pt, const RECT& client, int dpi) {
   const LONG R = client.right;
   const LONG B = client.bottom;
+  // The bands reach 3 pixels into the window (the top one 4) and, at the
+  // corners, 2 beyond its right and bottom edges.
+  const LONG in = ScaleToDpi(3, dpi);
+  const LONG out = ScaleToDpi(2, dpi);
+  const LONG top = ScaleToDpi(4, dpi);
   struct Band {
     RECT rect;
     LRESULT hit;
   };
-  // Corners first; the top band is a pixel deeper than the others.
+  // Corners first.
   const Band bands[] = {
-      {{-3, B - 3, 3, B + 2}, HTBOTTOMLEFT}, {{-3, -3, 3, 3}, HTTOPLEFT},
-      {{R - 3, -3, R + 2, 3}, HTTOPRIGHT},   {{R - 3, B - 3, R + 2, B + 2}, HTBOTTOMRIGHT},
-      {{-3, -3, 3, B}, HTLEFT},              {{-3, -3, R, 4}, HTTOP},
-      {{-3, B - 3, R, B}, HTBOTTOM},         {{R - 3, -3, R, B}, HTRIGHT},
+      {{-in, B - in, in, B + out}, HTBOTTOMLEFT}, {{-in, -in, in, in}, HTTOPLEFT},
+      {{R - in, -in, R + out, in}, HTTOPRIGHT},   {{R - in, B - in, R + out, B + out}, HTBOTTOMRIGHT},
+      {{-in, -in, in, B}, HTLEFT},                {{-in, -in, R, top}, HTTOP},
+      {{-in, B - in, R, B}, HTBOTTOM},            {{R - in, -in, R, B}, HTRIGHT},
   };
   for (const Band& band : bands) {
     if (PtInRect(&band.rect, pt)) return band.hit;

@@ -63,7 +63,10 @@ void CVurerGame::OnPaint() {
     if (Gdiplus::Bitmap* background = Background(w, h)) {
       g.DrawImage(background, Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
     }
-    if (Gdiplus::Image* logo = m_imgLogo.Get()) g.DrawImage(logo, 10, 5, 48, 29);
+    const auto at = [](const RECT& r) {
+      return Gdiplus::Rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    };
+    if (Gdiplus::Image* logo = m_imgLogo.Get()) g.DrawImage(logo, at(m_rects.logo));
     auto half = [&](const SkinImage& image, const SkinButton& b) {
       DrawStateCell(g, image.Get(), b.rect, b.state, Strip::Vertical);
     };
@@ -78,11 +81,7 @@ void CVurerGame::OnPaint() {
     const bool vipLit = VipLit();
     if (vipLit && !Empty(vip.rect)) {
       const SkinImage& face = (!m_bBlinking && vip.state) ? m_imgVipHover : m_imgVip;
-      if (face) {
-        g.DrawImage(face.Get(), Gdiplus::Rect(vip.rect.left, vip.rect.top, vip.rect.right - vip.rect.left,
-                                              vip.rect.bottom - vip.rect.top),
-                    0, 0, 75, 22, Gdiplus::UnitPixel);
-      }
+      if (face) g.DrawImage(face.Get(), at(vip.rect), 0, 0, face.Width(), face.Height(), Gdiplus::UnitPixel);
     }
     half(IsClearing() ? m_imgClearing : m_imgClear, Button(kItemClear));
     third(maximised ? m_imgRestore : m_imgMax, Button(kItemMaximise));
@@ -90,18 +89,23 @@ void CVurerGame::OnPaint() {
     // The animated parts, at the cell their worker's last tick chose.
     if (m_bTrialShown && m_imgTrial && m_nTrialCell >= 0 && !Empty(m_rects.trial)) {
       const int cell = TrialImageCell(m_nTrialCell);
-      g.DrawImage(m_imgTrial.Get(), Gdiplus::Rect(m_rects.trial.left, m_rects.trial.top, 136, 22), 0, 22 * cell,
-                  136, 22, Gdiplus::UnitPixel);
+      const int cw = m_imgTrial.Width();
+      const int ch = m_imgTrial.Height() / kTrialImageCells;
+      g.DrawImage(m_imgTrial.Get(), Gdiplus::Rect(m_rects.trial.left, m_rects.trial.top, cw, ch), 0, ch * cell, cw,
+                  ch, Gdiplus::UnitPixel);
     }
     if (IsClearing() && m_imgSpinner && m_nSpinnerCell >= 0) {
-      const RECT& clear = Button(kItemClear).rect;
-      g.DrawImage(m_imgSpinner.Get(), Gdiplus::Rect(clear.left + 4, clear.top + 4, 16, 16), 16 * m_nSpinnerCell, 0,
-                  16, 16, Gdiplus::UnitPixel);
+      const RECT spinner = SpinnerRect(Button(kItemClear).rect, SpinnerCellSize(), m_nDpi);
+      const int cw = spinner.right - spinner.left;
+      g.DrawImage(m_imgSpinner.Get(), at(spinner), cw * m_nSpinnerCell, 0, cw, spinner.bottom - spinner.top,
+                  Gdiplus::UnitPixel);
     }
     const std::wstring title = GameTitleText(Session() ? Session()->m_strServerName : std::wstring());
     if (!title.empty() && !m_fonts.fonts.empty() && m_fonts.fonts[0]) {
       Gdiplus::SolidBrush brush{Gdiplus::Color(kTitleColour)};
-      g.DrawString(title.c_str(), -1, m_fonts.fonts[0].get(), Gdiplus::PointF(100.0f, 13.0f), &brush);
+      const Gdiplus::PointF origin(static_cast<float>(m_rects.title.left),
+                                   static_cast<float>(m_rects.title.top + ScaleToDpi(3, m_nDpi)));
+      g.DrawString(title.c_str(), -1, m_fonts.fonts[0].get(), origin, &brush);
     }
   });
 }
@@ -119,11 +123,13 @@ Gdiplus::Bitmap* CVurerGame::Background(int w, int h) {
     // The caption band and the rest are stretched separately, so that the
     // title bar keeps its proportions.
     Gdiplus::Graphics g(background.get());
+    // The frame image is loaded at the window's DPI, so its caption band is
+    // as deep as the window's.
     const int ih = m_imgFrame.Height();
     const int iw = m_imgFrame.Width();
-    g.DrawImage(frame, Gdiplus::Rect(0, 0, w, kGameCaptionHeight), 0, 0, iw, kGameCaptionHeight, Gdiplus::UnitPixel);
-    g.DrawImage(frame, Gdiplus::Rect(0, kGameCaptionHeight, w, h - kGameCaptionHeight), 0, kGameCaptionHeight, iw,
-                ih - kGameCaptionHeight, Gdiplus::UnitPixel);
+    const int band = GameCaptionHeight(m_nDpi);
+    g.DrawImage(frame, Gdiplus::Rect(0, 0, w, band), 0, 0, iw, band, Gdiplus::UnitPixel);
+    g.DrawImage(frame, Gdiplus::Rect(0, band, w, h - band), 0, band, iw, ih - band, Gdiplus::UnitPixel);
   }
   m_background = std::move(background);
   return m_background.get();
@@ -182,11 +188,7 @@ void CVurerGame::InvalidateClearButton() {
     return;
   }
   // Around the spinner only, so that it does not flicker.
-  const RECT parts[] = {{r.left + 22, r.top, r.right, r.bottom},
-                        {r.left, r.top, r.left + 5, r.bottom},
-                        {r.left, r.top, r.left + 22, r.top + 2},
-                        {r.left, r.bottom - 2, r.left + 22, r.bottom}};
-  for (const RECT& part : parts) InvalidateRect(m_hWnd, &part, FALSE);
+  for (const RECT& part : AroundSpinner(r, m_nDpi)) InvalidateRect(m_hWnd, &part, FALSE);
 }
 
 void CVurerGame::OnLButtonDown(POINT point) {

@@ -24,7 +24,7 @@ void CVurerGame::OnServiceResult(LPARAM generation) {
   const CCustomerService::Update update = m_service->OnWorkerResult(generation);
   if (update.buttonAppeared) {
     Layout();  // the VIP button has a place in the title bar from now on
-    const RECT strip{0, 0, m_nWidth, kGameCaptionHeight};
+    const RECT strip{0, 0, m_nWidth, GameCaptionHeight(m_nDpi)};
     InvalidateRect(m_hWnd, &strip, FALSE);
   }
   if (update.reportMissing) m_service->ReportMissingFunction();
@@ -87,7 +87,7 @@ void CVurerGame::OnCloseVipMessages() {
   if (m_service) m_service->OnVipWindowClosed();  // also ends the heartbeat for good
   m_vipBlinkWorker.Stop();
   m_bBlinking = false;
-  const RECT strip{0, 0, m_nWidth, kGameCaptionHeight};
+  const RECT strip{0, 0, m_nWidth, GameCaptionHeight(m_nDpi)};
   InvalidateRect(m_hWnd, &strip, FALSE);
 }
 

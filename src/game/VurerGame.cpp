@@ -10,6 +10,8 @@
 #include <gdiplus.h>
 #include <wrl/client.h>
 
+#include <utility>
+
 #include "AppMessages.h"
 #include "ClientSession.h"
 #include "CustomerService.h"
@@ -21,10 +23,6 @@
 using Microsoft::WRL::ComPtr;
 
 CVurerGame* g_pGameWnd = nullptr;
-
-namespace {
-SIZE SizeOf(const SkinImage& image) { return SIZE{image.Width(), image.Height()}; }
-}  // namespace
 
 CLSID CVurerGame::s_browserClsid = CLSID_WebBrowser;
 
@@ -55,47 +53,53 @@ CVurerGame::~CVurerGame() {
 }
 
 void CVurerGame::LoadSkin() {
-  LoadPngResource(IDP_GAME_FRAME, m_imgFrame);
-  LoadPngResource(IDP_GAME_LOGO, m_imgLogo);
-  LoadPngResource(IDP_GAME_SERVER_SELECT, m_imgServer);
-  LoadPngResource(IDP_GAME_CLOSE, m_imgClose);
-  LoadPngResource(IDP_GAME_MINIMIZE, m_imgMin);
-  LoadPngResource(IDP_GAME_CLEAR_CACHE, m_imgClear);
-  LoadPngResource(IDP_GAME_CLEARING, m_imgClearing);
-  LoadPngResource(IDP_GAME_BOSS_KEY, m_imgBoss);
-  LoadPngResource(IDP_GAME_MAXIMIZE, m_imgMax);
-  LoadPngResource(IDP_GAME_RESTORE, m_imgRestore);
-  LoadPngResource(IDP_GAME_SPINNER, m_imgSpinner);
-  LoadPngResource(IDP_GAME_TRIAL, m_imgTrial);
-  LoadPngResource(IDP_VIP_HOVER, m_imgVipHover);
-  LoadPngResource(IDP_VIP_NORMAL, m_imgVip);
-  LoadPngResource(IDP_GAME_PAY, m_imgPay);
+  const std::pair<UINT, SkinImage*> skins[] = {
+      {IDP_GAME_FRAME, &m_imgFrame},          {IDP_GAME_LOGO, &m_imgLogo},         {IDP_GAME_SERVER_SELECT, &m_imgServer},
+      {IDP_GAME_CLOSE, &m_imgClose},          {IDP_GAME_MINIMIZE, &m_imgMin},      {IDP_GAME_CLEAR_CACHE, &m_imgClear},
+      {IDP_GAME_CLEARING, &m_imgClearing},    {IDP_GAME_BOSS_KEY, &m_imgBoss},     {IDP_GAME_MAXIMIZE, &m_imgMax},
+      {IDP_GAME_RESTORE, &m_imgRestore},      {IDP_GAME_SPINNER, &m_imgSpinner},   {IDP_GAME_TRIAL, &m_imgTrial},
+      {IDP_VIP_HOVER, &m_imgVipHover},        {IDP_VIP_NORMAL, &m_imgVip},         {IDP_GAME_PAY, &m_imgPay},
+  };
+  for (const auto& [id, image] : skins) LoadPngResource(id, *image, m_nDpi);
+  m_background.reset();  // made again from the new frame at the next paint
+}
+
+SIZE CVurerGame::ItemImageSize(GameItem item) const {
+  const SkinImage* images[kGameItems] = {&m_imgServer, &m_imgClear, &m_imgBoss, &m_imgMin,
+                                         &m_imgMax,    &m_imgClose, &m_imgVip,  &m_imgPay};
+  if (item < 1 || item > kGameItems) return SIZE{};
+  const SkinImage& image = *images[item - 1];
+  return SIZE{image.Width(), image.Height()};
+}
+
+float CVurerGame::TitleFontHeight() const {
+  return !m_fonts.fonts.empty() && m_fonts.fonts[0] ? m_fonts.fonts[0]->GetSize() : 0.0f;
 }
 
 void CVurerGame::Layout() {
-  GameSkinSizes sizes;
-  sizes.pay = SizeOf(m_imgPay);
-  sizes.server = SizeOf(m_imgServer);
-  sizes.clear = SizeOf(m_imgClear);
-  sizes.boss = SizeOf(m_imgBoss);
-  sizes.minimise = SizeOf(m_imgMin);
-  sizes.maximise = SizeOf(m_imgMax);
-  sizes.close = SizeOf(m_imgClose);
-  m_rects = LayoutTitleBar(m_nWidth, sizes, m_bTrialShown, ServiceReady());
+  // The images are loaded at m_nDpi, each cell the skin's cell scaled: the
+  // layout scales the same 96-DPI sizes.
+  m_rects = LayoutTitleBar(m_nWidth, StandardGameSkinSizes(), m_bTrialShown, ServiceReady(), m_nDpi);
   const RECT* rects[kGameItems] = {&m_rects.server, &m_rects.clear,    &m_rects.boss,  &m_rects.minimise,
                                    &m_rects.maximise, &m_rects.close, &m_rects.vip, &m_rects.pay};
   for (int i = 0; i < kGameItems; ++i) m_buttons[i].rect = *rects[i];
 }
 
 int CVurerGame::OnCreate() {
+  // The game opens on the main window's monitor, at that monitor's DPI
+  // unless the window would not fit there.
+  HWND main = MainWindowHandle();
+  HWND anchor = main && IsWindow(main) ? main : m_hWnd;
+  const GamePlacement placement = PlaceGameWindow(WindowDpi(anchor), MonitorWorkAreaOf(anchor));
+  m_nDpi = placement.dpi;
   LoadSkin();
-  const SIZE size = GameWindowSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  const SIZE size = SizeOfRect(placement.rect);
   m_nWidth = size.cx;
   m_nHeight = size.cy;
   m_bTrialShown = false;
   Layout();
-  const POINT at = GameWindowOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), size);
-  SetWindowPos(m_hWnd, nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(m_hWnd, nullptr, placement.rect.left, placement.rect.top, size.cx, size.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
   SetWindowTextW(m_hWnd, L"ZanduSablor");
 
   const RECT browserRect{0, 0, m_nWidth, m_nHeight};
@@ -115,7 +119,7 @@ int CVurerGame::OnCreate() {
   ShowWindow(m_browser.GetSafeHwnd(), SW_SHOW);
   m_pBrowser->put_Silent(VARIANT_TRUE);
 
-  m_fonts = CreateSkinFonts(kFallbackFontFamily, kPreferredFontFamily, {13});
+  m_fonts = CreateSkinFonts(kFallbackFontFamily, kPreferredFontFamily, {13}, 0, m_nDpi);
   CreateToolTip();
 
   m_bCreated = true;
@@ -129,24 +133,47 @@ int CVurerGame::OnCreate() {
 void CVurerGame::OnSize(UINT type, int cx, int cy) {
   int height = cy;
   if (type == SIZE_MAXIMIZED) {
-    RECT work{};
-    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
-      height = work.bottom - work.top;
-      SetWindowPos(m_hWnd, nullptr, work.left, work.top, work.right - work.left, height,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    const RECT work = MonitorWorkAreaOf(m_hWnd);
+    height = work.bottom - work.top;
+    SetWindowPos(m_hWnd, nullptr, work.left, work.top, work.right - work.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  m_nWidth = cx;
+  LayoutClient(cx, height);
+}
+
+void CVurerGame::LayoutClient(int width, int height) {
+  m_nWidth = width;
   m_nHeight = height;
   if (m_browser.GetSafeHwnd()) {
     RECT client{};
     GetClientRect(m_hWnd, &client);
-    MoveWindow(m_browser.GetSafeHwnd(), client.left + 2, client.top + kGameTitleBarHeight,
-               client.right - client.left - 4, height - (kGameTitleBarHeight + 2), FALSE);
+    const RECT r = GameBrowserRect(client.right - client.left, height, m_nDpi);
+    MoveWindow(m_browser.GetSafeHwnd(), client.left + r.left, client.top + r.top, r.right - r.left, r.bottom - r.top,
+               FALSE);
   }
   m_bTrialShown = !(Session() && Session()->m_bBound);
   Layout();
   InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CVurerGame::OnDpiChanged(int dpi, const RECT& suggested) {
+  if (dpi <= 0) return;
+  m_nDpi = dpi;
+  LoadSkin();
+  m_fonts = CreateSkinFonts(kFallbackFontFamily, kPreferredFontFamily, {13}, 0, m_nDpi);
+  // A maximised window keeps filling the work area of the monitor it is on
+  // now; otherwise the system's suggestion keeps it where the player put it.
+  RECT target = suggested;
+  if (Maximised() || IsZoomed(m_hWnd)) {
+    target = MonitorWorkAreaAt(POINT{(suggested.left + suggested.right) / 2, (suggested.top + suggested.bottom) / 2});
+  }
+  SetWindowPos(m_hWnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  // Laid out again even when the size stayed (no WM_SIZE then): the title
+  // bar's images have a new size.
+  RECT client{};
+  GetClientRect(m_hWnd, &client);
+  LayoutClient(client.right - client.left, client.bottom - client.top);
+  if (m_pPayWnd) m_pPayWnd->PlaceOverGame(m_hWnd);
 }
 
 bool CVurerGame::Maximised() const { return Session() && Session()->m_bMaximizeGame; }
@@ -165,11 +192,9 @@ void CVurerGame::ToggleMaximised() {
 void CVurerGame::OnSysCommand(WPARAM command, LPARAM, LRESULT) {
   if ((command & 0xFFF0) != SC_MAXIMIZE) return;
   if (Session()) Session()->m_bMaximizeGame = 1;
-  RECT work{};
-  if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
-    SetWindowPos(m_hWnd, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  const RECT work = MonitorWorkAreaOf(m_hWnd);
+  SetWindowPos(m_hWnd, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
   UpdateWindow(m_hWnd);
 }
 
@@ -266,7 +291,7 @@ LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       ScreenToClient(m_hWnd, &point);
       RECT client{};
       GetClientRect(m_hWnd, &client);
-      const LRESULT hit = GameHitTest(point, client);
+      const LRESULT hit = GameHitTest(point, client, m_nDpi);
       if (hit != HTNOWHERE) return hit;
       break;
     }
@@ -279,9 +304,13 @@ LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return OnNcLButtonDown(wParam, lParam);
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-      info->ptMinTrackSize = POINT{kGameMinTrackWidth, kGameMinTrackHeight};
+      const SIZE least = GameMinTrackSize(m_nDpi);
+      info->ptMinTrackSize = POINT{least.cx, least.cy};
       return 0;
     }
+    case WM_DPICHANGED:
+      OnDpiChanged(DpiOfDpiChanged(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_WINDOWPOSCHANGED: {
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
       if (m_hVisible && (pos->flags & SWP_HIDEWINDOW)) ResetEvent(m_hVisible);

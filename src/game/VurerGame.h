@@ -100,6 +100,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   static CLSID s_browserClsid;
 
   // State other windows and tests look at.
+  int m_nDpi = kBaseDpi;  // what the window is laid out and drawn at
   int m_nWidth = 0;
   int m_nHeight = 0;
   TitleBarRects m_rects;
@@ -122,6 +123,10 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   bool ModalOpen() const { return m_bModalOpen; }
   int SpinnerCellShown() const { return m_nSpinnerCell; }
   HWND ToolTip() const { return m_hToolTip; }
+  // The pixel size of the image a title-bar item is drawn from (the whole
+  // strip), and the title font's pixel height: both follow m_nDpi.
+  SIZE ItemImageSize(GameItem item) const;
+  float TitleFontHeight() const;
 
  private:
   // The window's life, size and maximised state (VurerGame.cpp).
@@ -129,6 +134,9 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   void LoadSkin();
   void Layout();
   void OnSize(UINT type, int cx, int cy);
+  // Places the browser and the title bar for the current client size.
+  void LayoutClient(int width, int height);
+  void OnDpiChanged(int dpi, const RECT& suggested);
   void OnClose();
   void ReleaseAll();
   void OnSysCommand(WPARAM command, LPARAM lParam, LRESULT result);
@@ -150,6 +158,8 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   void ShowBossTip(bool show);
   void CreateToolTip();
   SkinButton& Button(GameItem item) { return m_buttons[item - 1]; }
+  // One cell of the spinner strip as loaded.
+  SIZE SpinnerCellSize() const { return SIZE{m_imgSpinner.Width() / kSpinnerCells, m_imgSpinner.Height()}; }
 
   // Animations and the cache clearing (GameAnimations.cpp).
   void OnTimer(UINT_PTR id);

@@ -3,6 +3,9 @@
 
 #include "GameLayout.h"
 
+#include <cstdlib>
+#include <iterator>
+
 namespace {
 bool Same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -89,6 +92,127 @@ TEST(GameLayout, ResizeBandsAndCursors) {
     EXPECT_EQ(SysCommandForHit(hit), c.command) << c.pt.x << "," << c.pt.y;
   }
   EXPECT_EQ(SysCommandForHit(HTCAPTION), 0xF014u);
+}
+
+// The window's place at a monitor's DPI: scaled where it fits, at the
+// largest DPI that fits where it does not, at 96 with the smaller-screen
+// size where not even that fits; always inside the work area.
+TEST(GameLayout, PlacementAtTheMonitorsDpi) {
+  struct Case {
+    int monitorDpi;
+    RECT work;
+    int dpi;
+    RECT rect;
+  } cases[] = {
+      {96, {0, 0, 1920, 1080}, 96, {310, 111, 1610, 931}},
+      {120, {0, 0, 1920, 1080}, 120, {147, 4, 1772, 1029}},
+      {144, {0, 0, 2560, 1440}, 144, {305, 77, 2255, 1307}},
+      {192, {0, 0, 3840, 2160}, 192, {620, 223, 3220, 1863}},
+      // 1950 x 1230 does not fit: 126 DPI does (1706 x 1076), and the room
+      // for a task bar above the middle would push it over the top.
+      {144, {0, 0, 1920, 1080}, 126, {107, 0, 1813, 1076}},
+      // A 1080p laptop at 150 % with its task bar.
+      {144, {0, 0, 1920, 1040}, 121, {140, 0, 1779, 1034}},
+      // A monitor left of the primary one.
+      {120, {-1600, 100, 0, 1000}, 105, {-1511, 100, -89, 997}},
+      // Too small even at 96: the smaller-screen size, as at 96 DPI.
+      {192, {0, 0, 1280, 720}, 96, {0, 21, 1280, 661}},
+      {96, {0, 0, 1024, 768}, 96, {0, 21, 1024, 709}},
+      // Exactly 1300 x 820 (the bare rule would put its top 18 pixels above the screen).
+      {96, {0, 0, 1300, 820}, 96, {0, 0, 1300, 820}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.monitorDpi << " dpi on " << c.work.right - c.work.left << "x"
+                                    << c.work.bottom - c.work.top);
+    const GamePlacement p = PlaceGameWindow(c.monitorDpi, c.work);
+    EXPECT_EQ(p.dpi, c.dpi);
+    EXPECT_TRUE(Same(p.rect, c.rect)) << p.rect.left << "," << p.rect.top << "," << p.rect.right << ","
+                                      << p.rect.bottom;
+  }
+}
+
+// Every title-bar rectangle at 96, 120, 144 and 192 DPI, from its 96-DPI
+// place: the right edge keeps its scaled distance from the window's right
+// edge, the size is the scaled image cell exactly (so nothing is stretched),
+// and the left edge is within a pixel of its scaled place.
+TEST(GameLayout, TitleBarScalesFromItsPlacesAt96Dpi) {
+  struct Item {
+    const char* name;
+    RECT TitleBarRects::*rect;
+    RECT at96;  // in a window 1300 wide, trial and VIP buttons shown
+  } items[] = {
+      {"pay", &TitleBarRects::pay, {909, 9, 984, 31}},
+      {"server", &TitleBarRects::server, {989, 9, 1054, 31}},
+      {"clear", &TitleBarRects::clear, {1059, 9, 1134, 31}},
+      {"boss", &TitleBarRects::boss, {1139, 9, 1204, 31}},
+      {"minimise", &TitleBarRects::minimise, {1212, 7, 1237, 32}},
+      {"maximise", &TitleBarRects::maximise, {1240, 7, 1265, 32}},
+      {"close", &TitleBarRects::close, {1268, 7, 1293, 32}},
+      {"trial", &TitleBarRects::trial, {768, 9, 904, 31}},
+      {"vip", &TitleBarRects::vip, {688, 9, 763, 31}},
+      {"logo", &TitleBarRects::logo, {10, 5, 58, 34}},
+  };
+  for (int dpi : {96, 120, 144, 192}) {
+    const auto S = [dpi](int v) { return ScaleToDpi(v, dpi); };
+    const int width = S(1300);
+    const TitleBarRects r = LayoutTitleBar(width, StandardGameSkinSizes(), true, true, dpi);
+    for (const Item& item : items) {
+      SCOPED_TRACE(testing::Message() << item.name << " at " << dpi);
+      const RECT& got = r.*item.rect;
+      const RECT& was = item.at96;
+      const bool fromLeft = item.rect == &TitleBarRects::logo;
+      const auto place = [&](LONG x96) { return fromLeft ? S(x96) : width - S(1300 - x96); };
+      EXPECT_EQ(got.right - got.left, S(was.right - was.left));
+      EXPECT_EQ(got.bottom - got.top, S(was.bottom - was.top));
+      EXPECT_EQ(got.top, S(was.top));
+      EXPECT_EQ(fromLeft ? got.left : got.right, place(fromLeft ? was.left : was.right));
+      EXPECT_LE(std::abs((fromLeft ? got.right : got.left) - place(fromLeft ? was.right : was.left)), 1);
+    }
+    EXPECT_TRUE(Same(r.caption, {0, 0, width - S(1300 - 683), S(30)})) << dpi;
+    EXPECT_EQ(r.title.left, S(100));
+    EXPECT_EQ(r.title.right, r.caption.right);
+    // Nothing overlaps its neighbour.
+    const RECT order[] = {r.vip, r.trial, r.pay, r.server, r.clear, r.boss, r.minimise, r.maximise, r.close};
+    for (size_t i = 1; i < std::size(order); ++i) EXPECT_LT(order[i - 1].right, order[i].left) << dpi << " " << i;
+  }
+  // Measured once by hand at 144 DPI (a 1950-pixel window).
+  const TitleBarRects r144 = LayoutTitleBar(1950, StandardGameSkinSizes(), false, false, 144);
+  EXPECT_TRUE(Same(r144.close, {1901, 11, 1939, 49}));
+  EXPECT_TRUE(Same(r144.pay, {1363, 14, 1476, 47}));
+  EXPECT_EQ(r144.caption.right, 1356);
+}
+
+// The resize bands, the minimum size and the browser's place, scaled.
+TEST(GameLayout, FrameScalesWithTheDpi) {
+  for (int dpi : {96, 120, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    const auto S = [dpi](int v) { return ScaleToDpi(v, dpi); };
+    const LONG R = S(1300), B = S(820);
+    const LONG in = S(3), out = S(2);
+    const struct {
+      POINT pt;
+      LRESULT hit;
+    } cases[] = {
+        {{in - 1, 400}, HTLEFT},          {{in, 400}, HTNOWHERE},
+        {{-in, 400}, HTLEFT},             {{R - in, 400}, HTRIGHT},
+        {{R - in - 1, 400}, HTNOWHERE},   {{600, S(4) - 1}, HTTOP},
+        {{600, S(4)}, HTNOWHERE},         {{600, B - in}, HTBOTTOM},
+        {{600, B - in - 1}, HTNOWHERE},   {{in - 1, in - 1}, HTTOPLEFT},
+        {{in - 1, in}, HTLEFT},           {{R + out - 1, -in}, HTTOPRIGHT},
+        {{R + out, 0}, HTNOWHERE},        {{R + out - 1, B + out - 1}, HTBOTTOMRIGHT},
+        {{-in, B + out - 1}, HTBOTTOMLEFT}, {{0, B + out}, HTNOWHERE},
+    };
+    for (const auto& c : cases) {
+      EXPECT_EQ(GameHitTest(c.pt, RECT{0, 0, R, B}, dpi), c.hit) << c.pt.x << "," << c.pt.y;
+    }
+    const SIZE least = GameMinTrackSize(dpi);
+    EXPECT_EQ(least.cx, S(1050));
+    EXPECT_EQ(least.cy, S(700));
+    EXPECT_TRUE(Same(GameBrowserRect(R, B, dpi), {S(2), S(40), R - S(2), B - S(2)}));
+    EXPECT_EQ(GameCaptionHeight(dpi), S(30));
+  }
+  EXPECT_TRUE(Same(GameBrowserRect(1100, 750, 96), {2, 40, 1098, 748}));
+  EXPECT_TRUE(Same(GameBrowserRect(1950, 1230, 144), {3, 60, 1947, 1227}));
 }
 
 TEST(GameLayout, LoadGameNavigationAndTitle) {

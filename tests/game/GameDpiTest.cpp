@@ -1,0 +1,167 @@
+// The game window on a display of its own DPI: opened at the size the
+// display allows, with the title bar, resize bands and images at that DPI,
+// and laid out again when a DPI change arrives. The GameWindowAtDpi tests
+// run on the ordinary test display (96 DPI, 1920 x 1080) and again on 144
+// and 192 DPI displays (see tests/CMakeLists.txt).
+#include "GameWindowFixture.h"
+
+#include "MessageBoxAnswerer.h"
+#include "SkinImage.h"
+#include "skin_ids.h"
+
+namespace {
+bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+std::string Show(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+SIZE ClientSize(HWND hwnd) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  return SIZE{r.right, r.bottom};
+}
+
+// What a player sees on each test display: the window's rectangle on the screen.
+struct Display {
+  int dpi, width, height;
+  RECT window;
+};
+constexpr Display kDisplays[] = {
+    {96, 1920, 1080, {310, 111, 1610, 931}},
+    {144, 2560, 1440, {305, 77, 2255, 1307}},
+    {192, 3840, 2160, {620, 223, 3220, 1863}},
+};
+}  // namespace
+
+class GameWindowAtDpi : public GameWindow {
+ protected:
+  // The title bar, the browser, the resize bands and the images of the open
+  // game window agree with a layout at `dpi`.
+  void ExpectLaidOutAt(int dpi) {
+    CVurerGame& game = *main->m_pGameWnd;
+    const auto S = [dpi](int v) { return ScaleToDpi(v, dpi); };
+    EXPECT_EQ(game.m_nDpi, dpi);
+    const SIZE client = ClientSize(Game());
+    EXPECT_EQ(game.m_nWidth, client.cx);
+    const TitleBarRects want = LayoutTitleBar(client.cx, StandardGameSkinSizes(), game.m_bTrialShown, false, dpi);
+    const struct {
+      GameItem item;
+      RECT rect;
+      UINT image;
+    } items[] = {
+        {kItemPay, want.pay, IDP_GAME_PAY},       {kItemServer, want.server, IDP_GAME_SERVER_SELECT},
+        {kItemClear, want.clear, IDP_GAME_CLEAR_CACHE}, {kItemBoss, want.boss, IDP_GAME_BOSS_KEY},
+        {kItemMinimise, want.minimise, IDP_GAME_MINIMIZE}, {kItemMaximise, want.maximise, IDP_GAME_MAXIMIZE},
+        {kItemClose, want.close, IDP_GAME_CLOSE},
+    };
+    for (const auto& i : items) {
+      EXPECT_TRUE(Same(Item(i.item), i.rect)) << i.item << ": " << Show(Item(i.item)) << " at " << dpi;
+      const SIZE image = game.ItemImageSize(i.item);
+      const SIZE scaled = ScaledSkinSize(i.image, {}, dpi);
+      EXPECT_EQ(image.cx, scaled.cx) << i.item;
+      EXPECT_EQ(image.cy, scaled.cy) << i.item;
+    }
+    EXPECT_EQ(Item(kItemClose).right, client.cx - S(7));
+    EXPECT_EQ(Item(kItemClose).bottom - Item(kItemClose).top, S(25));
+    EXPECT_TRUE(Same(game.m_rects.caption, {0, 0, want.caption.right, S(30)}));
+    // The title's pixel height follows the DPI (13 pixels at 96, one more
+    // with the fallback family).
+    EXPECT_GE(game.TitleFontHeight(), 13.0f * dpi / 96 - 0.5f);
+    EXPECT_LE(game.TitleFontHeight(), 14.0f * dpi / 96 + 0.5f);
+
+    HWND browser = GetDlgItem(Game(), kGameBrowserId);
+    ASSERT_NE(browser, nullptr);
+    RECT b = WindowRect(browser);
+    MapWindowPoints(nullptr, Game(), reinterpret_cast<POINT*>(&b), 2);
+    EXPECT_TRUE(Same(b, {S(2), S(40), client.cx - S(2), client.cy - S(2)})) << Show(b);
+
+    MINMAXINFO info{};
+    SendMessageW(Game(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, S(1050));
+    EXPECT_EQ(info.ptMinTrackSize.y, S(700));
+
+    // The resize bands, from outside, at their scaled depths.
+    const RECT r = WindowRect(Game());
+    const LONG midX = r.left + S(600), midY = r.top + S(400);
+    const struct {
+      POINT screen;
+      LRESULT hit;
+    } bands[] = {
+        {{r.left + S(3) - 1, midY}, HTLEFT},       {{r.left + S(3), midY}, HTCLIENT},
+        {{r.right - S(3), midY}, HTRIGHT},         {{r.right - S(3) - 1, midY}, HTCLIENT},
+        {{midX, r.top + S(4) - 1}, HTTOP},         {{midX, r.top + S(4)}, HTCLIENT},
+        {{midX, r.bottom - S(3)}, HTBOTTOM},       {{midX, r.bottom - S(3) - 1}, HTCLIENT},
+        {{r.left + S(3) - 1, r.top + S(3) - 1}, HTTOPLEFT},
+        {{r.right - 1, r.bottom - 1}, HTBOTTOMRIGHT},
+    };
+    for (const auto& band : bands) {
+      EXPECT_EQ(SendMessageW(Game(), WM_NCHITTEST, 0, At(band.screen)), band.hit)
+          << band.screen.x - r.left << "," << band.screen.y - r.top << " at " << dpi;
+    }
+  }
+};
+
+TEST_F(GameWindowAtDpi, OpensScaledWithItsTitleBarAndBandsAtTheDisplaysDpi) {
+  const int dpi = SystemDpi();
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  const Display* display = nullptr;
+  for (const Display& d : kDisplays) {
+    if (d.dpi == dpi && d.width == sw && d.height == sh) display = &d;
+  }
+  ASSERT_NE(display, nullptr) << "no expectations for a " << sw << "x" << sh << " display at " << dpi << " DPI";
+  OpenGame();
+  EXPECT_TRUE(Same(WindowRect(Game()), display->window)) << Show(WindowRect(Game()));
+  ExpectLaidOutAt(dpi);
+
+  // A button answers at its scaled rectangle: just inside its lower left
+  // corner, which at 96 DPI would be left of it.
+  const auto corner = [&](GameItem item) { return POINT{Item(item).left + 1, Item(item).bottom - 1}; };
+  {
+    MessageBoxAnswerer cancel(IDCANCEL);
+    Move(corner(kItemClose));
+    SendMessageW(Game(), WM_LBUTTONDOWN, MK_LBUTTON, At(corner(kItemClose)));
+    SendMessageW(Game(), WM_LBUTTONUP, 0, At(corner(kItemClose)));
+    Pump();
+    EXPECT_EQ(cancel.Seen().size(), 1u);
+  }
+  Move(corner(kItemPay));
+  EXPECT_EQ(main->m_pGameWnd->m_nHover, kItemPay);
+  Move(corner(kItemMinimise));
+  SendMessageW(Game(), WM_LBUTTONDOWN, MK_LBUTTON, At(corner(kItemMinimise)));
+  SendMessageW(Game(), WM_LBUTTONUP, 0, At(corner(kItemMinimise)));
+  EXPECT_TRUE(IsIconic(Game()));
+}
+
+// The system's DPI change (sent by hand: the test display never sends one)
+// re-lays the window out at the rectangle it suggests, with images, font,
+// bands and minimum size for the new DPI; a maximised window keeps filling
+// the work area.
+TEST_F(GameWindowAtDpi, DpiChangeLaysItOutAgainAtTheSuggestedRectangle) {
+  OpenGame();
+  const struct {
+    int dpi;
+    RECT suggested;
+  } changes[] = {
+      {144, {20, 10, 1620, 1060}},
+      {192, {0, 0, 1800, 1000}},
+      {120, {100, 50, 1725, 1075}},
+      {96, {310, 111, 1610, 931}},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.dpi);
+    RECT suggested = change.suggested;
+    SendMessageW(Game(), WM_DPICHANGED, MAKEWPARAM(change.dpi, change.dpi), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_TRUE(Same(WindowRect(Game()), change.suggested)) << Show(WindowRect(Game()));
+    ExpectLaidOutAt(change.dpi);
+  }
+
+  Click(kItemMaximise);
+  ASSERT_TRUE(IsZoomed(Game()));
+  RECT suggested{100, 100, 900, 700};
+  SendMessageW(Game(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_TRUE(Same(WindowRect(Game()), MonitorWorkAreaOf(Game()))) << Show(WindowRect(Game()));
+  EXPECT_EQ(main->m_pGameWnd->m_nDpi, 144);
+  EXPECT_EQ(Item(kItemClose).right, main->m_pGameWnd->m_nWidth - ScaleToDpi(7, 144));
+}
