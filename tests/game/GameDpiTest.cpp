@@ -1,9 +1,11 @@
 // The game window on a display of its own DPI: opened at the size the
 // display allows, with the title bar, resize bands and images at that DPI,
 // and laid out again when a DPI change arrives. The GameWindowAtDpi tests
-// run on the ordinary test display (96 DPI, 1920 x 1080) and again on 144
-// and 192 DPI displays (see tests/CMakeLists.txt).
+// run on the ordinary test display (96 DPI, 1920 x 1080) and again on
+// scaled displays (qe_add_dpi_test in tests/CMakeLists.txt).
 #include "GameWindowFixture.h"
+
+#include "DisplayScale.h"
 
 #include "MessageBoxAnswerer.h"
 #include "SkinImage.h"
@@ -23,15 +25,19 @@ SIZE ClientSize(HWND hwnd) {
   return SIZE{r.right, r.bottom};
 }
 
-// What a player sees on each test display: the window's rectangle on the screen.
+// What a player sees on each test display: the DPI the window takes and its
+// rectangle on the screen.
 struct Display {
   int dpi, width, height;
+  int windowDpi;
   RECT window;
 };
 constexpr Display kDisplays[] = {
-    {96, 1920, 1080, {310, 111, 1610, 931}},
-    {144, 2560, 1440, {305, 77, 2255, 1307}},
-    {192, 3840, 2160, {620, 223, 3220, 1863}},
+    {96, 1920, 1080, 96, {310, 111, 1610, 931}},
+    {144, 2560, 1440, 144, {305, 77, 2255, 1307}},
+    {192, 3840, 2160, 192, {620, 223, 3220, 1863}},
+    // 1950 x 1230 would not fit: the largest DPI that fits.
+    {144, 1920, 1080, 126, {107, 0, 1813, 1076}},
 };
 }  // namespace
 
@@ -104,6 +110,7 @@ class GameWindowAtDpi : public GameWindow {
 };
 
 TEST_F(GameWindowAtDpi, OpensScaledWithItsTitleBarAndBandsAtTheDisplaysDpi) {
+  if (ExpectedDpi()) ASSERT_EQ(SystemDpi(), ExpectedDpi()) << "the display does not have the DPI";
   const int dpi = SystemDpi();
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   const Display* display = nullptr;
@@ -113,7 +120,7 @@ TEST_F(GameWindowAtDpi, OpensScaledWithItsTitleBarAndBandsAtTheDisplaysDpi) {
   ASSERT_NE(display, nullptr) << "no expectations for a " << sw << "x" << sh << " display at " << dpi << " DPI";
   OpenGame();
   EXPECT_TRUE(Same(WindowRect(Game()), display->window)) << Show(WindowRect(Game()));
-  ExpectLaidOutAt(dpi);
+  ExpectLaidOutAt(display->windowDpi);
 
   // A button answers at its scaled rectangle: just inside its lower left
   // corner, which at 96 DPI would be left of it.
