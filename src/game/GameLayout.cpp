@@ -15,7 +15,8 @@ constexpr int kTallHeight = 820;
 SIZE GameWindowSize(int screenWidth, int screenHeight, int dpi) {
   const int wide = ScaleToDpi(kWideWidth, dpi);
   const int tall = ScaleToDpi(kTallHeight, dpi);
-  return SIZE{screenWidth >= wide ? wide : screenWidth, screenHeight >= tall ? tall : screenHeight - ScaleToDpi(80, dpi)};
+  return SIZE{screenWidth >= wide ? wide : screenWidth,
+              screenHeight >= tall ? tall : screenHeight - ScaleToDpi(80, dpi)};
 }
 
 POINT GameWindowOrigin(int screenWidth, int screenHeight, SIZE size, int dpi) {
@@ -35,6 +36,22 @@ GamePlacement PlaceGameWindow(int monitorDpi, const RECT& workArea) {
   const LONG left = workArea.left + std::max<LONG>(at.x, 0);
   const LONG top = workArea.top + std::max<LONG>(at.y, 0);
   placement.rect = RECT{left, top, left + size.cx, top + size.cy};
+  return placement;
+}
+
+GamePlacement PlaceOnDpiChange(int dpi, const RECT& suggested, const RECT& workArea) {
+  const SIZE work = SizeOfRect(workArea);
+  const SIZE size = SizeOfRect(suggested);
+  if (size.cx <= work.cx && size.cy <= work.cy) return GamePlacement{dpi, suggested};
+  const SIZE size96{MulDiv(size.cx, kBaseDpi, dpi), MulDiv(size.cy, kBaseDpi, dpi)};
+  GamePlacement placement;
+  placement.dpi = FitDpi(dpi, size96, work);
+  SIZE fitted = ScaleSizeToDpi(size96, placement.dpi);
+  fitted.cx = std::min(fitted.cx, work.cx);
+  fitted.cy = std::min(fitted.cy, work.cy);
+  const LONG left = std::clamp<LONG>(suggested.left, workArea.left, workArea.right - fitted.cx);
+  const LONG top = std::clamp<LONG>(suggested.top, workArea.top, workArea.bottom - fitted.cy);
+  placement.rect = RECT{left, top, left + fitted.cx, top + fitted.cy};
   return placement;
 }
 

@@ -36,6 +36,11 @@ struct GamePlacement {
   RECT rect{};
 };
 GamePlacement PlaceGameWindow(int monitorDpi, const RECT& workArea);
+// Where the window goes on a DPI change: the system's suggested rectangle
+// at the new DPI where it fits the work area of the monitor it lands on;
+// otherwise the window keeps its size in 96-DPI units at the largest DPI
+// that fits (no larger than the work area even at 96), moved inside it.
+GamePlacement PlaceOnDpiChange(int dpi, const RECT& suggested, const RECT& workArea);
 
 // The smallest size the frame may be dragged to.
 SIZE GameMinTrackSize(int dpi);

@@ -54,11 +54,11 @@ CVurerGame::~CVurerGame() {
 
 void CVurerGame::LoadSkin() {
   const std::pair<UINT, SkinImage*> skins[] = {
-      {IDP_GAME_FRAME, &m_imgFrame},          {IDP_GAME_LOGO, &m_imgLogo},         {IDP_GAME_SERVER_SELECT, &m_imgServer},
-      {IDP_GAME_CLOSE, &m_imgClose},          {IDP_GAME_MINIMIZE, &m_imgMin},      {IDP_GAME_CLEAR_CACHE, &m_imgClear},
-      {IDP_GAME_CLEARING, &m_imgClearing},    {IDP_GAME_BOSS_KEY, &m_imgBoss},     {IDP_GAME_MAXIMIZE, &m_imgMax},
-      {IDP_GAME_RESTORE, &m_imgRestore},      {IDP_GAME_SPINNER, &m_imgSpinner},   {IDP_GAME_TRIAL, &m_imgTrial},
-      {IDP_VIP_HOVER, &m_imgVipHover},        {IDP_VIP_NORMAL, &m_imgVip},         {IDP_GAME_PAY, &m_imgPay},
+      {IDP_GAME_FRAME, &m_imgFrame},       {IDP_GAME_LOGO, &m_imgLogo},       {IDP_GAME_SERVER_SELECT, &m_imgServer},
+      {IDP_GAME_CLOSE, &m_imgClose},       {IDP_GAME_MINIMIZE, &m_imgMin},    {IDP_GAME_CLEAR_CACHE, &m_imgClear},
+      {IDP_GAME_CLEARING, &m_imgClearing}, {IDP_GAME_BOSS_KEY, &m_imgBoss},   {IDP_GAME_MAXIMIZE, &m_imgMax},
+      {IDP_GAME_RESTORE, &m_imgRestore},   {IDP_GAME_SPINNER, &m_imgSpinner}, {IDP_GAME_TRIAL, &m_imgTrial},
+      {IDP_VIP_HOVER, &m_imgVipHover},     {IDP_VIP_NORMAL, &m_imgVip},       {IDP_GAME_PAY, &m_imgPay},
   };
   for (const auto& [id, image] : skins) LoadPngResource(id, *image, m_nDpi);
   m_background.reset();  // made again from the new frame at the next paint
@@ -157,15 +157,17 @@ void CVurerGame::LayoutClient(int width, int height) {
 
 void CVurerGame::OnDpiChanged(int dpi, const RECT& suggested) {
   if (dpi <= 0) return;
-  m_nDpi = dpi;
+  // A maximised window keeps filling the work area of the monitor it is on
+  // now; otherwise the system's suggestion keeps it where the player put it,
+  // unless it would outgrow that monitor.
+  const RECT work = MonitorWorkAreaAt(
+      POINT{(suggested.left + suggested.right) / 2, (suggested.top + suggested.bottom) / 2});
+  GamePlacement placement{dpi, work};
+  if (!(Maximised() || IsZoomed(m_hWnd))) placement = PlaceOnDpiChange(dpi, suggested, work);
+  m_nDpi = placement.dpi;
   LoadSkin();
   m_fonts = CreateSkinFonts(kFallbackFontFamily, kPreferredFontFamily, {13}, 0, m_nDpi);
-  // A maximised window keeps filling the work area of the monitor it is on
-  // now; otherwise the system's suggestion keeps it where the player put it.
-  RECT target = suggested;
-  if (Maximised() || IsZoomed(m_hWnd)) {
-    target = MonitorWorkAreaAt(POINT{(suggested.left + suggested.right) / 2, (suggested.top + suggested.bottom) / 2});
-  }
+  const RECT& target = placement.rect;
   SetWindowPos(m_hWnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
   // Laid out again even when the size stayed (no WM_SIZE then): the title

@@ -163,6 +163,17 @@ TEST_F(GameWindowAtDpi, DpiChangeLaysItOutAgainAtTheSuggestedRectangle) {
     EXPECT_TRUE(Same(WindowRect(Game()), change.suggested)) << Show(WindowRect(Game()));
     ExpectLaidOutAt(change.dpi);
   }
+  // A suggestion larger than the monitor: the window stays on it, laid out
+  // at the DPI it fits at.
+  const RECT work = MonitorWorkAreaOf(Game());
+  RECT tooLarge{work.left + 100, work.top + 100, work.left + 100 + 2 * 1950, work.top + 100 + 2 * 1230};
+  const GamePlacement fitted = PlaceOnDpiChange(288, tooLarge, work);
+  SendMessageW(Game(), WM_DPICHANGED, MAKEWPARAM(288, 288), reinterpret_cast<LPARAM>(&tooLarge));
+  const RECT r = WindowRect(Game());
+  EXPECT_TRUE(Same(r, fitted.rect)) << Show(r);
+  EXPECT_TRUE(r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom);
+  EXPECT_LT(fitted.dpi, 288);
+  ExpectLaidOutAt(fitted.dpi);
 
   Click(kItemMaximise);
   ASSERT_TRUE(IsZoomed(Game()));

@@ -131,6 +131,35 @@ TEST(GameLayout, PlacementAtTheMonitorsDpi) {
   }
 }
 
+// A DPI change keeps the system's suggestion where it fits the monitor it
+// lands on; where not, the window keeps its 96-DPI size at the largest DPI
+// that fits, moved inside the work area.
+TEST(GameLayout, PlacementOnADpiChange) {
+  struct Case {
+    int dpi;
+    RECT suggested, work;
+    int placedDpi;
+    RECT rect;
+  } cases[] = {
+      {144, {20, 10, 1620, 1060}, {0, 0, 1920, 1080}, 144, {20, 10, 1620, 1060}},
+      {96, {-1500, 200, -200, 1020}, {-1600, 0, 0, 1080}, 96, {-1500, 200, -200, 1020}},
+      // 1300 x 820 at 144 on a 1080p laptop with its task bar.
+      {144, {465, 166, 2415, 1396}, {0, 0, 1920, 1040}, 121, {281, 6, 1920, 1040}},
+      // Onto a monitor right of the primary one.
+      {192, {2020, 50, 4620, 1690}, {1920, 0, 3840, 1080}, 126, {2020, 4, 3726, 1080}},
+      // Too large even at 96: as large as the work area.
+      {120, {0, 0, 2000, 1200}, {0, 0, 1280, 720}, 96, {0, 0, 1280, 720}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dpi << " dpi, suggested " << c.suggested.right - c.suggested.left << "x"
+                                    << c.suggested.bottom - c.suggested.top);
+    const GamePlacement p = PlaceOnDpiChange(c.dpi, c.suggested, c.work);
+    EXPECT_EQ(p.dpi, c.placedDpi);
+    EXPECT_TRUE(Same(p.rect, c.rect)) << p.rect.left << "," << p.rect.top << "," << p.rect.right << ","
+                                      << p.rect.bottom;
+  }
+}
+
 // Every title-bar rectangle at 96, 120, 144 and 192 DPI, from its 96-DPI
 // place: the right edge keeps its scaled distance from the window's right
 // edge, the size is the scaled image cell exactly (so nothing is stretched),
