@@ -109,7 +109,8 @@ TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
   dlg->m_pBrowser->get_Silent(&silent);
   EXPECT_EQ(silent, VARIANT_TRUE);
 
-  // Our host site is the control's client site: no border, no scroll bars.
+  // Our host site is the control's client site: no border, no scroll bars,
+  // pages scaled to the display.
   ComPtr<IOleObject> object;
   ComPtr<IOleClientSite> site;
   ComPtr<IDocHostUIHandler> handler;
@@ -118,7 +119,7 @@ TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
   ASSERT_EQ(site.As(&handler), S_OK);
   DOCHOSTUIINFO info{};
   handler->GetHostInfo(&info);
-  EXPECT_EQ(info.dwFlags, 0x0Cu);
+  EXPECT_EQ(info.dwFlags, 0x4000000Cu);
 
   dlg->PlaceOver(main.m_hWnd, main.m_rcPage);
   RECT rc{};
