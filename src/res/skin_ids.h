@@ -4,6 +4,11 @@
 
 #define RT_PNG_NAME "PNG"
 
+// The same art drawn at 1.5x and 2x sits at these bases plus the 1x id
+// (IDP_SET_150 + IDP_MAIN_FACE is the main face at 1.5x).
+#define IDP_SET_150 15000
+#define IDP_SET_200 20000
+
 #define IDP_GAME_CLEAR_CACHE 101
 #define IDP_GAME_CLEARING 102
 #define IDP_GAME_CLOSE 103
