@@ -6,7 +6,7 @@ mode: "RGBA", "RGB" (opaque) or "P" (palette, written interlaced).
 """
 import math
 
-from PIL import Image, ImageChops
+from PIL import ImageChops
 
 import paint as p
 import theme as t
