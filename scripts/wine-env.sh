@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Runs a command inside a throwaway Wine prefix on its own virtual X display.
 #
-#   scripts/wine-env.sh [--prefix DIR] [--keep] -- COMMAND...
+#   scripts/wine-env.sh [--prefix DIR] [--keep] [--dpi N] [--screen WxH] -- COMMAND...
 #
 # --prefix DIR  use (and keep) this prefix instead of a throwaway one
+# --dpi N       the display's scaling: Wine's LogPixels for the prefix
+#               (96 = 100 %, 144 = 150 %, 192 = 200 %), read by every
+#               Windows process started afterwards
+# --screen WxH  the virtual display's size (default 1920x1080, or
+#               $QE_SCREEN)
 # The prefix gets: no runtime/browser-engine install prompts, no crash
 # dialog, and the two Chinese UI font families mapped to the installed CJK
 # font. A persistent wineserver and Wine's helper processes are started
@@ -13,15 +18,23 @@ set -euo pipefail
 
 prefix=""
 keep=0
+dpi=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --prefix) prefix=$2; keep=1; shift 2 ;;
     --keep) keep=1; shift ;;
+    --dpi) dpi=$2; shift 2 ;;
+    --screen) export QE_SCREEN=$2x24; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
-[ $# -gt 0 ] || { echo "usage: $0 [--prefix DIR] -- COMMAND..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 [--prefix DIR] [--dpi N] [--screen WxH] -- COMMAND..." >&2; exit 2; }
+case "$dpi" in ''|*[!0-9]*) [ -z "$dpi" ] || { echo "wine-env: --dpi wants a number" >&2; exit 2; } ;; esac
+case "${QE_SCREEN:-1920x1080x24}" in
+  [0-9]*x[0-9]*x[0-9]*) ;;
+  *) echo "wine-env: --screen wants WIDTHxHEIGHT" >&2; exit 2 ;;
+esac
 
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/qe-wine.XXXXXX)
@@ -82,4 +95,9 @@ wineserver -p
 managed=N
 [ -z "$xvfb_pid" ] && managed=Y
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d $managed /f </dev/null >/dev/null 2>&1 || true
+# The prefix keeps its DPI until told otherwise: a run without --dpi puts
+# back 96 in a kept prefix.
+if [ -n "$dpi" ] || [ "$keep" -eq 1 ]; then
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${dpi:-96}" /f </dev/null >/dev/null 2>&1 || true
+fi
 "$@"

@@ -4,8 +4,7 @@
 
 #define RT_PNG_NAME "PNG"
 
-// The same art drawn at 1.5x and 2x sits at these bases plus the 1x id
-// (IDP_SET_150 + IDP_MAIN_FACE is the main face at 1.5x).
+// The 1.5x and 2x sets of the art sit at these offsets from the 1x ids.
 #define IDP_SET_150 15000
 #define IDP_SET_200 20000
 

@@ -5,6 +5,8 @@
 
 #include <cwchar>
 
+#include "Dpi.h"
+
 SkinFonts::SkinFonts() = default;
 SkinFonts::~SkinFonts() {
   fonts.clear();  // fonts before their family
@@ -14,7 +16,7 @@ SkinFonts::SkinFonts(SkinFonts&&) noexcept = default;
 SkinFonts& SkinFonts::operator=(SkinFonts&&) noexcept = default;
 
 SkinFonts CreateSkinFonts(const wchar_t* preferred, const wchar_t* fallback, std::initializer_list<float> baseSizes,
-                          int style) {
+                          int style, int dpi) {
   SkinFonts result;
   result.family = std::make_unique<Gdiplus::FontFamily>(preferred);
   if (!result.family->IsAvailable()) {
@@ -22,17 +24,15 @@ SkinFonts CreateSkinFonts(const wchar_t* preferred, const wchar_t* fallback, std
     result.fallback = 1;
   }
   for (float size : baseSizes) {
-    result.fonts.push_back(std::make_unique<Gdiplus::Font>(result.family.get(), size + result.fallback, style,
-                                                           Gdiplus::UnitPixel));
+    const float pixels = (size + static_cast<float>(result.fallback)) * static_cast<float>(dpi) / kBaseDpi;
+    result.fonts.push_back(std::make_unique<Gdiplus::Font>(result.family.get(), pixels, style, Gdiplus::UnitPixel));
   }
   return result;
 }
 
-UniqueHFont CreatePointFont(int tenthsOfPoint, const wchar_t* face) {
+UniqueHFont CreatePointFont(int tenthsOfPoint, const wchar_t* face, int dpi) {
   LOGFONTW lf{};
-  HDC screen = GetDC(nullptr);
-  lf.lfHeight = -MulDiv(tenthsOfPoint, GetDeviceCaps(screen, LOGPIXELSY), 720);
-  ReleaseDC(nullptr, screen);
+  lf.lfHeight = -MulDiv(tenthsOfPoint, dpi > 0 ? dpi : SystemDpi(), 720);
   lf.lfCharSet = DEFAULT_CHARSET;
   wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
   return UniqueHFont(CreateFontIndirectW(&lf));

@@ -30,9 +30,10 @@ struct SkinFonts {
 };
 
 // Creates the family `preferred` (or `fallback` when it is not installed)
-// and one font per base size: size + fallback flag pixels, in `style`.
+// and one font per base size: size + fallback flag pixels, in `style`,
+// scaled from 96 DPI to `dpi` (the sizes are pixel heights).
 SkinFonts CreateSkinFonts(const wchar_t* preferred, const wchar_t* fallback, std::initializer_list<float> baseSizes,
-                          int style = 0);
+                          int style = 0, int dpi = 96);
 
 struct GdiObjectDeleter {
   void operator()(HGDIOBJ object) const { DeleteObject(object); }
@@ -40,5 +41,6 @@ struct GdiObjectDeleter {
 using UniqueHFont = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectDeleter>;
 
 // A classic GDI font of `tenthsOfPoint` / 10 points in `face`, for a
-// system control (the boss-key field uses 10-point Arial).
-UniqueHFont CreatePointFont(int tenthsOfPoint, const wchar_t* face);
+// system control (the boss-key field uses 10-point Arial), at `dpi`
+// (0: the system DPI).
+UniqueHFont CreatePointFont(int tenthsOfPoint, const wchar_t* face, int dpi = 0);

@@ -7,6 +7,10 @@
 #include <memory>
 #include <utility>
 
+#include "Dpi.h"
+#include "SkinTable.h"
+#include "skin_ids.h"
+
 SkinImage::~SkinImage() { Reset(); }
 
 SkinImage::SkinImage(SkinImage&& other) noexcept
@@ -66,4 +70,130 @@ bool LoadPngResource(UINT id, SkinImage& out, HMODULE module) {
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
   if (!bytes) return false;
   return LoadImageBytes(bytes, size, out);
+}
+
+void SkinImage::Adopt(Gdiplus::Image* image) {
+  Reset();
+  m_image = image;
+}
+
+int ArtSetForDpi(int dpi) {
+  if (dpi <= kBaseDpi) return kBaseDpi;
+  if (dpi <= 144) return 144;
+  return 192;
+}
+
+UINT SkinResourceId(UINT id, int artSetDpi) {
+  switch (artSetDpi) {
+    case 144: return IDP_SET_150 + id;
+    case 192: return IDP_SET_200 + id;
+    default: return id;
+  }
+}
+
+namespace {
+
+const SkinInfo* FindSkin(UINT id) {
+  for (const SkinInfo& skin : SkinTable()) {
+    if (skin.id == id) return &skin;
+  }
+  return nullptr;
+}
+
+// Cell count along the strip's run, and the cell's 96-DPI size.
+struct CellGrid {
+  int cells = 1;
+  Strip strip = Strip::Vertical;
+  SIZE cell{};
+};
+
+CellGrid GridOf(UINT id, SIZE size96) {
+  const SkinInfo* skin = FindSkin(id);
+  if (!skin || skin->cells <= 1) return CellGrid{1, Strip::Vertical, skin ? SIZE{skin->width, skin->height} : size96};
+  if (skin->strip == Strip::Horizontal) return CellGrid{skin->cells, Strip::Horizontal, {skin->width / skin->cells, skin->height}};
+  return CellGrid{skin->cells, Strip::Vertical, {skin->width, skin->height / skin->cells}};
+}
+
+SIZE GridSize(const CellGrid& grid, SIZE cell) {
+  return grid.strip == Strip::Horizontal ? SIZE{cell.cx * grid.cells, cell.cy} : SIZE{cell.cx, cell.cy * grid.cells};
+}
+
+// Redraws `source` at `target` size, one cell at a time. Each cell is cut
+// out first: the resampler reads pixels beyond a source rectangle, which
+// would bleed a neighbouring cell into the edge of this one. Null when GDI+
+// fails.
+Gdiplus::Image* ResampleCells(Gdiplus::Image& source, const CellGrid& grid, SIZE target) {
+  Gdiplus::Bitmap whole(static_cast<INT>(source.GetWidth()), static_cast<INT>(source.GetHeight()),
+                        PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics copy(&whole);
+    copy.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+    if (copy.DrawImage(&source, 0, 0, static_cast<INT>(source.GetWidth()), static_cast<INT>(source.GetHeight())) !=
+        Gdiplus::Ok)
+      return nullptr;
+  }
+  auto bitmap = std::make_unique<Gdiplus::Bitmap>(target.cx, target.cy, PixelFormat32bppARGB);
+  if (bitmap->GetLastStatus() != Gdiplus::Ok) return nullptr;
+  Gdiplus::Graphics g(bitmap.get());
+  g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+  g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+  g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+  Gdiplus::ImageAttributes edges;
+  edges.SetWrapMode(Gdiplus::WrapModeTileFlipXY);  // no dark seam at the image's border
+  const bool across = grid.strip == Strip::Horizontal;
+  const int srcW = static_cast<int>(whole.GetWidth()), srcH = static_cast<int>(whole.GetHeight());
+  const int srcCell = (across ? srcW : srcH) / grid.cells;
+  const int dstCell = (across ? target.cx : target.cy) / grid.cells;
+  for (int i = 0; i < grid.cells; ++i) {
+    const Gdiplus::Rect from = across ? Gdiplus::Rect(i * srcCell, 0, srcCell, srcH)
+                                      : Gdiplus::Rect(0, i * srcCell, srcW, srcCell);
+    std::unique_ptr<Gdiplus::Bitmap> cell(whole.Clone(from, PixelFormat32bppARGB));
+    if (!cell || cell->GetLastStatus() != Gdiplus::Ok) return nullptr;
+    const Gdiplus::Rect to = across ? Gdiplus::Rect(i * dstCell, 0, dstCell, target.cy)
+                                    : Gdiplus::Rect(0, i * dstCell, target.cx, dstCell);
+    if (g.DrawImage(cell.get(), to, 0, 0, from.Width, from.Height, Gdiplus::UnitPixel, &edges) != Gdiplus::Ok)
+      return nullptr;
+  }
+  return bitmap.release();
+}
+
+}  // namespace
+
+SIZE ScaledSkinSize(UINT id, SIZE size96, int dpi) {
+  const CellGrid grid = GridOf(id, size96);
+  return GridSize(grid, ScaleSizeToDpi(grid.cell, dpi));
+}
+
+bool LoadPngResource(UINT id, SkinImage& out, int dpi, HMODULE module) {
+  const int wanted = ArtSetForDpi(dpi);
+  // The wanted set first, then the larger ones, then the smaller ones.
+  int order[3] = {wanted, 0, 0};
+  int n = 1;
+  for (int set : {96, 144, 192}) {
+    if (set > wanted) order[n++] = set;
+  }
+  for (int set : {192, 144, 96}) {
+    if (set < wanted) order[n++] = set;
+  }
+  SkinImage loaded;
+  int loadedSet = 0;
+  for (int set : order) {
+    if (LoadPngResource(SkinResourceId(id, set), loaded, module)) {
+      loadedSet = set;
+      break;
+    }
+  }
+  if (!loaded) return false;
+  const SIZE size96{MulDiv(loaded.Width(), kBaseDpi, loadedSet), MulDiv(loaded.Height(), kBaseDpi, loadedSet)};
+  const CellGrid grid = GridOf(id, size96);
+  const SIZE target = GridSize(grid, ScaleSizeToDpi(grid.cell, dpi));
+  if (target.cx == loaded.Width() && target.cy == loaded.Height()) {
+    out = std::move(loaded);
+    return true;
+  }
+  if (target.cx <= 0 || target.cy <= 0) return false;
+  Gdiplus::Image* resampled = ResampleCells(*loaded.Get(), grid, target);
+  if (!resampled) return false;
+  out.Adopt(resampled);
+  return true;
 }

@@ -29,6 +29,8 @@ class SkinImage {
   // Decodes PNG (or any GDI+-readable) bytes; false, leaving `out` as it
   // was, when the bytes cannot be copied or decoded.
   friend bool LoadImageBytes(const void* data, std::size_t size, SkinImage& out);
+  // Takes an image that reads from no memory block of ours.
+  void Adopt(Gdiplus::Image* image);
 
  private:
   Gdiplus::Image* m_image = nullptr;
@@ -41,3 +43,20 @@ bool LoadImageBytes(const void* data, std::size_t size, SkinImage& out);
 // null). False, leaving `out` as it was, when the resource is missing or
 // cannot be decoded.
 bool LoadPngResource(UINT id, SkinImage& out, HMODULE module = nullptr);
+
+// The art comes in three sets, drawn for 96, 144 and 192 DPI; the 1.5x and
+// 2x sets sit at IDP_SET_150 and IDP_SET_200 above the 1x ids.
+
+// The set a window at `dpi` draws from: the nearest at or above it (the 2x
+// set above 192 DPI).
+int ArtSetForDpi(int dpi);
+// The resource id of skin `id` in the set drawn for `artSetDpi`.
+UINT SkinResourceId(UINT id, int artSetDpi);
+// The pixel size of skin `id` at `dpi`: each cell of a state strip is
+// scaled on its own, so the cells stay equal. Unknown ids scale `size96`.
+SIZE ScaledSkinSize(UINT id, SIZE size96, int dpi);
+
+// Loads skin `id` for a window at `dpi`: from its set (the next one that is
+// present when the resources lack it), resampled cell by cell to the size
+// ScaledSkinSize gives when the set was drawn for another DPI.
+bool LoadPngResource(UINT id, SkinImage& out, int dpi, HMODULE module = nullptr);

@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Fails when a program imports, by its import table, a call that Windows 7
+lacks: such a program does not even start there. Newer calls are loaded at
+run time instead (GetProcAddress).
+
+    check-imports.py OBJDUMP PROGRAM.exe...
+"""
+import subprocess
+import sys
+
+# Libraries Windows 7 does not have, and calls of libraries it has that
+# arrived later. Not every later call: the ones this client has reason to use.
+LATER_LIBRARIES = {"shcore.dll", "api-ms-win-shcore-scaling-l1-1-1.dll"}
+LATER_CALLS = {
+    "user32.dll": {
+        "GetDpiForWindow", "GetDpiForSystem", "GetSystemMetricsForDpi", "AdjustWindowRectExForDpi",
+        "SystemParametersInfoForDpi", "EnableNonClientDpiScaling", "SetThreadDpiAwarenessContext",
+        "GetThreadDpiAwarenessContext", "GetWindowDpiAwarenessContext", "SetProcessDpiAwarenessContext",
+        "AreDpiAwarenessContextsEqual", "GetAwarenessFromDpiAwarenessContext", "GetDpiForMonitor",
+        "LogicalToPhysicalPointForPerMonitorDPI", "PhysicalToLogicalPointForPerMonitorDPI",
+        "GetPointerType", "GetPointerInfo",
+    },
+    "kernel32.dll": {"GetSystemTimePreciseAsFileTime", "CreateFile2", "GetCurrentThreadStackLimits"},
+}
+
+
+def imports(objdump, program):
+    """{library (lower case): {call, ...}} from objdump's private headers."""
+    text = subprocess.run([objdump, "-p", program], check=True, capture_output=True, text=True).stdout
+    found, library = {}, None
+    for line in text.splitlines():
+        if "DLL Name:" in line:
+            library = line.split("DLL Name:", 1)[1].strip().lower()
+            found.setdefault(library, set())
+        elif library and line.startswith("\t") and len(line.split()) >= 3 and line.split()[1].isdigit():
+            found[library].add(line.split()[2])
+        elif not line.strip():
+            library = None
+    return found
+
+
+def later_imports(table):
+    bad = []
+    for library, calls in sorted(table.items()):
+        if library in LATER_LIBRARIES:
+            bad.append(library)
+        bad += [f"{library}!{c}" for c in sorted(calls & LATER_CALLS.get(library, set()))]
+    return bad
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    failed = False
+    for program in sys.argv[2:]:
+        table = imports(sys.argv[1], program)
+        if not table:
+            print(f"{program}: no import table found")
+            failed = True
+        for name in later_imports(table):
+            print(f"{program}: imports {name}, which Windows 7 lacks; load it at run time")
+            failed = True
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
