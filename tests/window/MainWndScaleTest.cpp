@@ -81,7 +81,9 @@ class MainWindowScaled : public GdiplusTest {
 
  protected:
   void SetUp() override {
-    if (ExpectedDpi() != 0) ASSERT_EQ(SystemDpi(), ExpectedDpi()) << "the display does not have the DPI";
+    if (ExpectedDpi() != 0) {
+      ASSERT_EQ(SystemDpi(), ExpectedDpi()) << "the display does not have the DPI";
+    }
     display = ThisDisplay();
     ASSERT_NE(display, nullptr) << "no expectations for a display of " << SystemDpi() << " DPI, "
                                 << GetSystemMetrics(SM_CXSCREEN) << "x" << GetSystemMetrics(SM_CYSCREEN);
