@@ -110,7 +110,9 @@ class GameWindowAtDpi : public GameWindow {
 };
 
 TEST_F(GameWindowAtDpi, OpensScaledWithItsTitleBarAndBandsAtTheDisplaysDpi) {
-  if (ExpectedDpi()) ASSERT_EQ(SystemDpi(), ExpectedDpi()) << "the display does not have the DPI";
+  if (ExpectedDpi()) {
+    ASSERT_EQ(SystemDpi(), ExpectedDpi()) << "the display does not have the DPI";
+  }
   const int dpi = SystemDpi();
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   const Display* display = nullptr;
