@@ -7,6 +7,8 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <initializer_list>
+#include <string>
 
 #include "AppMessages.h"
 #include "BossKey.h"
@@ -14,6 +16,7 @@
 #include "DisplayScale.h"
 #include "Dpi.h"
 #include "GdiplusTest.h"
+#include "ScreenCapture.h"
 #include "Message.h"
 
 namespace {
@@ -43,6 +46,12 @@ LONG FontHeight(HWND control) {
   if (!font || !GetObjectW(font, sizeof(lf), &lf)) return 0;
   return lf.lfHeight;
 }
+// Shows `windows` and saves the screen, named after the display's DPI, when
+// QE_SCREENSHOT_DIR asks for screenshots.
+void ShowForALook(std::initializer_list<HWND> windows, const std::wstring& name) {
+  ShowForScreenshot(windows, name + L"-" + std::to_wstring(SystemDpi()) + L"dpi");
+}
+
 // A DPI other than the display's, to move the dialogs to.
 int OtherDpi() { return SystemDpi() == 192 ? 120 : 192; }
 
@@ -114,6 +123,7 @@ TEST_F(ScaledDialogs, SettingsOpenScaledAndAnswerAtTheirScaledPlaces) {
   bool openAfterUnscaledOk = false;
   const INT_PTR result = RunSettings(dialog, [&](CMessage& d) {
     size = WindowSize(d.m_hWnd);
+    ShowForALook({d.m_hWnd}, L"settings");
     Release(d.m_hWnd, kSettingsOk);  // where OK is at 96 DPI: only body here
     openAfterUnscaledOk = IsWindowVisible(d.m_hWnd) != 0;
     Click(d.m_hWnd, Scaled(kSettingsAutoStart, dpi));
@@ -132,6 +142,7 @@ TEST_F(ScaledDialogs, BossKeyOpensScaledWithItsFieldAndClose) {
   REQUIRE_SCALED_DISPLAY();
   CBosskey dialog(nullptr, BossKeyTarget{owner, &value, &name});
   ASSERT_TRUE(dialog.Create(dialog.m_nIDTemplate, nullptr));
+  ShowForALook({dialog.m_hWnd}, L"bosskey");
   ExpectBossKeyAtAndCloseIt(dialog, ExpectedDpi());
 }
 

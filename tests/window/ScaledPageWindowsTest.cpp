@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,9 @@
 #include "DisplayScale.h"
 #include "Dpi.h"
 #include "GdiplusTest.h"
+#include "Portal.h"
+#include "ScreenCapture.h"
+#include "TestBrowser.h"
 #include "JihuoWnd.h"
 #include "PageWnd.h"
 #include "PayWnd.h"
@@ -32,15 +37,24 @@ RECT InClient(HWND hwnd, RECT screen) {
   return screen;
 }
 
+// Shows `windows` and saves the screen, named after the display's DPI, when
+// QE_SCREENSHOT_DIR asks for screenshots.
+void ShowForALook(std::initializer_list<HWND> windows, const std::wstring& name) {
+  ShowForScreenshot(windows, name + L"-" + std::to_wstring(SystemDpi()) + L"dpi");
+}
+
 // The centre of the VIP caption's close button in the design.
 constexpr POINT kVipClose{811, 12};
 
+// A stand-in game window, as large as the game window at the display's DPI;
+// dark, so that the page windows' edges show on a screenshot.
 class Owner : public CWnd {
  public:
   Owner() {
     const std::wstring cls = RegisterWndClass(0, LoadCursor(nullptr, IDC_ARROW),
-                                              reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), nullptr);
-    CreateEx(0, cls, L"game", WS_POPUP, 100, 50, 1600, 1000, nullptr, nullptr);
+                                              static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)), nullptr);
+    const int dpi = SystemDpi();
+    CreateEx(0, cls, L"game", WS_POPUP, 20, 20, ScaleToDpi(1300, dpi), ScaleToDpi(820, dpi), nullptr, nullptr);
   }
   ~Owner() override {
     if (m_hWnd) DestroyWindow();
@@ -88,11 +102,22 @@ class ScaledPageWindows : public GdiplusTest {
     SendMessageW(vip.GetSafeHwnd(), WM_LBUTTONUP, 0, At(close));
     EXPECT_TRUE(owner.Took(WM_CLOSEVIPMSG));
   }
+  // For screenshots the pages are shown by the test browser control, which
+  // draws them; otherwise they stay empty.
+  void SetUp() override {
+    if (std::getenv("QE_SCREENSHOT_DIR")) m_pages = std::make_unique<TestBrowserRegistration>();
+  }
+  void LoadForALook(CPageWnd& page, const std::wstring& path, bool navigate) {
+    if (!m_pages) return;
+    if (navigate) page.Browser().Navigate(PortalAddress(path));
+    WaitForLoadedPage(GetCurrentProcessId(), path, 5000);
+  }
   SIZE OwnerSize() {
     const RECT r = WindowRectOf(owner.GetSafeHwnd());
     return SIZE{r.right - r.left, r.bottom - r.top};
   }
 
+  std::unique_ptr<TestBrowserRegistration> m_pages;  // before the windows, gone after them
   Owner owner;
 };
 }  // namespace
@@ -106,15 +131,22 @@ TEST_F(ScaledPageWindows, OpenScaledOverTheGameWindow) {
   {
     CJihuoWnd page(&owner, L"tag");
     ExpectPlaced(page, CJihuoWnd::kSize96, CentredOver(game, jihuo), RECT{0, 0, jihuo.cx, jihuo.cy}, dpi);
+    LoadForALook(page, L"/game/s/jihuo/", false);
+    ShowForALook({owner.GetSafeHwnd(), page.GetSafeHwnd()}, L"activation");
   }
   {
     CPayWnd page(&owner, L"tag");
     const SIZE pay = ScaleSizeToDpi(CPayWnd::kSize96, dpi);
     ExpectPlaced(page, CPayWnd::kSize96, POINT{game.cx - ScaleToDpi(400, dpi), ScaleToDpi(40, dpi)},
                  RECT{0, 0, pay.cx, pay.cy}, dpi);
+    LoadForALook(page, L"/game/s/pay/", true);
+    ShowForALook({owner.GetSafeHwnd(), page.GetSafeHwnd()}, L"pay");
   }
-  CVipmsgWnd page(L"about:blank", &owner, 0);
+  CVipmsgWnd page(m_pages ? PortalAddress(L"/cs/chat?site=1&group=VIPkefu&visitor=1") : L"about:blank", &owner, 0);
+  LoadForALook(page, L"/cs/chat", false);
   ExpectPlaced(page, kVipSize96, CentredOver(game, vip), RECT{0, ScaleToDpi(30, dpi), vip.cx, vip.cy}, dpi);
+  page.OnDialogBoxTopInfo(L"\u5C0F\u7F8E|\u5728\u7EBF|sig");  // a title to look at
+  ShowForALook({owner.GetSafeHwnd(), page.GetSafeHwnd()}, L"vip");
   ExpectVipCloseAnswers(page, dpi);
 }
 
