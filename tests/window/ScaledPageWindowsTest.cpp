@@ -172,6 +172,14 @@ TEST_F(ScaledPageWindows, ADpiChangeLaysThemOutAgainAtTheSuggestedRectangle) {
   const SIZE game = OwnerSize();
   ExpectPlaced(pay, CPayWnd::kSize96, POINT{game.cx - ScaleToDpi(400, dpi), ScaleToDpi(40, dpi)},
                RECT{0, 0, ScaleToDpi(238, dpi), ScaleToDpi(270, dpi)}, dpi);
+
+  // When the game window changes its DPI its page windows follow it and take
+  // their places over it again.
+  constexpr UINT kDpiChangedAfterParent = 0x02E3;
+  SendMessageW(pay.GetSafeHwnd(), kDpiChangedAfterParent, 0, 0);
+  const int display = SystemDpi();
+  ExpectPlaced(pay, CPayWnd::kSize96, POINT{game.cx - ScaleToDpi(400, display), ScaleToDpi(40, display)},
+               RECT{0, 0, ScaleToDpi(238, display), ScaleToDpi(270, display)}, display);
 }
 
 // A scale at which the VIP window would outgrow the screen gives way to the
