@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "Dpi.h"
 #include "GdiplusTest.h"
 #include "SkinDraw.h"
@@ -118,6 +121,14 @@ TEST_F(DpiSkinTest, AResampledStripKeepsEachCellApart) {
     const int mid = box.Height() / 2;
     EXPECT_NE(canvas.Pixel(cell + cell / 2, mid) & 0xFFFFFF, canvas.Pixel(cell / 2, mid) & 0xFFFFFF);
     // The last column of the unticked cell looks like its first, not like the ticked cell.
-    EXPECT_EQ(canvas.Pixel(cell - 1, mid) & 0xFFFFFF, canvas.Pixel(0, mid) & 0xFFFFFF);
+    // (Scaled down from a larger set the two edges may differ by the resampler's
+    // rounding, a few levels; the ticked cell's navy edge is over a hundred away.)
+    const auto apart = [](DWORD a, DWORD b) {
+      int most = 0;
+      for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+      return most;
+    };
+    EXPECT_LE(apart(canvas.Pixel(cell - 1, mid), canvas.Pixel(0, mid)), 16);
+    EXPECT_GE(apart(canvas.Pixel(cell - 1, mid), canvas.Pixel(cell, mid)), 64);
   }
 }

@@ -40,8 +40,10 @@ TEST_F(SkinImageTest, EveryTableSkinLoadsFromOurResourcesWithItsSizeAndCells) {
 TEST_F(SkinImageTest, ResourcesHoldExactlyTheTableInChineseLanguage) {
   std::set<UINT> ids;
   EnumResourceNamesW(GetModuleHandleW(nullptr), L"PNG", CollectId, reinterpret_cast<LONG_PTR>(&ids));
-  std::set<UINT> expected;
-  for (const SkinInfo& skin : SkinTable()) expected.insert(skin.id);
+  std::set<UINT> expected;  // the 1x, 1.5x and 2x sets
+  for (const SkinInfo& skin : SkinTable()) {
+    for (UINT base : {0, IDP_SET_150, IDP_SET_200}) expected.insert(base + skin.id);
+  }
   EXPECT_EQ(ids, expected);
   std::set<WORD> languages;
   EnumResourceLanguagesW(GetModuleHandleW(nullptr), L"PNG", MAKEINTRESOURCEW(IDP_MAIN_FACE), CollectLanguage,
@@ -56,20 +58,22 @@ TEST_F(SkinImageTest, ColourTypesFollowTheTable) {
                               IDP_BOSS_FACE,  IDP_SETTINGS_FRAME};
   HMODULE module = GetModuleHandleW(nullptr);
   for (const SkinInfo& skin : SkinTable()) {
-    SCOPED_TRACE(skin.id);
-    HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(skin.id), L"PNG");
-    ASSERT_TRUE(info);
-    ASSERT_GE(SizeofResource(module, info), 33u);
-    const auto* png = static_cast<const unsigned char*>(LockResource(LoadResource(module, info)));
-    ASSERT_EQ(std::string(reinterpret_cast<const char*>(png) + 12, 4), "IHDR");
-    const int bitDepth = png[24], colourType = png[25], interlace = png[28];
-    EXPECT_EQ(bitDepth, 8);
-    if (skin.id == IDP_DIALOG_OK) {
-      EXPECT_EQ(colourType, 3);  // palette
-      EXPECT_EQ(interlace, 1);   // Adam7
-    } else {
-      EXPECT_EQ(colourType, opaque.count(skin.id) ? 2 : 6);  // RGB or RGBA
-      EXPECT_EQ(interlace, 0);
+    for (UINT base : {0, IDP_SET_150, IDP_SET_200}) {
+      SCOPED_TRACE(base + skin.id);
+      HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(base + skin.id), L"PNG");
+      ASSERT_TRUE(info);
+      ASSERT_GE(SizeofResource(module, info), 33u);
+      const auto* png = static_cast<const unsigned char*>(LockResource(LoadResource(module, info)));
+      ASSERT_EQ(std::string(reinterpret_cast<const char*>(png) + 12, 4), "IHDR");
+      const int bitDepth = png[24], colourType = png[25], interlace = png[28];
+      EXPECT_EQ(bitDepth, 8);
+      if (skin.id == IDP_DIALOG_OK) {
+        EXPECT_EQ(colourType, 3);  // palette
+        EXPECT_EQ(interlace, 1);   // Adam7
+      } else {
+        EXPECT_EQ(colourType, opaque.count(skin.id) ? 2 : 6);  // RGB or RGBA
+        EXPECT_EQ(interlace, 0);
+      }
     }
   }
 }

@@ -1,4 +1,10 @@
-"""Drawing primitives: oversampled shape masks, gradients, compositing, text."""
+"""Drawing primitives: oversampled shape masks, gradients, compositing, text.
+
+Painters work in 96-DPI units. A scale factor (set_scale) makes every
+primitive draw at 1.5x or 2x: canvases and masks take the scaled size,
+shapes are rasterised at it, text is set at the scaled size and one-pixel
+lines become round(k)-pixel lines. Nothing is drawn at 1x and resampled.
+"""
 import math
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
@@ -7,12 +13,51 @@ import strokefont
 
 SS = 4  # oversampling of shape masks
 
+K = 1.0  # pixels per 96-DPI unit
+
+
+def set_scale(k):
+    global K
+    K = float(k)
+
+
+def S(v):
+    """A 96-DPI length in pixels: v * k rounded half away from zero."""
+    n = math.floor(abs(v) * K + 0.5)
+    return int(n if v >= 0 else -n)
+
+
+def size96(img):
+    """The 96-DPI size a canvas was made for (exact: |S(v) - v*k| <= 0.5)."""
+    return int(round(img.size[0] / K)), int(round(img.size[1] / K))
+
+
+def new(mode, size, colour=0):
+    """A canvas of `size` 96-DPI units."""
+    return Image.new(mode, (S(size[0]), S(size[1])), colour)
+
+
+def paste(canvas, img, at=(0, 0)):
+    """Pastes img (pixels) with its top-left at the 96-DPI point `at`."""
+    canvas.paste(img, (S(at[0]), S(at[1])))
+
+
+def composite(canvas, img, at=(0, 0)):
+    canvas.alpha_composite(img, dest=(S(at[0]), S(at[1])))
+
 
 def mask(w, h, draw, ss=SS):
-    """An 'L' mask of w x h; `draw(d, s)` draws white shapes with coordinates times s."""
-    big = Image.new("L", (w * ss, h * ss), 0)
-    draw(ImageDraw.Draw(big), ss)
-    return big.resize((w, h), Image.BOX)
+    """An 'L' mask of w x h units; `draw(d, s)` draws white shapes with coordinates times s.
+
+    The shapes are rasterised ss times finer than the scaled size and averaged
+    down to it; the scaled cell is filled edge to edge.
+    """
+    s = ss * K
+    if s == int(s):
+        s = int(s)
+    big = Image.new("L", (int(math.ceil(w * s - 1e-9)), int(math.ceil(h * s - 1e-9))), 0)
+    draw(ImageDraw.Draw(big), s)
+    return big.resize((S(w), S(h)), Image.BOX)
 
 
 def rrect_mask(w, h, box, radius, ss=SS):
@@ -46,7 +91,12 @@ def rgba(c, alpha=255):
 
 
 def gradient(w, h, stops, vertical=True):
-    """RGBA image filled with a linear gradient; stops are (t, colour) with t in 0..1."""
+    """RGBA image of w x h units filled with a linear gradient; stops are (t, colour) with t in 0..1."""
+    return ramp(S(w), S(h), stops, vertical)
+
+
+def ramp(w, h, stops, vertical=True):
+    """A linear gradient of w x h pixels."""
     n = h if vertical else w
     stops = [(t, rgba(c)) for t, c in stops]
     line = Image.new("RGBA", (1, n) if vertical else (n, 1))
@@ -64,18 +114,6 @@ def gradient(w, h, stops, vertical=True):
     return line.resize((w, h), Image.NEAREST)
 
 
-def radial(w, h, cx, cy, r, inner, outer):
-    """RGBA image with a radial gradient from `inner` at (cx, cy) to `outer` at radius r."""
-    img = Image.new("RGBA", (w, h))
-    px = img.load()
-    inner, outer = rgba(inner), rgba(outer)
-    for y in range(h):
-        for x in range(w):
-            t = min(1.0, math.hypot(x + 0.5 - cx, y + 0.5 - cy) / r)
-            px[x, y] = mix(inner, outer, t)
-    return img
-
-
 def fill(canvas, m, paint, at=(0, 0)):
     """Composites `paint` (a colour or an RGBA image the size of m) through mask m onto canvas."""
     if isinstance(paint, tuple):
@@ -84,11 +122,12 @@ def fill(canvas, m, paint, at=(0, 0)):
         layer = paint.copy()
     a = layer.getchannel("A")
     layer.putalpha(ImageChops.multiply(a, m))
-    canvas.alpha_composite(layer, dest=at)
+    canvas.alpha_composite(layer, dest=(S(at[0]), S(at[1])))
 
 
 def glow(m, radius, strength=1.0):
-    g = m.filter(ImageFilter.GaussianBlur(radius))
+    """A soft copy of mask m, blurred by `radius` units."""
+    g = m.filter(ImageFilter.GaussianBlur(radius * K))
     if strength != 1.0:
         g = g.point(lambda v: min(255, int(v * strength)))
     return g
@@ -96,29 +135,34 @@ def glow(m, radius, strength=1.0):
 
 def shifted(m, dx, dy):
     out = Image.new("L", m.size, 0)
-    out.paste(m, (dx, dy))
+    out.paste(m, (S(dx), S(dy)))
     return out
 
 
 def line(canvas, p0, p1, colour, width=1.0):
-    w, h = canvas.size
+    w, h = size96(canvas)
 
     def d(dr, s):
         dr.line([(p0[0] * s, p0[1] * s), (p1[0] * s, p1[1] * s)], fill=255, width=max(1, int(round(width * s))))
     fill(canvas, mask(w, h, d), colour)
 
 
-def hline(canvas, x0, x1, y, colour):
-    """A crisp one-pixel horizontal line (colours may be translucent)."""
+def _band(canvas, x0, y0, x1, y1, colour):
+    """Composites a pixel rectangle [x0, x1) x [y0, y1) of colour."""
+    if x1 <= x0 or y1 <= y0:
+        return
     layer = Image.new("RGBA", canvas.size, (0, 0, 0, 0))
-    ImageDraw.Draw(layer).line([(x0, y), (x1 - 1, y)], fill=rgba(colour))
+    ImageDraw.Draw(layer).rectangle((x0, y0, x1 - 1, y1 - 1), fill=rgba(colour))
     canvas.alpha_composite(layer)
+
+
+def hline(canvas, x0, x1, y, colour):
+    """A crisp one-unit horizontal line, round(k) pixels thick (colours may be translucent)."""
+    _band(canvas, S(x0), S(y), S(x1), S(y) + S(1), colour)
 
 
 def vline(canvas, x, y0, y1, colour):
-    layer = Image.new("RGBA", canvas.size, (0, 0, 0, 0))
-    ImageDraw.Draw(layer).line([(x, y0), (x, y1 - 1)], fill=rgba(colour))
-    canvas.alpha_composite(layer)
+    _band(canvas, S(x), S(y0), S(x) + S(1), S(y1), colour)
 
 
 def text(canvas, s, x, y, size, paint, weight=0.09, spacing=0.0, shadow=None, halo=None, centre=False):
@@ -127,6 +171,7 @@ def text(canvas, s, x, y, size, paint, weight=0.09, spacing=0.0, shadow=None, ha
     paint: colour, or (top colour, bottom colour) for a vertical gradient.
     shadow: (dx, dy, colour) drawn below the text; halo: (radius, colour) soft glow.
     """
+    size, spacing, x, y = size * K, spacing * K, x * K, y * K  # set at the scaled size, in pixels
     m, (px, py) = strokefont.text_mask(s, size, weight=weight, spacing=spacing)
     if centre:
         tw = strokefont.text_width(s, size, spacing)
@@ -142,7 +187,7 @@ def text(canvas, s, x, y, size, paint, weight=0.09, spacing=0.0, shadow=None, ha
     if isinstance(paint, tuple) and len(paint) == 2 and isinstance(paint[0], tuple):
         top, bottom = paint
         g = Image.new("RGBA", canvas.size, (0, 0, 0, 0))
-        g.paste(gradient(canvas.size[0], int(math.ceil(size)), [(0, top), (1, bottom)]), (0, int(round(y))))
+        g.paste(ramp(canvas.size[0], int(math.ceil(size)), [(0, top), (1, bottom)]), (0, int(round(y))))
         fill(canvas, full, g)
     else:
         fill(canvas, full, paint)

@@ -6,7 +6,7 @@ mode: "RGBA", "RGB" (opaque) or "P" (palette, written interlaced).
 """
 import math
 
-from PIL import Image, ImageChops
+from PIL import ImageChops
 
 import paint as p
 import theme as t
@@ -17,8 +17,8 @@ from theme import GOLD, GOLD_DEEP, GOLD_PALE, INK, NAVY, NAVY_DEEP, NAVY_LIGHT, 
 
 def caption_strip():
     """107: the game window's frame, a title band over a transparent body."""
-    img = Image.new("RGBA", (800, 500), (0, 0, 0, 0))
-    img.paste(t.caption_band(800, 0, 30), (0, 0))
+    img = p.new("RGBA", (800, 500), (0, 0, 0, 0))
+    p.paste(img, t.caption_band(800, 0, 30), (0, 0))
     p.hline(img, 0, 800, 0, (120, 150, 200, 140))
     p.hline(img, 0, 800, 1, (255, 255, 255, 22))
     return img
@@ -26,8 +26,8 @@ def caption_strip():
 
 def sys_button(glyph, state):
     """25 x 25 cell of a title-bar button; opaque, it carries its piece of the title band."""
-    img = Image.new("RGBA", (25, 25))
-    img.paste(t.caption_band(25, 7, 32), (0, 0))
+    img = p.new("RGBA", (25, 25))
+    p.paste(img, t.caption_band(25, 7, 32), (0, 0))
     if state:
         kind = "red" if glyph == "close" else "navy"
         plate = t.pill(25, 25, (1, 1, 24, 24), 4, state, kind)
@@ -85,7 +85,7 @@ def spinner():
     """115: eight frames of a ring of dots, the bright head turning clockwise."""
     frames = []
     for f in range(8):
-        img = Image.new("RGBA", (16, 16), (0, 0, 0, 0))
+        img = p.new("RGBA", (16, 16), (0, 0, 0, 0))
         for i in range(8):
             age = (f - i) % 8
             a = math.pi / 4 * i - math.pi / 2
@@ -101,7 +101,7 @@ def spinner():
 
 def logo():
     """108: the emblem at the left of the game window's title band."""
-    img = Image.new("RGBA", (48, 29), (0, 0, 0, 0))
+    img = p.new("RGBA", (48, 29), (0, 0, 0, 0))
     for side in (-1, 1):
         for i, (reach, drop) in enumerate([(23, 5), (19, 9.5), (15, 13)]):
             f = [(24 + side * 6, 7 + i * 2.6), (24 + side * reach, drop), (24 + side * (reach - 4), drop + 3.5),
@@ -162,7 +162,7 @@ MIN_AT = (904, 110)
 
 
 def link_icon(img, kind, cx, cy, colour, accent):
-    w, h = img.size
+    w, h = p.size96(img)
     if kind == "home":
         roof = p.polygon_mask(w, h, [(cx - 9, cy - 0.5), (cx, cy - 9), (cx + 9, cy - 0.5), (cx + 6.5, cy - 0.5),
                                      (cx, cy - 6), (cx - 6.5, cy - 0.5)])
@@ -202,8 +202,8 @@ def link_icon(img, kind, cx, cy, colour, accent):
 
 def link_button(caption, kind, state):
     """110 x 40 cell of a link button; opaque, it continues the link bar of the face behind it."""
-    img = Image.new("RGBA", (110, 40))
-    img.paste(t.tab_band(110, 156, 196), (0, 0))
+    img = p.new("RGBA", (110, 40))
+    p.paste(img, t.tab_band(110, 156, 196), (0, 0))
     if state:
         plate = p.rrect_mask(110, 40, (3, 3, 107, 37), 6)
         p.fill(img, p.glow(plate, 3), (255, 210, 110, 90))
@@ -222,7 +222,7 @@ def link_button(caption, kind, state):
 
 def round_button(kind, state):
     """29 x 29 cell of the main window's round minimise and close buttons."""
-    img = Image.new("RGBA", (29, 29), (0, 0, 0, 0))
+    img = p.new("RGBA", (29, 29), (0, 0, 0, 0))
     ring = p.ellipse_mask(29, 29, (0.5, 0.5, 28.5, 28.5))
     ball = p.ellipse_mask(29, 29, (2, 2, 27, 27))
     rim = [(0, GOLD_PALE), (0.5, GOLD), (1, GOLD_DEEP)]
@@ -254,13 +254,13 @@ def lattice(w, h, step, colour):
             dr.line([(k * s, 0), ((k + h) * s, h * s)], fill=255, width=s)
             dr.line([(k * s, 0), ((k - h) * s, h * s)], fill=255, width=s)
     m = p.mask(w, h, d, ss=2)
-    layer = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    layer = p.new("RGBA", (w, h), (0, 0, 0, 0))
     p.fill(layer, m, colour)
     return layer
 
 
 def diamond(canvas, cx, cy, r, colour):
-    w, h = canvas.size
+    w, h = p.size96(canvas)
     p.fill(canvas, p.polygon_mask(w, h, [(cx, cy - r), (cx + r, cy), (cx, cy + r), (cx - r, cy)]), colour)
 
 
@@ -268,26 +268,27 @@ def main_face():
     """109: the main window's face; its alpha is the window's shape."""
     w, h = FACE_W, FACE_H
     x0, y0, x1, y1 = PANEL
-    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    img = p.new("RGBA", (w, h), (0, 0, 0, 0))
     panel = p.rrect_mask(w, h, PANEL, 22)
     # No soft outer shadow: where the system shows layered windows without
     # blending (Wine on a plain X server) it would be a solid black halo.
     # A thin dark rim gives the panel its edge instead.
     p.fill(img, p.rrect_mask(w, h, (x0 - 1, y0 - 1, x1 + 1, y1 + 1), 23), (6, 8, 14, 255))
-    body = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    body.paste(p.gradient(x1 - x0, y1 - y0, [(0, (34, 52, 90)), (0.22, (20, 32, 60)), (1, (10, 16, 32))]), (x0, y0))
+    body = p.new("RGBA", (w, h), (0, 0, 0, 0))
+    p.paste(body, p.gradient(x1 - x0, y1 - y0, [(0, (34, 52, 90)), (0.22, (20, 32, 60)), (1, (10, 16, 32))]),
+            (x0, y0))
     p.fill(img, panel, body)
     # lattice over the header, fading downwards
     lat = lattice(x1 - x0, 60, 18, (255, 220, 150, 16))
     fade = p.gradient(x1 - x0, 60, [(0, (0, 0, 0, 255)), (1, (0, 0, 0, 0))]).getchannel("A")
     lat.putalpha(ImageChops.multiply(lat.getchannel("A"), fade))
-    holder = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    holder.paste(lat, (x0, y0))
+    holder = p.new("RGBA", (w, h), (0, 0, 0, 0))
+    p.paste(holder, lat, (x0, y0))
     holder.putalpha(ImageChops.multiply(holder.getchannel("A"), panel))
     img.alpha_composite(holder)
     # link bar
-    bar = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    bar.paste(t.tab_band(x1 - x0 - 8, 152, 200), (x0 + 4, 152))
+    bar = p.new("RGBA", (w, h), (0, 0, 0, 0))
+    p.paste(bar, t.tab_band(x1 - x0 - 8, 152, 200), (x0 + 4, 152))
     img.alpha_composite(bar)
     p.hline(img, x0 + 4, x1 - 4, 151, (0, 0, 0, 160))
     p.hline(img, x0 + 4, x1 - 4, 152, (200, 160, 80, 200))
@@ -302,12 +303,12 @@ def main_face():
     p.fill(img, p.ring(well, p.rrect_mask(w, h, (cx0 - 7, cy0 - 5, cx1 + 7, cy1 + 7), 5)), (200, 160, 80, 210))
     p.fill(img, p.ring(p.rrect_mask(w, h, (cx0 - 3, cy0 - 2, cx1 + 3, cy1 + 3), 3),
                        p.rrect_mask(w, h, (cx0 - 1, cy0 - 1, cx1 + 1, cy1 + 1), 1)), (90, 70, 40, 200))
-    page = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    page.paste(p.gradient(cx1 - cx0, cy1 - cy0, [(0, (22, 32, 54)), (1, (12, 18, 32))]), (cx0, cy0))
+    page = p.new("RGBA", (w, h), (0, 0, 0, 0))
+    p.paste(page, p.gradient(cx1 - cx0, cy1 - cy0, [(0, (22, 32, 54)), (1, (12, 18, 32))]), (cx0, cy0))
     p.fill(img, p.mask(w, h, lambda d, s: d.rectangle((cx0 * s, cy0 * s, cx1 * s - 1, cy1 * s - 1), fill=255)),
            page)
     # a faint emblem in the page area until the portal page shows
-    mark = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    mark = p.new("RGBA", (w, h), (0, 0, 0, 0))
     t.crest(mark, (cx0 + cx1) / 2.0, (cy0 + cy1) / 2.0 - 80, 1.5, wings=False)
     mark.putalpha(mark.getchannel("A").point(lambda v: v * 22 // 255))
     img.alpha_composite(mark)
@@ -354,7 +355,7 @@ def main_face():
 
 def small_close(size, state, on_light=False):
     """Close-button cell of size x size: a cross, red plate on hover."""
-    img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    img = p.new("RGBA", (size, size), (0, 0, 0, 0))
     if state:
         plate = p.rrect_mask(size, size, (0, 0, size, size), 2)
         p.fill(img, plate, RED if state == 1 else t.RED_DEEP)
@@ -366,7 +367,7 @@ def small_close(size, state, on_light=False):
 
 def option_box(ticked):
     """12 x 12 cell for the settings dialog's radio buttons and check box."""
-    img = Image.new("RGBA", (12, 12), (0, 0, 0, 0))
+    img = p.new("RGBA", (12, 12), (0, 0, 0, 0))
     outer = p.rrect_mask(12, 12, (0, 0, 12, 12), 2.5)
     inner = p.rrect_mask(12, 12, (1, 1, 11, 11), 1.8)
     if ticked:
@@ -396,7 +397,7 @@ def dialog_button(w, h, caption, state, primary):
 
 def dialog_caption(img, w, height):
     """The dark caption band shared by the dialogs, with the emblem at the left."""
-    img.paste(p.gradient(w, height, [(0, (46, 70, 118)), (0.5, (28, 44, 80)), (1, (16, 26, 50))]), (0, 0))
+    p.paste(img, p.gradient(w, height, [(0, (46, 70, 118)), (0.5, (28, 44, 80)), (1, (16, 26, 50))]), (0, 0))
     p.hline(img, 0, w, height - 1, GOLD_DEEP)
     p.hline(img, 0, w, 0, (110, 140, 196))
     t.crest(img, 17, 6.5, 0.19, wings=False)
@@ -405,7 +406,7 @@ def dialog_caption(img, w, height):
 def settings_frame():
     """141: frame of the settings dialog, cut into caption, side and bottom slices."""
     w, h = 340, 188
-    img = Image.new("RGBA", (w, h), (250, 250, 250, 255))
+    img = p.new("RGBA", (w, h), (250, 250, 250, 255))
     dialog_caption(img, w, 33)
     # the 2-pixel border down the sides and along the bottom
     for x in (0, 1, w - 2, w - 1):
@@ -418,8 +419,8 @@ def settings_frame():
 def boss_face():
     """130: face of the boss-key dialog; field at (134, 72)-(225, 94), OK at (239, 73)."""
     w, h = 355, 169
-    img = Image.new("RGBA", (w, h), NAVY_DEEP + (255,))
-    img.paste(p.gradient(w, h, [(0, (26, 40, 72)), (1, (10, 16, 30))]), (0, 0))
+    img = p.new("RGBA", (w, h), NAVY_DEEP + (255,))
+    p.paste(img, p.gradient(w, h, [(0, (26, 40, 72)), (1, (10, 16, 30))]), (0, 0))
     dialog_caption(img, w, 30)
     p.text(img, "老板键设置", 32, 8, 14, t.TEXT_GOLD, spacing=0.6, shadow=(0, 1, (0, 0, 0, 180)))
     # the inner panel
@@ -451,8 +452,8 @@ def boss_face():
 def vip_caption():
     """154: the VIP window's caption, light so that its black title reads well."""
     w, h = 818, 47
-    img = Image.new("RGBA", (w, h))
-    img.paste(p.gradient(w, h, [(0, (255, 252, 240)), (0.55, (246, 232, 196)), (1, (226, 200, 140))]), (0, 0))
+    img = p.new("RGBA", (w, h))
+    p.paste(img, p.gradient(w, h, [(0, (255, 252, 240)), (0.55, (246, 232, 196)), (1, (226, 200, 140))]))
     p.hline(img, 0, w, 0, (255, 255, 255))
     p.hline(img, 0, w, h - 2, (196, 150, 70))
     p.hline(img, 0, w, h - 1, (150, 104, 40))
@@ -460,12 +461,12 @@ def vip_caption():
     lat = lattice(300, h, 14, (190, 150, 80, 26))
     fade = p.gradient(300, h, [(0, (0, 0, 0, 0)), (1, (0, 0, 0, 255))], vertical=False).getchannel("A")
     lat.putalpha(ImageChops.multiply(lat.getchannel("A"), fade))
-    img.alpha_composite(lat, dest=(w - 300, 0))
+    p.composite(img, lat, (w - 300, 0))
     return img
 
 
 def vip_close(state):
-    img = Image.new("RGBA", (40, 20), (0, 0, 0, 0))
+    img = p.new("RGBA", (40, 20), (0, 0, 0, 0))
     if state:
         plate = p.rrect_mask(40, 20, (2, 0, 40, 20), 4)
         p.fill(img, plate, p.gradient(40, 20, [(0, (236, 96, 76)), (1, (180, 36, 30))] if state == 1 else
@@ -479,7 +480,7 @@ def vip_close(state):
 def vip_icon():
     """156: a chat bubble under a crown; it is drawn squeezed to 22 x 26."""
     w, h = 39, 47
-    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    img = p.new("RGBA", (w, h), (0, 0, 0, 0))
     bubble = p.rrect_mask(w, h, (2, 14, 37, 40), 9)
     tail = p.polygon_mask(w, h, [(8, 36), (6, 46), (17, 38)])
     shape = ImageChops.lighter(bubble, tail)
@@ -507,7 +508,7 @@ def fullscreen_button(state):
 
 
 def plain_panel(w, h):
-    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    img = p.new("RGBA", (w, h), (0, 0, 0, 0))
     body = p.rrect_mask(w, h, (0, 0, w, h), 10)
     p.fill(img, body, p.gradient(w, h, [(0, (34, 52, 90)), (0.2, (20, 32, 60)), (1, (10, 16, 32))]))
     p.fill(img, p.ring(body, p.rrect_mask(w, h, (2, 2, w - 2, h - 2), 8)),
@@ -518,7 +519,7 @@ def plain_panel(w, h):
 
 
 def round_arrow(state):
-    img = Image.new("RGBA", (20, 20), (0, 0, 0, 0))
+    img = p.new("RGBA", (20, 20), (0, 0, 0, 0))
     p.fill(img, p.ellipse_mask(20, 20, (0.5, 0.5, 19.5, 19.5)), GOLD if state else GOLD_DEEP)
     p.fill(img, p.ellipse_mask(20, 20, (1.8, 1.8, 18.2, 18.2)),
            p.gradient(20, 20, [(0, NAVY_LIGHT), (1, NAVY_DEEP)] if not state else [(0, (96, 140, 212)), (1, NAVY)]))
@@ -527,7 +528,7 @@ def round_arrow(state):
 
 
 def page_dot(on):
-    img = Image.new("RGBA", (10, 10), (0, 0, 0, 0))
+    img = p.new("RGBA", (10, 10), (0, 0, 0, 0))
     p.fill(img, p.ellipse_mask(10, 10, (1, 1, 9, 9)), GOLD if on else (120, 130, 150, 200))
     if not on:
         p.fill(img, p.ellipse_mask(10, 10, (2.3, 2.3, 7.7, 7.7)), (30, 40, 60, 220))
@@ -583,7 +584,7 @@ SKINS = {
     160: ("RGBA", lambda: v([title_text_button("扫码支付", 75, s) for s in (0, 1)])),
 }
 
-# Size of every image, as the windows expect it.
+# Size of every image at 96 DPI, as the windows expect it.
 SIZES = {
     101: (75, 44), 102: (75, 44), 103: (75, 25), 104: (29, 87), 105: (87, 46), 106: (65, 44), 107: (800, 500),
     108: (48, 29), 109: (1132, 722), 110: (75, 25), 111: (75, 25), 112: (29, 87), 113: (65, 44), 114: (75, 25),
@@ -592,3 +593,21 @@ SIZES = {
     146: (20, 40), 148: (280, 102), 149: (20, 10), 150: (77, 54), 151: (75, 22), 152: (75, 22), 154: (818, 47),
     155: (40, 60), 156: (39, 47), 160: (75, 44),
 }
+
+# State strips: (cells, "v" stacked or "h" side by side). At another scale a
+# strip is scaled per cell: n cells of the scaled cell size.
+CELLS = {
+    101: (2, "v"), 102: (2, "v"), 103: (3, "h"), 104: (3, "v"), 105: (2, "v"), 106: (2, "v"), 110: (3, "h"),
+    111: (3, "h"), 112: (3, "v"), 113: (2, "v"), 114: (3, "h"), 115: (8, "h"), 121: (2, "v"), 122: (2, "v"),
+    123: (2, "v"), 124: (2, "v"), 127: (3, "v"), 128: (9, "v"), 129: (2, "v"), 137: (2, "v"), 138: (2, "h"),
+    139: (3, "v"), 146: (2, "v"), 149: (2, "h"), 150: (2, "v"), 155: (3, "v"), 160: (2, "v"),
+}
+
+
+def scaled_size(rid):
+    """The pixel size of skin rid at the current scale (paint.set_scale)."""
+    w, h = SIZES[rid]
+    n, way = CELLS.get(rid, (1, "v"))
+    if way == "v":
+        return p.S(w), n * p.S(h // n)
+    return n * p.S(w // n), p.S(h)

@@ -37,12 +37,23 @@ def caption_colour(y):
     return stops[-1][1]
 
 
+def band_rows(colour_at, w, y0, y1):
+    """RGBA rows y0..y1 (units) of a band whose colour is a function of the window row.
+
+    The rows are sampled at the centres of the scaled pixel rows counted from
+    the window's top, so that pieces of the band cut for different images meet.
+    """
+    top = p.S(y0)
+    n = p.S(y1 - y0)
+    img = Image.new("RGBA", (1, n))
+    for i in range(n):
+        img.putpixel((0, i), p.rgba(colour_at((top + i + 0.5) / p.K - 0.5)))
+    return img.resize((p.S(w), n), Image.NEAREST)
+
+
 def caption_band(w, y0, y1):
     """RGBA rows y0..y1 of the title band."""
-    img = Image.new("RGBA", (1, y1 - y0))
-    for i in range(y1 - y0):
-        img.putpixel((0, i), p.rgba(caption_colour(y0 + i)))
-    return img.resize((w, y1 - y0), Image.NEAREST)
+    return band_rows(caption_colour, w, y0, y1)
 
 
 def tab_colour(y):
@@ -52,16 +63,13 @@ def tab_colour(y):
 
 
 def tab_band(w, y0, y1):
-    img = Image.new("RGBA", (1, y1 - y0))
-    for i in range(y1 - y0):
-        img.putpixel((0, i), p.rgba(tab_colour(y0 + i)))
-    return img.resize((w, y1 - y0), Image.NEAREST)
+    return band_rows(tab_colour, w, y0, y1)
 
 
 def pill(w, h, box, radius, state, kind="navy"):
     """A small push button face (no caption) on a transparent cell."""
     x0, y0, x1, y1 = box
-    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    img = p.new("RGBA", (w, h), (0, 0, 0, 0))
     outer = p.rrect_mask(w, h, box, radius)
     inner = p.rrect_mask(w, h, (x0 + 1, y0 + 1, x1 - 1, y1 - 1), max(0, radius - 1))
     bh = y1 - y0
@@ -78,8 +86,8 @@ def pill(w, h, box, radius, state, kind="navy"):
     stops = faces[kind]
     if state == 2:
         stops = [(t, p.mix(c, INK, 0.25)) for t, c in stops]
-    face = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    face.paste(p.gradient(x1 - x0, bh, stops), (x0, y0))
+    face = p.new("RGBA", (w, h), (0, 0, 0, 0))
+    p.paste(face, p.gradient(x1 - x0, bh, stops), (x0, y0))
     p.fill(img, outer, p.rgba(border, 235))
     p.fill(img, inner, face)
     # glassy top highlight
@@ -114,7 +122,7 @@ def crest(canvas, cx, top, scale, wings=True, clip=None):
     clip: a mask that bounds its shadows (over a transparent background a
     soft shadow would only show as a dark halo where alpha is not blended).
     """
-    w, h = canvas.size
+    w, h = p.size96(canvas)
 
     def shade(m):
         return m if clip is None else ImageChops.multiply(m, clip)
@@ -139,13 +147,15 @@ def crest(canvas, cx, top, scale, wings=True, clip=None):
     outer_m = p.polygon_mask(w, h, pts(shield))
     inner_m = p.polygon_mask(w, h, pts(inner))
     p.fill(canvas, shade(p.glow(outer_m, 6 * scale)), (0, 0, 0, 140))
-    y0 = int(top)
-    y1 = int(top + 108 * scale) + 1
-    gold = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    gold.paste(p.gradient(w, y1 - y0, [(0, GOLD_PALE), (0.45, GOLD), (1, BRONZE)]), (0, y0))
+    # the rows the shield covers, in pixels
+    y0 = int(top * p.K)
+    y1 = int((top + 108 * scale) * p.K) + 1
+    gold = Image.new("RGBA", canvas.size, (0, 0, 0, 0))
+    gold.paste(p.ramp(canvas.size[0], y1 - y0, [(0, GOLD_PALE), (0.45, GOLD), (1, BRONZE)]), (0, y0))
     p.fill(canvas, outer_m, gold)
-    blue = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    blue.paste(p.gradient(w, y1 - y0, [(0, (60, 94, 160)), (0.6, (22, 38, 76)), (1, (10, 18, 38))]), (0, y0))
+    blue = Image.new("RGBA", canvas.size, (0, 0, 0, 0))
+    blue.paste(p.ramp(canvas.size[0], y1 - y0, [(0, (60, 94, 160)), (0.6, (22, 38, 76)), (1, (10, 18, 38))]),
+               (0, y0))
     p.fill(canvas, inner_m, blue)
     # the star
     star = []

@@ -2,7 +2,10 @@
 //   skin_gallery parts    every skin at its size, state cells side by side
 //   skin_gallery face     the main window's face with its buttons, layered
 //   skin_gallery windows  title bar and dialogs laid out as their windows draw them
-// An optional second argument closes the gallery after that many seconds.
+//   skin_gallery scales   each skin at 1x, 1.5x and 2x side by side, pixel for pixel
+// An optional second argument closes the gallery after that many seconds (0:
+// stays open). For `scales`, further arguments name the skin ids to show
+// (default: every skin but the two largest, the main face and the game frame).
 #include <windows.h>
 #include <objbase.h>
 #include <gdiplus.h>
@@ -28,6 +31,10 @@
 
 namespace {
 std::map<UINT, SkinImage> g_images;
+// The larger art sets, by 1x id.
+std::map<UINT, SkinImage> g_images150;
+std::map<UINT, SkinImage> g_images200;
+std::vector<UINT> g_scaleIds;
 
 Gdiplus::Image* Img(UINT id) {
   auto it = g_images.find(id);
@@ -48,8 +55,11 @@ void Checker(Gdiplus::Graphics& g, int w, int h) {
 }
 
 void Label(Gdiplus::Graphics& g, const std::wstring& text, float x, float y, Gdiplus::ARGB colour = 0xFFFFFFFF) {
-  Gdiplus::FontFamily family(L"Tahoma");
-  Gdiplus::Font font(&family, 11.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+  // A prefix without Tahoma still has the song face the skins fall back to.
+  Gdiplus::FontFamily tahoma(L"Tahoma");
+  Gdiplus::FontFamily song(kFallbackFontFamily);
+  Gdiplus::Font font(tahoma.GetLastStatus() == Gdiplus::Ok ? &tahoma : &song, 11.0f, Gdiplus::FontStyleRegular,
+                     Gdiplus::UnitPixel);
   Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
   g.DrawString(text.c_str(), -1, &font, Gdiplus::PointF(x, y), &brush);
 }
@@ -76,6 +86,41 @@ void PaintParts(Gdiplus::Graphics& g, int w, int h) {
     }
     x += itemW + 16;
     rowHeight = std::max(rowHeight, ch + 14);
+  }
+}
+
+// Each chosen skin as a group of its three sets, each whole strip drawn at its
+// own pixel size: any blur in a larger set is the art's, not the gallery's.
+void PaintScales(Gdiplus::Graphics& g, int w, int h) {
+  Checker(g, w, h);
+  g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+  g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+  const int gap = 8, margin = 12;
+  int x = margin, y = 8, rowHeight = 0;
+  for (UINT id : g_scaleIds) {
+    SkinImage* sets[] = {&g_images[id], &g_images150[id], &g_images200[id]};
+    int groupW = 0, groupH = 0;
+    for (SkinImage* img : sets) {
+      groupW += img->Width() + gap;
+      groupH = std::max(groupH, img->Height());
+    }
+    groupW = std::max(groupW - gap, 120);  // room for the label
+    if (x > margin && x + groupW > w - margin) {
+      x = margin;
+      y += rowHeight + 22;
+      rowHeight = 0;
+    }
+    std::wstring label = std::to_wstring(id) + L"   1x | 1.5x | 2x";
+    if (std::any_of(std::begin(sets), std::end(sets), [](SkinImage* img) { return !*img; }))
+      label += L"   (a set is missing)";
+    Label(g, label, static_cast<float>(x), static_cast<float>(y));
+    int ix = x;
+    for (SkinImage* img : sets) {
+      DrawWholeImage(g, img->Get(), ix, y + 14, ix + img->Width(), y + 14 + img->Height());
+      ix += img->Width() + gap;
+    }
+    x += groupW + 24;
+    rowHeight = std::max(rowHeight, groupH + 14);
   }
 }
 
@@ -237,6 +282,8 @@ class GalleryWnd : public CWnd {
             PaintWindows(g, rc.right, rc.bottom);
           else if (m_page == L"face")
             Checker(g, rc.right, rc.bottom);
+          else if (m_page == L"scales")
+            PaintScales(g, rc.right, rc.bottom);
           else
             PaintParts(g, rc.right, rc.bottom);
         });
@@ -265,12 +312,26 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   const std::wstring page = argc > 1 ? argv[1] : L"parts";
   const int seconds = argc > 2 ? _wtoi(argv[2]) : 0;
+  for (int i = 3; i < argc; ++i) g_scaleIds.push_back(static_cast<UINT>(_wtoi(argv[i])));
   LocalFree(argv);
+  if (g_scaleIds.empty()) {
+    // tallest first, so that the rows pack
+    std::vector<SkinInfo> skins(SkinTable().begin(), SkinTable().end());
+    std::stable_sort(skins.begin(), skins.end(),
+                     [](const SkinInfo& a, const SkinInfo& b) { return a.height > b.height; });
+    for (const SkinInfo& skin : skins) {
+      if (skin.id != IDP_MAIN_FACE && skin.id != IDP_GAME_FRAME) g_scaleIds.push_back(skin.id);
+    }
+  }
 
   ULONG_PTR token = 0;
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&token, &input, nullptr);
-  for (const SkinInfo& skin : SkinTable()) LoadPngResource(skin.id, g_images[skin.id]);
+  for (const SkinInfo& skin : SkinTable()) {
+    LoadPngResource(skin.id, g_images[skin.id]);
+    LoadPngResource(IDP_SET_150 + skin.id, g_images150[skin.id]);
+    LoadPngResource(IDP_SET_200 + skin.id, g_images200[skin.id]);
+  }
   {
     GalleryWnd gallery(page);
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
@@ -304,6 +365,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (face.m_hWnd) face.DestroyWindow();
   }
   g_images.clear();
+  g_images150.clear();
+  g_images200.clear();
   Gdiplus::GdiplusShutdown(token);
   return 0;
 }
