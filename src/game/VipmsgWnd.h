@@ -11,7 +11,7 @@
 #include "VipLayout.h"
 #include "VipTitle.h"
 
-// The VIP customer-service chat: a skinned 30-pixel caption (icon, status
+// The VIP customer-service chat: a skinned caption (30 pixels at 96 DPI; icon, status
 // title, close button) over the chat page. The game window creates it
 // hidden on WM_SHOWVIPMSG and destroys it on WM_CLOSEVIPMSG, which this
 // window posts to it when the user or the page closes the chat.
@@ -28,7 +28,6 @@ class CVipmsgWnd : public CPageWnd {
 
   const std::wstring& Title() const { return m_strTitle; }
   RECT CloseRect() const { return m_layout.close; }
-  const VipLayout& Layout() const { return m_layout; }
   int CloseState() const { return m_nCloseState; }
 
   // Script bridge.
