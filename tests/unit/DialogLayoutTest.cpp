@@ -107,11 +107,12 @@ TEST(DialogLayout, PageWindowsScaleFromTheirDesign) {
     SIZE vip;
     RECT vipClose, vipBrowser;
     POINT payOver1100;
+    SIZE pay, activation;
   } cases[] = {
-      {96, {831, 673}, {791, 2, 831, 22}, {0, 30, 831, 673}, {700, 40}},
-      {120, {1039, 841}, {989, 3, 1039, 28}, {0, 38, 1039, 841}, {600, 50}},
-      {144, {1247, 1010}, {1187, 3, 1247, 33}, {0, 45, 1247, 1010}, {500, 60}},
-      {192, {1662, 1346}, {1582, 4, 1662, 44}, {0, 60, 1662, 1346}, {300, 80}},
+      {96, {831, 673}, {791, 2, 831, 22}, {0, 30, 831, 673}, {700, 40}, {238, 270}, {479, 287}},
+      {120, {1039, 841}, {989, 3, 1039, 28}, {0, 38, 1039, 841}, {600, 50}, {298, 338}, {599, 359}},
+      {144, {1247, 1010}, {1187, 3, 1247, 33}, {0, 45, 1247, 1010}, {500, 60}, {357, 405}, {719, 431}},
+      {192, {1662, 1346}, {1582, 4, 1662, 44}, {0, 60, 1662, 1346}, {300, 80}, {476, 540}, {958, 574}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dpi);
@@ -124,6 +125,11 @@ TEST(DialogLayout, PageWindowsScaleFromTheirDesign) {
     const POINT pay = PayPositionOverGame(1100, c.dpi);
     EXPECT_EQ(pay.x, c.payOver1100.x);
     EXPECT_EQ(pay.y, c.payOver1100.y);
+    // The pay and activation windows are all page.
+    EXPECT_EQ(ScaleSizeToDpi(CPayWnd::kSize96, c.dpi).cx, c.pay.cx);
+    EXPECT_EQ(ScaleSizeToDpi(CPayWnd::kSize96, c.dpi).cy, c.pay.cy);
+    EXPECT_EQ(ScaleSizeToDpi(CJihuoWnd::kSize96, c.dpi).cx, c.activation.cx);
+    EXPECT_EQ(ScaleSizeToDpi(CJihuoWnd::kSize96, c.dpi).cy, c.activation.cy);
   }
   // Centred, also when larger than the owner (it then hangs over both sides).
   const std::pair<std::pair<SIZE, SIZE>, POINT> centred[] = {
