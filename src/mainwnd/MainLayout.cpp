@@ -1,17 +1,57 @@
 #include "MainLayout.h"
 
+#include <algorithm>
+
 #include "Deployment.h"
 
-MainButtonRects MainButtonLayout() {
-  return {{
+namespace {
+// A button's corner and size scaled apart: its size is then its art cell's.
+RECT ScaleButton(const RECT& rect96, int dpi) {
+  const int left = ScaleToDpi(rect96.left, dpi);
+  const int top = ScaleToDpi(rect96.top, dpi);
+  return RECT{left, top, left + ScaleToDpi(rect96.right - rect96.left, dpi),
+              top + ScaleToDpi(rect96.bottom - rect96.top, dpi)};
+}
+
+// Moves [start, start + length) into [low, high) as far as it fits there.
+int KeepInside(int start, int length, int low, int high) {
+  if (start + length > high) start = high - length;
+  return std::max(start, low);
+}
+}  // namespace
+
+SIZE MainWindowSize(int dpi) { return ScaleSizeToDpi(kMainSize96, dpi); }
+
+MainButtonRects MainButtonLayout(int dpi) {
+  static constexpr MainButtonRects kAt96{{
       {942, 123, 971, 152},  // close
       {904, 110, 933, 139},  // minimise
       {322, 156, 432, 196},  // home page
       {636, 156, 746, 196},  // pay
       {432, 156, 542, 196},  // customer service
       {757, 156, 867, 196},  // forum
-      {-1, -1, -2, -2},      // spare
+      {-1, -1, -2, -2},      // spare: empty at every DPI
   }};
+  MainButtonRects rects = kAt96;
+  for (int i = 0; i < kBtnSpare; ++i) rects[i] = ScaleButton(kAt96[i], dpi);
+  return rects;
+}
+
+RECT MainPageRect(int dpi) { return ScaleRectToDpi(kMainPageRect, dpi); }
+
+int MainLayoutDpi(int monitorDpi, SIZE workArea) { return FitDpi(monitorDpi, kMainSize96, workArea); }
+
+RECT CentredIn(const RECT& area, SIZE size) {
+  const int left = area.left + (area.right - area.left - size.cx) / 2;
+  const int top = area.top + (area.bottom - area.top - size.cy) / 2;
+  return RECT{left, top, left + size.cx, top + size.cy};
+}
+
+RECT PlaceAfterDpiChange(const RECT& suggested, SIZE size, const RECT& workArea) {
+  if (suggested.right - suggested.left == size.cx && suggested.bottom - suggested.top == size.cy) return suggested;
+  const int left = KeepInside(suggested.left, size.cx, workArea.left, workArea.right);
+  const int top = KeepInside(suggested.top, size.cy, workArea.top, workArea.bottom);
+  return RECT{left, top, left + size.cx, top + size.cy};
 }
 
 std::wstring MainLinkUrl(int button) {

@@ -5,16 +5,45 @@
 #include <array>
 #include <string>
 
-// The main window's face: where its six image buttons stand and where its
-// links lead; what closing it means.
+#include "Dpi.h"
+
+// The main window's face: how large it is, where its six image buttons and
+// its page area stand, where its links lead; what closing it means. Every
+// place is written in 96-DPI units and scaled to the window's DPI.
 
 enum MainButton : int { kBtnClose, kBtnMinimise, kBtnHome, kBtnPay, kBtnService, kBtnForum, kBtnSpare, kMainButtons };
 
 using MainButtonRects = std::array<RECT, kMainButtons>;
 
-// Window coordinates of the buttons; the spare one is never hit.
-MainButtonRects MainButtonLayout();
+// The face's size at 96 DPI (its 1x art).
+inline constexpr SIZE kMainSize96{1132, 722};
 inline constexpr RECT kMainPageRect{274, 205, 928, 619};
+
+// The window's size at `dpi`.
+SIZE MainWindowSize(int dpi);
+
+// Window coordinates of the buttons at `dpi`; the spare one is never hit.
+// Each button is as large as one cell of its art at that DPI, so the cell
+// shown for hover and press starts exactly where the strip has it.
+MainButtonRects MainButtonLayout(int dpi = kBaseDpi);
+
+// Window coordinates of the page area at `dpi`.
+RECT MainPageRect(int dpi);
+
+// The DPI the window lays itself out at on a monitor of `monitorDpi` whose
+// work area is `workArea`: the monitor's, or less where the face would not
+// fit (never below 96).
+int MainLayoutDpi(int monitorDpi, SIZE workArea);
+
+// A window of `size` centred in `area` (it may stick out on every side of
+// an area smaller than itself).
+RECT CentredIn(const RECT& area, SIZE size);
+
+// Where the window goes after its DPI changed: the system's suggested
+// rectangle when the window takes exactly its size; otherwise (the window
+// was fitted to a smaller scale) `size` at the suggestion's corner, moved
+// back into `workArea` as far as it fits there.
+RECT PlaceAfterDpiChange(const RECT& suggested, SIZE size, const RECT& workArea);
 
 // Where a link button leads (empty for the other buttons).
 std::wstring MainLinkUrl(int button);

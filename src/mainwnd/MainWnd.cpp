@@ -3,6 +3,8 @@
 #include <objbase.h>
 #include <gdiplus.h>
 
+#include <utility>
+
 #include "AppMessages.h"
 #include "BossKey.h"
 #include "CacheCleaner.h"
@@ -19,7 +21,7 @@
 CMainWnd* g_pMainWnd = nullptr;
 
 CMainWnd::CMainWnd(int startMode) : m_bPageCreated(startMode == 1 ? 0 : 1) {
-  m_rcPage = kMainPageRect;
+  m_rcPage = MainPageRect(kBaseDpi);
   const std::wstring windowClass =
       RegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, LoadCursorW(nullptr, IDC_ARROW),
                        reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), nullptr);
@@ -48,11 +50,14 @@ int CMainWnd::OnCreate() {
   SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
-  LoadSkin();
-  if (!m_imgBack) return -1;  // the face is the window: without it there is nothing to show
+  // The window opens on the primary monitor, at that monitor's scale
+  // unless the face would not fit its work area there.
+  const RECT work = MonitorWorkAreaOf(m_hWnd);
+  if (!LoadSkin(MainLayoutDpi(WindowDpi(m_hWnd), SizeOfRect(work))))
+    return -1;  // the face is the window: without it there is nothing to show
   LayoutButtons();
-  SetWindowPos(m_hWnd, nullptr, (GetSystemMetrics(SM_CXSCREEN) - m_nWidth) / 2,
-               (GetSystemMetrics(SM_CYSCREEN) - m_nHeight) / 2, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT place = CentredIn(work, SIZE{m_nWidth, m_nHeight});
+  SetWindowPos(m_hWnd, nullptr, place.left, place.top, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 
   g_pMainWnd = this;
   RegisterSession(this);
@@ -79,16 +84,24 @@ int CMainWnd::OnCreate() {
   return 0;
 }
 
-void CMainWnd::LoadSkin() {
-  LoadPngResource(IDP_MAIN_FACE, m_imgBack);
-  LoadPngResource(IDP_MAIN_CLOSE, m_imgClose);
-  LoadPngResource(IDP_MAIN_MINIMIZE, m_imgMin);
-  LoadPngResource(IDP_LINK_HOME, m_imgHome);
-  LoadPngResource(IDP_LINK_PAY, m_imgPay);
-  LoadPngResource(IDP_LINK_SERVICE, m_imgService);
-  LoadPngResource(IDP_LINK_FORUM, m_imgForum);
-  m_nWidth = m_imgBack.Width();
-  m_nHeight = m_imgBack.Height();
+bool CMainWnd::LoadSkin(int dpi) {
+  SkinImage face;
+  if (!LoadPngResource(IDP_MAIN_FACE, face, dpi)) return false;
+  m_layered.Reset();  // the composed frame has the old size
+  m_imgBack = std::move(face);
+  const std::pair<UINT, SkinImage*> buttons[] = {
+      {IDP_MAIN_CLOSE, &m_imgClose},  {IDP_MAIN_MINIMIZE, &m_imgMin},      {IDP_LINK_HOME, &m_imgHome},
+      {IDP_LINK_PAY, &m_imgPay},      {IDP_LINK_SERVICE, &m_imgService}, {IDP_LINK_FORUM, &m_imgForum},
+  };
+  for (const auto& [id, image] : buttons) {
+    // A button whose art is missing is not drawn rather than drawn at the old scale.
+    if (!LoadPngResource(id, *image, dpi)) image->Reset();
+  }
+  m_nDpi = dpi;
+  const SIZE size = MainWindowSize(dpi);
+  m_nWidth = size.cx;
+  m_nHeight = size.cy;
+  return true;
 }
 
 void CMainWnd::ReleaseSkin() {
@@ -99,11 +112,28 @@ void CMainWnd::ReleaseSkin() {
 }
 
 void CMainWnd::LayoutButtons() {
-  const MainButtonRects rects = MainButtonLayout();
+  const MainButtonRects rects = MainButtonLayout(m_nDpi);
   const SkinImage* images[kMainButtons] = {&m_imgClose, &m_imgMin,   &m_imgHome, &m_imgPay,
                                            &m_imgService, &m_imgForum, nullptr};
   for (int i = 0; i < kMainButtons; ++i) m_buttons[i] = SkinButton{rects[i], 0, images[i], Strip::Vertical, 0};
-  m_rcPage = kMainPageRect;
+  m_rcPage = MainPageRect(m_nDpi);
+}
+
+void CMainWnd::OnDpiChanged(int dpi, const RECT* suggested) {
+  RECT target{};
+  if (suggested) {
+    target = *suggested;
+  } else {
+    GetWindowRect(m_hWnd, &target);
+  }
+  // Fitted again to the work area of the monitor the window goes to.
+  const RECT work = MonitorWorkAreaAt(POINT{(target.left + target.right) / 2, (target.top + target.bottom) / 2});
+  if (!LoadSkin(MainLayoutDpi(dpi, SizeOfRect(work)))) return;  // keeps the old face, scale and place
+  LayoutButtons();
+  const RECT place = PlaceAfterDpiChange(target, SIZE{m_nWidth, m_nHeight}, work);
+  SetWindowPos(m_hWnd, nullptr, place.left, place.top, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  Redraw();
+  PlacePage();  // a change of size alone sends no WM_MOVE
 }
 
 void CMainWnd::Redraw() {
@@ -230,6 +260,9 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOVE:
       PlacePage();
       break;
+    case WM_DPICHANGED:
+      OnDpiChanged(DpiOfDpiChanged(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_SHOWWINDOW:
       OnShowWindow(wParam != 0);
       break;

@@ -72,11 +72,18 @@ class CMainWnd : public CWnd, public ClientSession {
   bool HasTrayIcon() const { return m_bTrayIcon; }
   bool HasBossKey() const { return m_bBossKey; }
   bool PluginUnpacked() const { return m_bPluginUnpacked; }
+  // The DPI the face is laid out and drawn at (its monitor's, or less where
+  // the face would not fit the monitor's work area).
+  int Dpi() const { return m_nDpi; }
+  const SkinImage& Face() const { return m_imgBack; }
 
  private:
   int OnCreate();
-  void LoadSkin();
+  // Loads the face and button art for `dpi`; false, keeping what was
+  // loaded before, when the face cannot be loaded.
+  bool LoadSkin(int dpi);
   void LayoutButtons();
+  void OnDpiChanged(int dpi, const RECT* suggested);
   void OnMouseMove(POINT point);
   void OnLButtonDown(POINT point);
   void OnLButtonUp(POINT point);
@@ -103,6 +110,7 @@ class CMainWnd : public CWnd, public ClientSession {
   SkinImage m_imgBack, m_imgClose, m_imgMin, m_imgHome, m_imgPay, m_imgService, m_imgForum;
   std::array<SkinButton, kMainButtons> m_buttons{};
   LayeredSkin m_layered;
+  int m_nDpi = kBaseDpi;
   int m_nRedraws = 0;
   bool m_bTrayIcon = false;
   bool m_bBossKey = false;

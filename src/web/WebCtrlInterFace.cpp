@@ -98,10 +98,16 @@ HRESULT CWebCtrlInterFace::ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*)
 }
 
 HRESULT CWebCtrlInterFace::GetHostInfo(DOCHOSTUIINFO* info) {
-  if (m_pDefaultUiHandler) return m_pDefaultUiHandler->GetHostInfo(info);
+  // Pages are drawn at the display's scale, whoever decides the rest.
+  if (m_pDefaultUiHandler) {
+    const HRESULT hr = m_pDefaultUiHandler->GetHostInfo(info);
+    if (SUCCEEDED(hr) && info) info->dwFlags |= DOCHOSTUIFLAG_DPI_AWARE;
+    return hr;
+  }
   if (!info) return E_INVALIDARG;
   info->cbSize = sizeof(DOCHOSTUIINFO);
-  info->dwFlags = DOCHOSTUIFLAG_NO3DBORDER | (m_bHideScrollBars ? DOCHOSTUIFLAG_SCROLL_NO : 0);
+  info->dwFlags =
+      DOCHOSTUIFLAG_NO3DBORDER | (m_bHideScrollBars ? DOCHOSTUIFLAG_SCROLL_NO : 0) | DOCHOSTUIFLAG_DPI_AWARE;
   info->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
   return S_OK;
 }

@@ -8,10 +8,11 @@ class CJSDispatch;
 
 // The client site a hosting window slides under the browser control in
 // place of the container's own. Through its UI-handler face it decides how
-// pages are drawn (no 3-D border, no scroll bars, no context menu) and what
-// page script reaches as window.external. Whatever it does not decide
-// itself goes to the site the control had before (the default site) and
-// that site's UI handler, when there are such.
+// pages are drawn (no 3-D border, no scroll bars, no context menu, scaled
+// to the display's DPI) and what page script reaches as window.external.
+// Whatever it does not decide itself goes to the site the control had
+// before (the default site) and that site's UI handler, when there are
+// such; the scaling is added to whatever that handler answers.
 //
 // One object, two faces (IOleClientSite first, IDocHostUIHandler second),
 // one interlocked count starting at 0; it deletes itself at 0.

@@ -8,6 +8,7 @@
 #include "AppMessages.h"
 #include "ClientOrigins.h"
 #include "Deployment.h"
+#include "Dpi.h"
 #include "ClientSession.h"
 #include "ExitPrompt.h"
 #include "PageDocument.h"
@@ -238,6 +239,12 @@ LRESULT CWebDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         MoveWindow(m_wndBrowser.GetSafeHwnd(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
       }
       break;
+    case WM_DPICHANGED:
+      // The main window places the page area over its face at the scale it
+      // took (which may be less than the monitor's); the system's suggestion
+      // and a dialog's own rescaling would put it elsewhere.
+      if (Session()) PlaceOver(MainWindowHandle(), Session()->m_rcPage);
+      return 0;
     default:
       break;
   }

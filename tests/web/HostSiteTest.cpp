@@ -224,12 +224,12 @@ TEST(HostSite, TwoFacesOneIdentityAndNothingElse) {
   EXPECT_EQ(CountOf(static_cast<IOleClientSite*>(site)), 1u);
 }
 
-TEST(HostSite, DrawsPagesWithoutBorderScrollBarsOrContextMenu) {
+TEST(HostSite, DrawsPagesWithoutBorderScrollBarsOrContextMenuAtTheDisplaysScale) {
   SiteHolder holder;
   DOCHOSTUIINFO info{};
   info.pchHostCss = reinterpret_cast<OLECHAR*>(kGarbage);
   ASSERT_EQ(holder.site->GetHostInfo(&info), S_OK);
-  EXPECT_EQ(info.dwFlags, 0x0Cu);
+  EXPECT_EQ(info.dwFlags, 0x4000000Cu);  // no 3-D border, no scroll bars, DPI-aware
   EXPECT_EQ(info.cbSize, sizeof(DOCHOSTUIINFO));
   EXPECT_EQ(info.dwDoubleClick, static_cast<DWORD>(DOCHOSTUIDBLCLK_DEFAULT));
   EXPECT_EQ(info.pchHostCss, reinterpret_cast<OLECHAR*>(kGarbage));  // left alone
@@ -282,7 +282,8 @@ TEST(HostSite, DelegatesToTheDefaultSiteAndItsUiHandler) {
       }
       DOCHOSTUIINFO info{};
       holder.site->GetHostInfo(&info);
-      EXPECT_EQ(info.dwFlags, 0x40000u);  // the default handler's flags
+      // The default handler's flags, and pages scaled to the display when it answered.
+      EXPECT_EQ(info.dwFlags, SUCCEEDED(answer) ? 0x40040000u : 0x40000u);
     }
     EXPECT_EQ(fake.refs, 1);  // released with the site
   }
@@ -307,7 +308,7 @@ TEST(HostSite, ADefaultSiteWithoutUiHandlerOnlyTakesTheClientSiteCalls) {
   }
   DOCHOSTUIINFO info{};
   EXPECT_EQ(holder.site->GetHostInfo(&info), S_OK);
-  EXPECT_EQ(info.dwFlags, 0x0Cu);
+  EXPECT_EQ(info.dwFlags, 0x4000000Cu);
   holder.site->SetDefaultSite(nullptr);
   EXPECT_EQ(fake.refs, 1);
   EXPECT_EQ(holder.site->SaveObject(), E_FAIL);

@@ -109,7 +109,8 @@ TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
   dlg->m_pBrowser->get_Silent(&silent);
   EXPECT_EQ(silent, VARIANT_TRUE);
 
-  // Our host site is the control's client site: no border, no scroll bars.
+  // Our host site is the control's client site: no border, no scroll bars,
+  // pages scaled to the display.
   ComPtr<IOleObject> object;
   ComPtr<IOleClientSite> site;
   ComPtr<IDocHostUIHandler> handler;
@@ -118,7 +119,7 @@ TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
   ASSERT_EQ(site.As(&handler), S_OK);
   DOCHOSTUIINFO info{};
   handler->GetHostInfo(&info);
-  EXPECT_EQ(info.dwFlags, 0x0Cu);
+  EXPECT_EQ(info.dwFlags, 0x4000000Cu);
 
   dlg->PlaceOver(main.m_hWnd, main.m_rcPage);
   RECT rc{};
@@ -138,6 +139,28 @@ TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
   dlg->OnCancel();
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_EQ(main.m_pWebDlg, nullptr);
+}
+
+// A move to a monitor of another DPI: the main window decides where the
+// page area goes, whatever the system suggests to the page area itself.
+TEST_F(PageArea, StaysOverTheMainWindowsPageRectangleWhenTheDpiChanges) {
+  CWebDlg* dlg = Create();
+  ASSERT_NE(dlg, nullptr);
+  for (const int dpi : {144, 192, 96}) {
+    SCOPED_TRACE(dpi);
+    main.m_rcPage = MainPageRect(dpi);
+    RECT suggested{5, 5, 5 + ScaleToDpi(654, dpi), 5 + ScaleToDpi(414, dpi)};
+    SendMessageW(dlg->m_hWnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT page{};
+    GetWindowRect(dlg->m_hWnd, &page);
+    OffsetRect(&page, -30, -20);  // the stand-in main window's corner
+    EXPECT_TRUE(EqualRect(&page, &main.m_rcPage))
+        << page.left << "," << page.top << "," << page.right << "," << page.bottom;
+    RECT browser{};
+    GetWindowRect(dlg->m_wndBrowser.m_hWnd, &browser);
+    EXPECT_EQ(browser.right - browser.left, page.right - page.left);  // the browser fills it
+    EXPECT_EQ(browser.bottom - browser.top, page.bottom - page.top);
+  }
 }
 
 TEST_F(PageArea, LinksWithClientOneOpenTheGame) {

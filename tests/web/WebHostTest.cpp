@@ -242,6 +242,9 @@ TEST(PageWindow, OpensHiddenOverItsOwnerWithTheBrowserUnderOurSiteAndClosesWitho
   // Page script's window.external is the window's bridge.
   ComPtr<IDocHostUIHandler> handler;
   ASSERT_EQ(ClientSiteOf(page->Browser()).As(&handler), S_OK);
+  DOCHOSTUIINFO info{};
+  ASSERT_EQ(handler->GetHostInfo(&info), S_OK);
+  EXPECT_TRUE(info.dwFlags & DOCHOSTUIFLAG_DPI_AWARE);  // pages drawn at the display's scale
   ComPtr<IDispatch> external;
   ASSERT_EQ(handler->GetExternal(&external), S_OK);
   LPOLESTR name = const_cast<LPOLESTR>(L"api_success");
