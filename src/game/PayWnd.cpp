@@ -4,20 +4,23 @@
 
 #include "AppMessages.h"
 #include "ClientSession.h"
+#include "Dpi.h"
 #include "SystemBrowser.h"
 
-CPayWnd::CPayWnd(CWnd* owner, std::wstring tag) : CPageWnd(owner, kWidth, kHeight, kBrowserId), m_strTag(std::move(tag)) {
+CPayWnd::CPayWnd(CWnd* owner, std::wstring tag) : CPageWnd(owner, kSize96, kBrowserId), m_strTag(std::move(tag)) {
   CreatePageWindow();
 }
 
+POINT PayPositionOverGame(int gameWidth, int dpi) { return POINT{gameWidth - ScaleToDpi(400, dpi), ScaleToDpi(40, dpi)}; }
+
 // Its coordinates are its parent's (the game window's).
-POINT CPayWnd::PagePosition(const RECT& owner) const { return POINT{(owner.right - owner.left) - 400, 40}; }
+POINT CPayWnd::PagePosition(const RECT& owner) const { return PayPositionOverGame(owner.right - owner.left, Dpi()); }
 
 void CPayWnd::PlaceOverGame(HWND game) {
   RECT owner{};
   if (!m_hWnd || !game || !GetWindowRect(game, &owner)) return;
   const POINT at = PagePosition(owner);
-  MoveWindow(m_hWnd, at.x, at.y, kWidth, kHeight, TRUE);
+  MoveWindow(m_hWnd, at.x, at.y, m_nWidth, m_nHeight, TRUE);
 }
 
 std::wstring CPayWnd::PageUrl() const { return Session() ? Session()->m_strPayUrl : std::wstring(); }

@@ -9,13 +9,12 @@
 // window to close it.
 class CPayWnd : public CPageWnd {
  public:
-  static constexpr int kWidth = 238;
-  static constexpr int kHeight = 270;
+  static constexpr SIZE kSize96{238, 270};
   static constexpr UINT kBrowserId = 132;
 
   CPayWnd(CWnd* owner, std::wstring tag);
 
-  // Back to (game width - 400, 40) over the game window.
+  // Back to its place over the game window (PayPositionOverGame).
   void PlaceOverGame(HWND game);
 
   void OnClosedBox() override;
@@ -28,3 +27,8 @@ class CPayWnd : public CPageWnd {
   POINT PagePosition(const RECT& ownerRect) const override;
   std::wstring PageUrl() const override;
 };
+
+// Where the pay window stands over a game window `gameWidth` wide, in the
+// game window's coordinates: 400 from its right edge and 40 from its top,
+// both scaled to `dpi`.
+POINT PayPositionOverGame(int gameWidth, int dpi);

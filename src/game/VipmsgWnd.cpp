@@ -16,7 +16,7 @@
 
 CVipmsgWnd::CVipmsgWnd(const std::wstring& pageUrl, CWnd* gameWindow, int showOnLoad,
                        std::function<void()> onOffline)
-    : CPageWnd(gameWindow, kWidth, kHeight, kBrowserId),
+    : CPageWnd(gameWindow, kVipSize96, kBrowserId),
       m_strUrl(pageUrl),
       m_nShowOnLoad(showOnLoad),
       m_onOffline(std::move(onOffline)) {
@@ -29,18 +29,18 @@ CVipmsgWnd::~CVipmsgWnd() {
 }
 
 POINT CVipmsgWnd::PagePosition(const RECT& ownerRect) const {
-  return POINT{(ownerRect.right - ownerRect.left - kWidth) / 2, (ownerRect.bottom - ownerRect.top - kHeight) / 2};
+  return CentredOver(SIZE{ownerRect.right - ownerRect.left, ownerRect.bottom - ownerRect.top}, m_layout.size);
 }
 
-RECT CVipmsgWnd::BrowserRect() const { return RECT{0, kCaptionHeight, kWidth, kHeight}; }
+RECT CVipmsgWnd::BrowserRect() const { return m_layout.browser; }
 
-void CVipmsgWnd::LoadSkin() {
-  LoadPngResource(IDP_VIP_ICON, m_icon);
-  LoadPngResource(IDP_VIP_CLOSE, m_close);
-  LoadPngResource(IDP_VIP_CAPTION, m_caption);
-  const int closeWidth = m_close ? m_close.Width() : 40;
-  m_rcClose = RECT{kWidth - closeWidth, 2, kWidth, 22};
-  m_fonts = CreateSkinFonts(kFallbackFontFamily, kFallbackFontFamily, {13.0f}, Gdiplus::FontStyleBold);
+void CVipmsgWnd::ApplyDpi(int dpi) {
+  CPageWnd::ApplyDpi(dpi);
+  m_layout = LayOutVip(dpi);
+  LoadPngResource(IDP_VIP_ICON, m_icon, dpi);
+  LoadPngResource(IDP_VIP_CLOSE, m_close, dpi);
+  LoadPngResource(IDP_VIP_CAPTION, m_caption, dpi);
+  m_fonts = CreateSkinFonts(kFallbackFontFamily, kFallbackFontFamily, {13.0f}, Gdiplus::FontStyleBold, dpi);
 }
 
 void CVipmsgWnd::ReleaseSkin() {
@@ -52,9 +52,6 @@ void CVipmsgWnd::ReleaseSkin() {
 
 LRESULT CVipmsgWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE:
-      LoadSkin();
-      break;  // the scaffold creates the browser
     case WM_PAINT:
       OnPaint();
       return 0;
@@ -80,16 +77,16 @@ LRESULT CVipmsgWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CVipmsgWnd::OnPaint() {
   // Only the caption: the browser control covers the rest and paints itself.
-  PaintBuffered(m_hWnd, kWidth, kCaptionHeight, kTextHintDefault, [this](Gdiplus::Graphics& g) {
-    DrawWholeImage(g, m_caption.Get(), 0, 0, kWidth, kCaptionHeight);
-    if (m_icon) {
-      g.DrawImage(m_icon.Get(), Gdiplus::Rect(10, 1, 22, 26), 0, 0, 39, 47, Gdiplus::UnitPixel);
-    }
-    DrawStateCell(g, m_close.Get(), m_rcClose, m_nCloseState, Strip::Vertical);
+  const VipLayout& l = m_layout;
+  PaintBuffered(m_hWnd, l.size.cx, l.caption.bottom, kTextHintDefault, [this, &l](Gdiplus::Graphics& g) {
+    DrawWholeImage(g, m_caption.Get(), l.caption.left, l.caption.top, l.caption.right, l.caption.bottom);
+    DrawWholeImage(g, m_icon.Get(), l.icon.left, l.icon.top, l.icon.right, l.icon.bottom);
+    DrawStateCell(g, m_close.Get(), l.close, m_nCloseState, Strip::Vertical);
     if (!m_fonts.fonts.empty() && m_fonts.fonts[0]) {
       Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF000000));
       g.DrawString(m_strTitle.c_str(), static_cast<INT>(m_strTitle.size()), m_fonts.fonts[0].get(),
-                   Gdiplus::PointF(35.0f, 10.0f), &brush);
+                   Gdiplus::PointF(static_cast<Gdiplus::REAL>(l.title.x), static_cast<Gdiplus::REAL>(l.title.y)),
+                   &brush);
     }
   });
 }
@@ -98,36 +95,36 @@ BOOL CVipmsgWnd::OnEraseBackground(HDC dc) {
   // The caption is drawn whole by WM_PAINT; only what lies below it is erased.
   RECT below{};
   GetClientRect(m_hWnd, &below);
-  below.top = kCaptionHeight;
+  below.top = m_layout.caption.bottom;
   FillRect(dc, &below, GetSysColorBrush(COLOR_BTNFACE));
   return TRUE;
 }
 
 void CVipmsgWnd::OnMouseMove(POINT pt) {
-  if (PtInRect(&m_rcClose, pt)) {
+  if (PtInRect(&m_layout.close, pt)) {
     if (m_nCloseState != 0) return;
     m_nCloseState = 1;
   } else {
     m_nCloseState = 0;
   }
-  InvalidateRect(m_hWnd, &m_rcClose, FALSE);
+  InvalidateRect(m_hWnd, &m_layout.close, FALSE);
 }
 
 void CVipmsgWnd::OnLButtonDown(POINT pt) {
-  if (!PtInRect(&m_rcClose, pt)) {
+  if (!PtInRect(&m_layout.close, pt)) {
     BeginWindowDrag(m_hWnd);
     return;
   }
   if (m_nCloseState == 1) {
     m_nCloseState = 2;
-    InvalidateRect(m_hWnd, &m_rcClose, FALSE);
+    InvalidateRect(m_hWnd, &m_layout.close, FALSE);
   }
 }
 
 void CVipmsgWnd::OnLButtonUp(POINT pt) {
-  if (!PtInRect(&m_rcClose, pt)) return;
+  if (!PtInRect(&m_layout.close, pt)) return;
   m_nCloseState = 0;
-  InvalidateRect(m_hWnd, &m_rcClose, FALSE);
+  InvalidateRect(m_hWnd, &m_layout.close, FALSE);
   RequestClose();
 }
 

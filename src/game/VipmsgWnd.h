@@ -8,18 +8,16 @@
 #include "PageWnd.h"
 #include "SkinFonts.h"
 #include "SkinImage.h"
+#include "VipLayout.h"
 #include "VipTitle.h"
 
-// The VIP customer-service chat: a skinned 30-pixel caption (icon, status
+// The VIP customer-service chat: a skinned caption (30 pixels at 96 DPI; icon, status
 // title, close button) over the chat page. The game window creates it
 // hidden on WM_SHOWVIPMSG and destroys it on WM_CLOSEVIPMSG, which this
 // window posts to it when the user or the page closes the chat.
 class CVipmsgWnd : public CPageWnd {
  public:
-  static constexpr int kWidth = 831;
-  static constexpr int kHeight = 673;
   static constexpr UINT kBrowserId = 153;
-  static constexpr int kCaptionHeight = 30;
 
   // `showOnLoad` non-zero: the window shows itself once the page has
   // loaded. `onOffline` is called when the page reports the serving person
@@ -29,7 +27,7 @@ class CVipmsgWnd : public CPageWnd {
   ~CVipmsgWnd() override;
 
   const std::wstring& Title() const { return m_strTitle; }
-  RECT CloseRect() const { return m_rcClose; }
+  RECT CloseRect() const { return m_layout.close; }
   int CloseState() const { return m_nCloseState; }
 
   // Script bridge.
@@ -45,12 +43,13 @@ class CVipmsgWnd : public CPageWnd {
  protected:
   POINT PagePosition(const RECT& ownerRect) const override;
   RECT BrowserRect() const override;
+  // Lays the caption out at `dpi` and loads its art and font for it.
+  void ApplyDpi(int dpi) override;
   std::wstring PageUrl() const override { return m_strUrl; }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
  private:
-  void LoadSkin();
   void ReleaseSkin();
   void OnPaint();
   BOOL OnEraseBackground(HDC dc);
@@ -68,7 +67,7 @@ class CVipmsgWnd : public CPageWnd {
   SkinImage m_icon;
   SkinImage m_close;
   SkinFonts m_fonts;
-  RECT m_rcClose{};
+  VipLayout m_layout = LayOutVip(96);
   int m_nCloseState = 0;  // 0 normal, 1 hover, 2 pressed
 
 };

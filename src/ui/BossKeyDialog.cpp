@@ -7,6 +7,7 @@
 #include "AppMessages.h"
 #include "BossKey.h"
 #include "SkinPaint.h"
+#include "WindowScale.h"
 #include "resource.h"
 #include "skin_ids.h"
 
@@ -16,24 +17,46 @@ CBosskey::~CBosskey() = default;
 
 BOOL CBosskey::OnInitDialog() {
   CDialog::OnInitDialog();
-  LoadPngResource(IDP_BOSS_FACE, m_imgFace);
-  LoadPngResource(IDP_DIALOG_OK, m_imgOk);
-  LoadPngResource(IDP_BOSS_CLOSE, m_imgClose);
-  m_close = {{kWidth - 11, 0, kWidth, 11}, 0, &m_imgClose, Strip::Vertical, 0};
-  m_ok = {{kWidth - 116, 73, kWidth - 56, 94}, 0, &m_imgOk, Strip::Vertical, 0};
-  SetWindowPos(m_hWnd, nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER);
-  CenterWindow(m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr);
-
-  m_fieldFont = CreatePointFont(100, L"Arial");
-  if (m_field.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | 0x8, RECT{134, 72, 225, 94}, m_hWnd, kFieldId)) {
-    SendMessageW(m_field.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_fieldFont.get()), TRUE);
+  const HWND owner = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr;
+  const int dpi = DpiForWindowAt(owner ? owner : m_hWnd, kBossKeySize96);
+  const BossKeyLayout layout = LayOutBossKey(dpi);
+  if (m_field.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | 0x8, layout.field, m_hWnd, kFieldId)) {
     ShowWindow(m_field.m_hWnd, SW_SHOW);
     SetFocus(m_field.m_hWnd);
     const DWORD value = m_target.value ? *m_target.value : 0xFFFFFFFF;
     m_field.SetHotKey(MAKEWORD(LOBYTE(LOWORD(value)), LOBYTE(HIWORD(value))));
   }
-  m_fonts = CreateSkinFonts(kPreferredFontFamily, kFallbackFontFamily, {12});
+  ApplyDpi(dpi);
+  SetWindowPos(m_hWnd, nullptr, 0, 0, m_layout.size.cx, m_layout.size.cy, SWP_NOMOVE | SWP_NOZORDER);
+  CenterWindow(owner);
   return TRUE;
+}
+
+void CBosskey::ApplyDpi(int dpi) {
+  LoadPngResource(IDP_BOSS_FACE, m_imgFace, dpi);
+  LoadPngResource(IDP_DIALOG_OK, m_imgOk, dpi);
+  LoadPngResource(IDP_BOSS_CLOSE, m_imgClose, dpi);
+  m_layout = LayOutBossKey(dpi);
+  // States survive a change of DPI; only the places and the art change.
+  m_close = {m_layout.close, m_close.state, &m_imgClose, Strip::Vertical, 0};
+  m_ok = {m_layout.ok, m_ok.state, &m_imgOk, Strip::Vertical, 0};
+  if (m_field.m_hWnd) {
+    const RECT& f = m_layout.field;
+    MoveWindow(m_field.m_hWnd, f.left, f.top, f.right - f.left, f.bottom - f.top, TRUE);
+    // The field lets go of the old font before it is deleted.
+    UniqueHFont font = CreatePointFont(kBossKeyFieldPoints, L"Arial", dpi);
+    SendMessageW(m_field.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    m_fieldFont = std::move(font);
+  }
+  m_fonts = CreateSkinFonts(kPreferredFontFamily, kFallbackFontFamily, {12}, 0, dpi);
+}
+
+void CBosskey::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
+  const RECT suggested = SuggestedRectFor(m_hWnd, lParam);
+  ApplyDpi(DpiForDpiChange(wParam, suggested, kBossKeySize96));
+  SetWindowPos(m_hWnd, nullptr, suggested.left, suggested.top, m_layout.size.cx, m_layout.size.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 bool CBosskey::ApplyKey() {
@@ -61,17 +84,17 @@ void CBosskey::OnOK() {
 BOOL CBosskey::PreTranslateMessage(MSG*) { return FALSE; }
 
 void CBosskey::OnPaint() {
-  PaintBuffered(m_hWnd, kWidth, kHeight, kTextHintClearTypeGridFit, [&](Gdiplus::Graphics& g) {
-    if (Gdiplus::Image* face = m_imgFace.Get()) {
-      g.DrawImage(face, Gdiplus::Rect(0, 0, kWidth, kHeight), 0, 0, kWidth, kHeight, Gdiplus::UnitPixel);
-    }
+  const BossKeyLayout& l = m_layout;
+  PaintBuffered(m_hWnd, l.size.cx, l.size.cy, kTextHintClearTypeGridFit, [&](Gdiplus::Graphics& g) {
+    DrawWholeImage(g, m_imgFace.Get(), 0, 0, l.size.cx, l.size.cy);
     DrawButton(g, m_close);
     DrawButton(g, m_ok);
     if (!m_fonts.fonts.empty() && m_fonts.fonts[0]) {
       Gdiplus::SolidBrush white{Gdiplus::Color(0xFFFFFFFF)};
       Gdiplus::StringFormat format(0, 0);
-      const float y = m_fonts.fallback ? 74.0f : 73.0f;
-      g.DrawString(L"\u8BF7\u8F93\u5165\u8001\u677F\u952E:", -1, m_fonts.fonts[0].get(), Gdiplus::RectF(50, y, 84, 20),
+      const int drop = m_fonts.fallback ? l.fallbackDrop : 0;
+      g.DrawString(L"\u8BF7\u8F93\u5165\u8001\u677F\u952E:", -1, m_fonts.fonts[0].get(),
+                   RectFromBounds(l.prompt.left, l.prompt.top + drop, l.prompt.right, l.prompt.bottom + drop),
                    &format, &white);  // 请输入老板键:
     }
   });
@@ -125,6 +148,9 @@ LRESULT CBosskey::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
       OnLButtonUp(PointFromLParam(lParam));
       break;
+    case WM_DPICHANGED:
+      OnDpiChanged(wParam, lParam);
+      return 0;
     case WM_DESTROY:
       for (SkinImage* image : {&m_imgFace, &m_imgOk, &m_imgClose}) image->Reset();
       m_fonts = SkinFonts();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "BossKeyLayout.h"
 #include "Dialog.h"
 #include "HotKeyEdit.h"
 #include "SkinButton.h"
@@ -35,18 +36,22 @@ class CBosskey : public CDialog {
   // The OK procedure: false (the dialog stays) when the key could not be registered.
   bool ApplyKey();
 
-  static constexpr int kWidth = 355;
-  static constexpr int kHeight = 169;
   static constexpr UINT kFieldId = 127;
 
   SkinButton m_close, m_ok;
   CHotKeyEdit m_field;
+  // Where everything stands at the dialog's DPI (the DPI of its owner's
+  // monitor when it opened, or the one a WM_DPICHANGED brought).
+  BossKeyLayout m_layout;
 
  private:
   void OnPaint();
   void OnMouseMove(POINT point);
   void OnLButtonDown(POINT point);
   void OnLButtonUp(POINT point);
+  // Lays the dialog out at `dpi` and loads its art and fonts for it.
+  void ApplyDpi(int dpi);
+  void OnDpiChanged(WPARAM wParam, LPARAM lParam);
 
   BossKeyTarget m_target;
   SkinImage m_imgFace, m_imgOk, m_imgClose;

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "SkinPaint.h"
+#include "WindowScale.h"
 #include "resource.h"
 #include "skin_ids.h"
 
@@ -15,11 +16,12 @@ constexpr Gdiplus::ARGB kBodyText = 0xFF3A3F36;
 constexpr Gdiplus::ARGB kBodyFill = 0xFFFAFAFA;
 constexpr Gdiplus::ARGB kSeparator = 0xFFE0E7EA;
 
-void DrawText(Gdiplus::Graphics& g, const wchar_t* text, const Gdiplus::Font* font, Gdiplus::ARGB colour, float x,
-              float y) {
+void DrawText(Gdiplus::Graphics& g, const wchar_t* text, const Gdiplus::Font* font, Gdiplus::ARGB colour, RECT box,
+              int drop = 0) {
   Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
   Gdiplus::StringFormat format(0, 0);
-  g.DrawString(text, -1, font, Gdiplus::RectF(x, y, 200, 20), &format, &brush);
+  g.DrawString(text, -1, font, RectFromBounds(box.left, box.top + drop, box.right, box.bottom + drop), &format,
+               &brush);
 }
 }  // namespace
 
@@ -29,32 +31,45 @@ CMessage::~CMessage() = default;
 
 BOOL CMessage::OnInitDialog() {
   CDialog::OnInitDialog();
-  LoadPngResource(IDP_SETTINGS_CLOSE, m_imgClose);
-  LoadPngResource(IDP_OPTION_BOX, m_imgOption);
-  LoadPngResource(IDP_DIALOG_OK, m_imgOk);
-  LoadPngResource(IDP_DIALOG_CANCEL, m_imgCancel);
-  LoadPngResource(IDP_SETTINGS_FRAME, m_imgFrame);
-
   const int closeType = m_pCloseType ? *m_pCloseType : 0;
   const int autoStart = m_pAutoStart ? *m_pAutoStart : 0;
   SetExitDirectly(closeType == 2);
   // Never chosen yet: start-at-boot is offered ticked.
   m_bAutoStart = closeType == 0 ? 1 : (autoStart != 0);
 
-  m_nWidth = 340;
-  m_nHeight = 200;
-  m_rcExit = {42, 67, 54, 79};
-  m_rcTray = {42, 87, 54, 99};
-  m_rcAutoStart = {42, 137, 54, 149};
-  // The OK strip's cells (60 x 21) are smaller than its 70 x 24 rectangle.
-  m_ok = {{m_nWidth - 200, m_nHeight - 35, m_nWidth - 130, m_nHeight - 11}, 0, &m_imgOk, Strip::Vertical, 2};
-  m_cancel = {{m_nWidth - 120, m_nHeight - 35, m_nWidth - 50, m_nHeight - 11}, 0, &m_imgCancel, Strip::Vertical, 0};
-  m_rcCaption = {0, 0, m_nWidth, 30};
-  m_close = {{m_nWidth - 25, 12, m_nWidth - 15, 22}, 0, &m_imgClose, Strip::Vertical, 0};
+  const HWND owner = GetWindow(m_hWnd, GW_OWNER);
+  ApplyDpi(DpiForWindowAt(owner ? owner : m_hWnd, kSettingsSize96));
   SetWindowPos(m_hWnd, nullptr, 0, 0, m_nWidth, m_nHeight, SWP_NOMOVE | SWP_NOZORDER);
-
-  m_fonts = CreateSkinFonts(kPreferredFontFamily, kFallbackFontFamily, {13, 12});
   return TRUE;
+}
+
+void CMessage::ApplyDpi(int dpi) {
+  LoadPngResource(IDP_SETTINGS_CLOSE, m_imgClose, dpi);
+  LoadPngResource(IDP_OPTION_BOX, m_imgOption, dpi);
+  LoadPngResource(IDP_DIALOG_OK, m_imgOk, dpi);
+  LoadPngResource(IDP_DIALOG_CANCEL, m_imgCancel, dpi);
+  LoadPngResource(IDP_SETTINGS_FRAME, m_imgFrame, dpi);
+
+  m_layout = LayOutSettings(dpi);
+  m_nWidth = m_layout.size.cx;
+  m_nHeight = m_layout.size.cy;
+  m_rcCaption = m_layout.caption;
+  m_rcExit = m_layout.exit;
+  m_rcTray = m_layout.tray;
+  m_rcAutoStart = m_layout.autoStart;
+  // States survive a change of DPI; only the places and the art change.
+  m_ok = {m_layout.ok, m_ok.state, &m_imgOk, Strip::Vertical, 2};
+  m_cancel = {m_layout.cancel, m_cancel.state, &m_imgCancel, Strip::Vertical, 0};
+  m_close = {m_layout.close, m_close.state, &m_imgClose, Strip::Vertical, 0};
+  m_fonts = CreateSkinFonts(kPreferredFontFamily, kFallbackFontFamily, {13, 12}, 0, dpi);
+}
+
+void CMessage::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
+  const RECT suggested = SuggestedRectFor(m_hWnd, lParam);
+  ApplyDpi(DpiForDpiChange(wParam, suggested, kSettingsSize96));
+  SetWindowPos(m_hWnd, nullptr, suggested.left, suggested.top, m_nWidth, m_nHeight,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CMessage::SetExitDirectly(bool exitDirectly) {
@@ -73,42 +88,42 @@ void CMessage::OnOK() {
 void CMessage::Cancel() { EndDialog(IDCANCEL); }
 
 void CMessage::OnPaint() {
-  const int w = m_nWidth;
-  const int h = m_nHeight;
-  const int lower = m_fonts.fallback ? 2 : 0;  // the fallback family sits higher in its box
-  PaintBuffered(m_hWnd, w, h, kTextHintClearTypeGridFit, [&](Gdiplus::Graphics& g) {
+  const SettingsLayout& l = m_layout;
+  const int drop = m_fonts.fallback ? l.fallbackDrop : 0;  // the fallback family sits higher in its box
+  PaintBuffered(m_hWnd, m_nWidth, m_nHeight, kTextHintClearTypeGridFit, [&](Gdiplus::Graphics& g) {
     if (Gdiplus::Image* frame = m_imgFrame.Get()) {
-      auto slice = [&](int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh) {
-        g.DrawImage(frame, Gdiplus::Rect(dx, dy, dw, dh), sx, sy, sw, sh, Gdiplus::UnitPixel);
-      };
-      slice(0, 0, 150, 33, 0, 0, w - 190, 33);
-      slice(150, 0, 190, 33, w - 190, 0, 190, 33);
-      slice(0, 33, 2, 10, 0, 33, 2, h - 2);
-      slice(338, 33, 2, 10, w - 2, 33, 2, h - 32);
-      slice(2, 186, 1, 2, 2, h - 2, w - 2, 2);
+      for (const SettingsLayout::Slice& slice : l.frame) {
+        const RECT& to = slice.to;
+        const RECT& from = slice.from;
+        g.DrawImage(frame, Gdiplus::Rect(to.left, to.top, to.right - to.left, to.bottom - to.top), from.left,
+                    from.top, from.right - from.left, from.bottom - from.top, Gdiplus::UnitPixel);
+      }
     }
     Gdiplus::SolidBrush fill{Gdiplus::Color(kBodyFill)};
-    g.FillRectangle(&fill, RectFromBounds(2, 33, w - 1, h - 2));
+    g.FillRectangle(&fill, RectFromBounds(l.body.left, l.body.top, l.body.right, l.body.bottom));
     DrawButton(g, m_close);
     const Gdiplus::Font* caption = m_fonts.fonts.size() > 0 ? m_fonts.fonts[0].get() : nullptr;
     const Gdiplus::Font* body = m_fonts.fonts.size() > 1 ? m_fonts.fonts[1].get() : nullptr;
     if (caption) {
       Gdiplus::SolidBrush white{Gdiplus::Color(kCaptionText)};
-      g.DrawString(L"提示", -1, caption, Gdiplus::PointF(30, 5), &white);
+      g.DrawString(L"提示", -1, caption,
+                   Gdiplus::PointF(static_cast<Gdiplus::REAL>(l.title.x), static_cast<Gdiplus::REAL>(l.title.y)),
+                   &white);
     }
     DrawStateCell(g, m_imgOption.Get(), m_rcExit, m_bExitDirectly, Strip::Horizontal);
     DrawStateCell(g, m_imgOption.Get(), m_rcTray, m_bMinimiseToTray, Strip::Horizontal);
     DrawStateCell(g, m_imgOption.Get(), m_rcAutoStart, m_bAutoStart, Strip::Horizontal);
     if (body) {
-      DrawText(g, L"点击关闭按钮：", body, kBodyText, 40, 44);
-      DrawText(g, L"直接退出", body, kBodyText, 60, static_cast<float>(64 + lower));
-      DrawText(g, L"最小化到托盘", body, kBodyText, 60, static_cast<float>(84 + lower));
+      DrawText(g, L"点击关闭按钮：", body, kBodyText, l.closeHeading);
+      DrawText(g, L"直接退出", body, kBodyText, l.exitLabel, drop);
+      DrawText(g, L"最小化到托盘", body, kBodyText, l.trayLabel, drop);
     }
-    Gdiplus::Pen separator{Gdiplus::Color(kSeparator), 1.0f};
-    g.DrawLine(&separator, 10, 108, w - 10, 108);
+    Gdiplus::Pen separator{Gdiplus::Color(kSeparator), static_cast<Gdiplus::REAL>(l.separatorWidth)};
+    g.DrawLine(&separator, static_cast<INT>(l.separatorFrom.x), static_cast<INT>(l.separatorFrom.y),
+               static_cast<INT>(l.separatorTo.x), static_cast<INT>(l.separatorTo.y));
     if (body) {
-      DrawText(g, L"启动设置：", body, kBodyText, 40, 115);
-      DrawText(g, L"开机自动启动客户端", body, kBodyText, 60, static_cast<float>(134 + lower));
+      DrawText(g, L"启动设置：", body, kBodyText, l.startHeading);
+      DrawText(g, L"开机自动启动客户端", body, kBodyText, l.autoStartLabel, drop);
     }
     DrawButton(g, m_ok);
     DrawButton(g, m_cancel);
@@ -173,6 +188,9 @@ LRESULT CMessage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
       OnLButtonUp(PointFromLParam(lParam));
       break;
+    case WM_DPICHANGED:
+      OnDpiChanged(wParam, lParam);
+      return 0;
     case WM_DESTROY:
       for (SkinImage* image : {&m_imgClose, &m_imgOption, &m_imgOk, &m_imgCancel, &m_imgFrame}) image->Reset();
       m_fonts = SkinFonts();

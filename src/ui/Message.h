@@ -6,6 +6,7 @@
 #include "SkinButton.h"
 #include "SkinFonts.h"
 #include "SkinImage.h"
+#include "SettingsLayout.h"
 
 // The skinned settings dialog: what the main window's close button does
 // (exit, or minimise to the tray) and whether the client starts at boot.
@@ -41,6 +42,9 @@ class CMessage : public CDialog {
   int m_nHeight = 0;
   int m_nLayout = 0;
   SkinFonts m_fonts;  // caption font, then body font
+  // Where everything stands at the dialog's DPI (the DPI of its owner's
+  // monitor when it opened, or the one a WM_DPICHANGED brought).
+  SettingsLayout m_layout;
 
  private:
   void OnPaint();
@@ -49,6 +53,9 @@ class CMessage : public CDialog {
   void OnLButtonUp(POINT point);
   void Cancel();
   void SetExitDirectly(bool exitDirectly);
+  // Lays the dialog out at `dpi` and loads its art and fonts for it.
+  void ApplyDpi(int dpi);
+  void OnDpiChanged(WPARAM wParam, LPARAM lParam);
 
   SkinImage m_imgClose, m_imgOption, m_imgOk, m_imgCancel, m_imgFrame;
   int* m_pCloseType = nullptr;

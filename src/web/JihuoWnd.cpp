@@ -7,13 +7,13 @@
 std::wstring ActivationPageUrl() { return std::wstring(L"http://") + deploy::kPortalHost + L"/game/s/jihuo/?game=tmvr"; }
 
 CJihuoWnd::CJihuoWnd(CWnd* owner, std::wstring tag)
-    : CPageWnd(owner, kWidth, kHeight, kBrowserId), m_strTag(std::move(tag)) {
+    : CPageWnd(owner, kSize96, kBrowserId), m_strTag(std::move(tag)) {
   CreatePageWindow();
 }
 
 POINT CJihuoWnd::PagePosition(const RECT& owner) const {
   // Centred over the game window, in its coordinates.
-  return POINT{(owner.right - owner.left - kWidth) / 2, (owner.bottom - owner.top - kHeight) / 2};
+  return CentredOver(SIZE{owner.right - owner.left, owner.bottom - owner.top}, SIZE{m_nWidth, m_nHeight});
 }
 
 std::wstring CJihuoWnd::PageUrl() const { return ActivationPageUrl(); }

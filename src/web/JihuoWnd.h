@@ -8,8 +8,7 @@
 // binding (the main window's m_bBound) and asks the game window to close it.
 class CJihuoWnd : public CPageWnd {
  public:
-  static constexpr int kWidth = 479;
-  static constexpr int kHeight = 287;
+  static constexpr SIZE kSize96{479, 287};
   static constexpr UINT kBrowserId = 131;
 
   CJihuoWnd(CWnd* owner, std::wstring tag);

@@ -1,13 +1,21 @@
 #include "PageWnd.h"
 
 #include "ClientSession.h"
+#include "Dpi.h"
 #include "ExitPrompt.h"
 #include "WebCtrlInterFace.h"
 #include "SystemBrowser.h"
 #include "WebOrigin.h"
+#include "WindowScale.h"
 
-CPageWnd::CPageWnd(CWnd* owner, int width, int height, UINT controlId)
-    : m_pOwner(owner), m_nWidth(width), m_nHeight(height), m_nControlId(controlId) {
+#ifndef WM_DPICHANGED_AFTERPARENT
+#define WM_DPICHANGED_AFTERPARENT 0x02E3
+#endif
+
+POINT CentredOver(SIZE owner, SIZE self) { return POINT{(owner.cx - self.cx) / 2, (owner.cy - self.cy) / 2}; }
+
+CPageWnd::CPageWnd(CWnd* owner, SIZE size96, UINT controlId)
+    : m_pOwner(owner), m_size96(size96), m_nWidth(size96.cx), m_nHeight(size96.cy), m_nControlId(controlId) {
   m_pSite = new CWebCtrlInterFace;
   m_pSite->SetExternal(new CJSDispatch(this, [this] { return m_browser.LocationUrl(); }));
   m_pSite->AddRef();
@@ -28,9 +36,46 @@ BOOL CPageWnd::CreatePageWindow() {
 
 RECT CPageWnd::BrowserRect() const { return RECT{0, 0, m_nWidth, m_nHeight}; }
 
-int CPageWnd::OnCreate() {
+void CPageWnd::ApplyDpi(int dpi) {
+  m_nDpi = dpi;
+  const SIZE size = ScaleSizeToDpi(m_size96, dpi);
+  m_nWidth = size.cx;
+  m_nHeight = size.cy;
+}
+
+HWND CPageWnd::OwnerWindow() const { return m_pOwner ? m_pOwner->GetSafeHwnd() : nullptr; }
+
+void CPageWnd::PlaceBrowser() {
+  if (!m_browser.GetSafeHwnd()) return;
+  const RECT r = BrowserRect();
+  MoveWindow(m_browser.GetSafeHwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+void CPageWnd::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
+  const RECT suggested = SuggestedRectFor(m_hWnd, lParam);
+  ApplyDpi(DpiForDpiChange(wParam, suggested, m_size96));
+  SetWindowPos(m_hWnd, nullptr, suggested.left, suggested.top, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceBrowser();
+  InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CPageWnd::OnOwnerDpiChanged() {
+  const HWND owner = OwnerWindow();
+  if (!owner) return;
+  ApplyDpi(DpiForWindowAt(owner, m_size96));
   RECT ownerRect{};
-  if (m_pOwner && m_pOwner->GetSafeHwnd()) GetWindowRect(m_pOwner->GetSafeHwnd(), &ownerRect);
+  GetWindowRect(owner, &ownerRect);
+  const POINT at = PagePosition(ownerRect);
+  SetWindowPos(m_hWnd, nullptr, at.x, at.y, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceBrowser();
+  InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+int CPageWnd::OnCreate() {
+  const HWND owner = OwnerWindow();
+  ApplyDpi(DpiForWindowAt(owner ? owner : m_hWnd, m_size96));
+  RECT ownerRect{};
+  if (owner) GetWindowRect(owner, &ownerRect);
   const POINT at = PagePosition(ownerRect);
   SetWindowPos(m_hWnd, HWND_TOPMOST, at.x, at.y, m_nWidth, m_nHeight, SWP_NOACTIVATE);
   if (!m_browser.Create(nullptr, WS_CHILD | WS_VISIBLE, BrowserRect(), m_hWnd, m_nControlId)) {
@@ -52,6 +97,12 @@ LRESULT CPageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (result == -1) return -1;
       return OnCreate();
     }
+    case WM_DPICHANGED:
+      OnDpiChanged(wParam, lParam);
+      return 0;
+    case WM_DPICHANGED_AFTERPARENT:
+      OnOwnerDpiChanged();
+      return 0;
     case WM_DESTROY:
       OnDestroy();
       break;

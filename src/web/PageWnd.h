@@ -17,12 +17,16 @@ class CWebCtrlInterFace;
 // script bridge targeting the window. It shows itself when its page has
 // loaded. A derived window calls CreatePageWindow at the end of its own
 // constructor (so that its overrides are in place) and overrides what its
-// page needs.
+// page needs. It is laid out at the DPI of its owner's monitor (lowered
+// where its scaled size would not fit that monitor), and again at the DPI a
+// WM_DPICHANGED brings.
 class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents {
  public:
   ~CPageWnd() override;
 
   UINT ControlId() const { return m_nControlId; }
+  // The DPI the window is laid out at.
+  int Dpi() const { return m_nDpi; }
   CWebBrowser& Browser() { return m_browser; }
 
   // Addresses of schemes other than the web's, about: and javascript: are
@@ -34,7 +38,7 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents {
  protected:
   // Creates the host site with a script bridge targeting this window and
   // takes the window's reference on it.
-  CPageWnd(CWnd* owner, int width, int height, UINT controlId);
+  CPageWnd(CWnd* owner, SIZE size96, UINT controlId);
 
   // Registers the class, creates the hidden popup and makes the owner's
   // window its parent. False when the window could not be created.
@@ -45,6 +49,9 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents {
   virtual POINT PagePosition(const RECT& ownerRect) const = 0;
   // The browser control's rectangle in the window: all of it by default.
   virtual RECT BrowserRect() const;
+  // Takes `dpi`: the window's size (m_nWidth, m_nHeight) and whatever a
+  // derived window draws. Moves nothing.
+  virtual void ApplyDpi(int dpi);
   virtual std::wstring PageUrl() const = 0;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -55,7 +62,9 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents {
   void OnDocumentComplete(UINT id, IDispatch* disp, const std::wstring& url) override;
 
   CWnd* m_pOwner;
-  int m_nWidth;
+  SIZE m_size96;  // the window's size at 96 DPI
+  int m_nDpi = 96;
+  int m_nWidth;   // its size at m_nDpi
   int m_nHeight;
   UINT m_nControlId;
   CWebBrowser m_browser;
@@ -64,4 +73,16 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents {
  private:
   int OnCreate();
   void OnDestroy();
+  void OnDpiChanged(WPARAM wParam, LPARAM lParam);
+  // The owner changed its DPI: the window follows it and takes its place
+  // over it again.
+  void OnOwnerDpiChanged();
+  // The owner's window, or null.
+  HWND OwnerWindow() const;
+  // Sizes the browser control to BrowserRect.
+  void PlaceBrowser();
 };
+
+// The top-left corner of a window of `self` centred over one of `owner`, in
+// the owner's coordinates.
+POINT CentredOver(SIZE owner, SIZE self);

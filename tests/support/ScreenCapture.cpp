@@ -68,3 +68,22 @@ void SaveScreenshot(const std::wstring& name) {
     Sleep(100);
   }
 }
+
+void ShowForScreenshot(std::initializer_list<HWND> windows, const std::wstring& name) {
+  const wchar_t* folder = _wgetenv(L"QE_SCREENSHOT_DIR");
+  if (!folder || !*folder) return;
+  for (HWND hwnd : windows) {
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    UpdateWindow(hwnd);
+  }
+  const ULONGLONG end = GetTickCount64() + 400;
+  while (GetTickCount64() < end) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(20);
+  }
+  SaveScreenshot(name);
+}

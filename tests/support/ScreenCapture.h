@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,8 @@ int CountPixels(const ScreenPixels& shot, Match matches) {
 // Saves the whole screen as <QE_SCREENSHOT_DIR>\<name>.png through the host's
 // ImageMagick, for a person to look at; does nothing when the variable is unset.
 void SaveScreenshot(const std::wstring& name);
+
+// When QE_SCREENSHOT_DIR is set: shows `windows` without activating them,
+// lets them paint, and saves the screen as SaveScreenshot does. Does
+// nothing otherwise.
+void ShowForScreenshot(std::initializer_list<HWND> windows, const std::wstring& name);

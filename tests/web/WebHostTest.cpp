@@ -188,7 +188,7 @@ namespace {
 // site and bridge report their end.
 class TestPageWnd : public CPageWnd {
  public:
-  TestPageWnd(CWnd* owner, bool* siteGone, bool* bridgeGone) : CPageWnd(owner, 479, 287, 131) {
+  TestPageWnd(CWnd* owner, bool* siteGone, bool* bridgeGone) : CPageWnd(owner, SIZE{479, 287}, 131) {
     m_pSite->Release();
     m_pSite = new CountingSite(siteGone);
     // The browser shows one of the portal's pages.
