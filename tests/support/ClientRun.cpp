@@ -171,7 +171,10 @@ std::wstring DesktopFolder() { return Special(CSIDL_DESKTOPDIRECTORY) + L"\\"; }
 
 void RemoveInstall() {
   ExitRunningClients();
-  RemovePath(RoamingAppData() + L"\\velgame");
+  // A program that has just ended may hold its log a moment longer on a
+  // loaded machine: the folder goes once nothing holds it.
+  const std::wstring folder = RoamingAppData() + L"\\velgame";
+  for (int attempt = 0; attempt < 50 && !RemovePath(folder) && FolderExists(folder); ++attempt) Sleep(100);
   RemovePath(StartMenuProductFolder());
   RemovePath(DesktopFolder() + L"Sablor.lnk");
   RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey);
