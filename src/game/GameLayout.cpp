@@ -64,10 +64,8 @@ RECT GameBrowserRect(int width, int height, int dpi) {
 
 GameSkinSizes StandardGameSkinSizes() {
   const auto size = [](UINT id) {
-    for (const SkinInfo& skin : SkinTable()) {
-      if (skin.id == id) return SIZE{skin.width, skin.height};
-    }
-    return SIZE{};
+    const SkinInfo* skin = FindSkinInfo(id);
+    return skin ? SIZE{skin->width, skin->height} : SIZE{};
   };
   GameSkinSizes s;
   s.pay = size(IDP_GAME_PAY);

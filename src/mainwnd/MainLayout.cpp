@@ -3,16 +3,9 @@
 #include <algorithm>
 
 #include "Deployment.h"
+#include "WindowScale.h"
 
 namespace {
-// A button's corner and size scaled apart: its size is then its art cell's.
-RECT ScaleButton(const RECT& rect96, int dpi) {
-  const int left = ScaleToDpi(rect96.left, dpi);
-  const int top = ScaleToDpi(rect96.top, dpi);
-  return RECT{left, top, left + ScaleToDpi(rect96.right - rect96.left, dpi),
-              top + ScaleToDpi(rect96.bottom - rect96.top, dpi)};
-}
-
 // Moves [start, start + length) into [low, high) as far as it fits there.
 int KeepInside(int start, int length, int low, int high) {
   if (start + length > high) start = high - length;
@@ -33,7 +26,7 @@ MainButtonRects MainButtonLayout(int dpi) {
       {-1, -1, -2, -2},      // spare: empty at every DPI
   }};
   MainButtonRects rects = kAt96;
-  for (int i = 0; i < kBtnSpare; ++i) rects[i] = ScaleButton(kAt96[i], dpi);
+  for (int i = 0; i < kBtnSpare; ++i) rects[i] = ScaleBoxToDpi(kAt96[i], dpi);  // each exactly one art cell
   return rects;
 }
 

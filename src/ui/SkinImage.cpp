@@ -93,13 +93,6 @@ UINT SkinResourceId(UINT id, int artSetDpi) {
 
 namespace {
 
-const SkinInfo* FindSkin(UINT id) {
-  for (const SkinInfo& skin : SkinTable()) {
-    if (skin.id == id) return &skin;
-  }
-  return nullptr;
-}
-
 // Cell count along the strip's run, and the cell's 96-DPI size.
 struct CellGrid {
   int cells = 1;
@@ -108,7 +101,7 @@ struct CellGrid {
 };
 
 CellGrid GridOf(UINT id, SIZE size96) {
-  const SkinInfo* skin = FindSkin(id);
+  const SkinInfo* skin = FindSkinInfo(id);
   if (!skin || skin->cells <= 1) return CellGrid{1, Strip::Vertical, skin ? SIZE{skin->width, skin->height} : size96};
   if (skin->strip == Strip::Horizontal) return CellGrid{skin->cells, Strip::Horizontal, {skin->width / skin->cells, skin->height}};
   return CellGrid{skin->cells, Strip::Vertical, {skin->width, skin->height / skin->cells}};

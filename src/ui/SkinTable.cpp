@@ -49,3 +49,10 @@ constexpr SkinInfo kSkins[] = {
 }  // namespace
 
 std::span<const SkinInfo> SkinTable() { return kSkins; }
+
+const SkinInfo* FindSkinInfo(UINT id) {
+  for (const SkinInfo& skin : kSkins) {
+    if (skin.id == id) return &skin;
+  }
+  return nullptr;
+}

@@ -18,3 +18,5 @@ struct SkinInfo {
 
 // Every PNG skin, by id.
 std::span<const SkinInfo> SkinTable();
+// The skin `id`, or null when the table has none.
+const SkinInfo* FindSkinInfo(UINT id);

@@ -1,5 +1,7 @@
 #include "GdiplusTest.h"
 
+#include <ole2.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -13,6 +15,16 @@ void GdiplusTest::SetUpTestSuite() {
 void GdiplusTest::TearDownTestSuite() {
   if (s_token) Gdiplus::GdiplusShutdown(s_token);
   s_token = 0;
+}
+
+void GdiplusOleTest::SetUpTestSuite() {
+  GdiplusTest::SetUpTestSuite();
+  OleInitialize(nullptr);
+}
+
+void GdiplusOleTest::TearDownTestSuite() {
+  OleUninitialize();
+  GdiplusTest::TearDownTestSuite();
 }
 
 DibCanvas::DibCanvas(int width, int height, std::uint32_t fill) : m_width(width), m_height(height) {

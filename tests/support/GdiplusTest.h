@@ -17,6 +17,13 @@ class GdiplusTest : public ::testing::Test {
   static ULONG_PTR s_token;
 };
 
+// GDI+ and OLE for the test suite: for windows that host a browser.
+class GdiplusOleTest : public GdiplusTest {
+ public:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+};
+
 // A 32-bit top-down DIB selected into a memory DC, whose pixels a test reads.
 class DibCanvas {
  public:

@@ -68,17 +68,7 @@ const Display* ThisDisplay() {
   return nullptr;
 }
 
-class MainWindowScaled : public GdiplusTest {
- public:
-  static void SetUpTestSuite() {
-    GdiplusTest::SetUpTestSuite();
-    OleInitialize(nullptr);
-  }
-  static void TearDownTestSuite() {
-    OleUninitialize();
-    GdiplusTest::TearDownTestSuite();
-  }
-
+class MainWindowScaled : public GdiplusOleTest {
  protected:
   void SetUp() override {
     if (ExpectedDpi() != 0) {

@@ -64,17 +64,7 @@ LRESULT CALLBACK CheckAtDestroy(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-class MainWindow : public GdiplusTest {
- public:
-  static void SetUpTestSuite() {
-    GdiplusTest::SetUpTestSuite();
-    OleInitialize(nullptr);
-  }
-  static void TearDownTestSuite() {
-    OleUninitialize();
-    GdiplusTest::TearDownTestSuite();
-  }
-
+class MainWindow : public GdiplusOleTest {
  protected:
   void SetUp() override {
     ini = ProgramFolder() + L"static.ini";

@@ -65,16 +65,8 @@ class Owner : public CWnd {
   }
 };
 
-class ScaledPageWindows : public GdiplusTest {
+class ScaledPageWindows : public GdiplusOleTest {
  protected:
-  static void SetUpTestSuite() {
-    GdiplusTest::SetUpTestSuite();
-    OleInitialize(nullptr);
-  }
-  static void TearDownTestSuite() {
-    OleUninitialize();
-    GdiplusTest::TearDownTestSuite();
-  }
   // Where a page window of `size96` stands in the owner at `dpi`, and where
   // its browser stands in it.
   void ExpectPlaced(CPageWnd& page, SIZE size96, POINT at, RECT browser, int dpi) {
