@@ -18,6 +18,7 @@
 #include "JihuoWnd.h"
 #include "PayWnd.h"
 #include "WebCtrlInterFace.h"
+#include "WindowScale.h"
 #include "skin_ids.h"
 
 using Microsoft::WRL::ComPtr;
@@ -311,7 +312,7 @@ LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_DPICHANGED:
-      OnDpiChanged(DpiOfDpiChanged(wParam), *reinterpret_cast<const RECT*>(lParam));
+      OnDpiChanged(DpiOfDpiChanged(wParam), SuggestedRectFor(m_hWnd, lParam));  // no rectangle: stays put
       return 0;
     case WM_WINDOWPOSCHANGED: {
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
