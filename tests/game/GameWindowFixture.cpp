@@ -67,16 +67,6 @@ void ReleaseHeldClearJobs() {
 int HeldClearJobs() { return s_jobsRunning.load(); }
 void HoldClearJobsAgain() { ResetEvent(s_releaseJobs); }
 
-void GameWindow::SetUpTestSuite() {
-  GdiplusTest::SetUpTestSuite();
-  OleInitialize(nullptr);
-}
-
-void GameWindow::TearDownTestSuite() {
-  OleUninitialize();
-  GdiplusTest::TearDownTestSuite();
-}
-
 void GameWindow::SetUp() {
   ini = ProgramFolder() + L"static.ini";
   DeleteFileW(ini.c_str());

@@ -43,11 +43,7 @@ void ReleaseHeldClearJobs();
 int HeldClearJobs();
 void HoldClearJobsAgain();
 
-class GameWindow : public GdiplusTest {
- public:
-  static void SetUpTestSuite();
-  static void TearDownTestSuite();
-
+class GameWindow : public GdiplusOleTest {
  protected:
   void SetUp() override;
   void TearDown() override;
