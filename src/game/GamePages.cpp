@@ -12,6 +12,7 @@
 #include "PayWnd.h"
 #include "SystemBrowser.h"
 #include "VurerGame.h"
+#include "WebBrowser.h"
 #include "WebCtrlInterFace.h"
 #include "WebOrigin.h"
 
@@ -19,25 +20,11 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 constexpr wchar_t kPageTag[] = L"albt";
-
-BSTR ToBstr(const std::wstring& text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
 }  // namespace
 
 void CVurerGame::NavigateGame(const std::wstring& url) {
   m_strNavigated = url;
-  if (!m_pBrowser) return;
-  VARIANT target;
-  VariantInit(&target);
-  target.vt = VT_BSTR;
-  target.bstrVal = ToBstr(url);
-  VARIANT flags;
-  VariantInit(&flags);
-  flags.vt = VT_I4;
-  flags.lVal = 0;
-  VARIANT empty;
-  VariantInit(&empty);
-  if (target.bstrVal) m_pBrowser->Navigate2(&target, &flags, &empty, &empty, &empty);
-  VariantClear(&target);
+  if (m_pBrowser) NavigateBrowser(m_pBrowser, url);
 }
 
 void CVurerGame::OpenActivation() {

@@ -27,6 +27,24 @@ std::wstring LocationUrlOf(IWebBrowser2* browser) {
   return text;
 }
 
+HRESULT NavigateBrowser(IWebBrowser2* browser, const std::wstring& url) {
+  if (!browser) return E_POINTER;
+  VARIANT target;
+  VariantInit(&target);
+  target.vt = VT_BSTR;
+  target.bstrVal = SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
+  if (!target.bstrVal) return E_OUTOFMEMORY;
+  VARIANT flags;
+  VariantInit(&flags);
+  flags.vt = VT_I4;
+  flags.lVal = 0;
+  VARIANT empty;
+  VariantInit(&empty);
+  const HRESULT hr = browser->Navigate2(&target, &flags, &empty, &empty, &empty);
+  VariantClear(&target);
+  return hr;
+}
+
 std::wstring CWebBrowser::LocationUrl() const { return LocationUrlOf(BrowserOf(*this).Get()); }
 
 BOOL CWebBrowser::Create(const wchar_t* windowName, DWORD style, const RECT& rect, HWND parent, UINT id) {

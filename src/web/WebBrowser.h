@@ -28,6 +28,10 @@ class CWebBrowser : public CControlHost {
 // The address of the top-level document `browser` shows; empty when none.
 std::wstring LocationUrlOf(IWebBrowser2* browser);
 
+// Navigate2 to `url` in the browser's own window, without flags, post data
+// or headers. E_POINTER without a browser.
+HRESULT NavigateBrowser(IWebBrowser2* browser, const std::wstring& url);
+
 // Puts `site` under the control hosted in `host` in place of the client
 // site it has, which the site keeps as its fallback. Every failing step
 // ends the procedure; the page then loads with the container's site.

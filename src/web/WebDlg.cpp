@@ -17,16 +17,11 @@
 #include "Settings.h"
 #include "SystemBrowser.h"
 #include "WebOrigin.h"
+#include "WebBrowser.h"
 #include "WebCtrlInterFace.h"
 #include "resource.h"
 
 using Microsoft::WRL::ComPtr;
-
-namespace {
-// The per-user data folder (roaming application data + "\Zanduwd\"),
-// created when missing; with trailing backslash.
-BSTR ToBstr(const std::wstring& text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
-}  // namespace
 
 CWebDlg* CWebDlg::CreatePage(CWnd* mainWnd) {
   auto* dialog = new CWebDlg(mainWnd);
@@ -86,29 +81,7 @@ BOOL CWebDlg::OnInitDialog() {
 }
 
 void CWebDlg::NavigateTo(const std::wstring& url) {
-  if (!m_pBrowser) return;
-  VARIANT target;
-  VariantInit(&target);
-  target.vt = VT_BSTR;
-  target.bstrVal = ToBstr(url);
-  VARIANT flags;
-  VariantInit(&flags);
-  flags.vt = VT_I4;
-  flags.lVal = 0;
-  VARIANT frame;
-  VariantInit(&frame);
-  frame.vt = VT_BSTR;
-  frame.bstrVal = SysAllocString(L"");
-  VARIANT headers;
-  VariantInit(&headers);
-  headers.vt = VT_BSTR;
-  headers.bstrVal = SysAllocString(L"");
-  VARIANT postData;
-  VariantInit(&postData);
-  if (target.bstrVal) m_pBrowser->Navigate2(&target, &flags, &frame, &postData, &headers);
-  VariantClear(&target);
-  VariantClear(&frame);
-  VariantClear(&headers);
+  if (m_pBrowser) NavigateBrowser(m_pBrowser, url);
 }
 
 void CWebDlg::PlaceOver(HWND mainWindow, const RECT& pageRect) {
