@@ -9,6 +9,7 @@
 
 #include "DisplayScale.h"
 #include "GdiplusTest.h"
+#include "MainWindowFixture.h"
 #include "MainWnd.h"
 #include "MessageBoxAnswerer.h"
 #include "RecordingBrowser.h"
@@ -68,7 +69,7 @@ const Display* ThisDisplay() {
   return nullptr;
 }
 
-class MainWindowScaled : public GdiplusOleTest {
+class MainWindowScaled : public MainWindowFixture {
  protected:
   void SetUp() override {
     if (ExpectedDpi() != 0) {
@@ -77,16 +78,7 @@ class MainWindowScaled : public GdiplusOleTest {
     display = ThisDisplay();
     ASSERT_NE(display, nullptr) << "no expectations for a display of " << SystemDpi() << " DPI, "
                                 << GetSystemMetrics(SM_CXSCREEN) << "x" << GetSystemMetrics(SM_CYSCREEN);
-    ini = ProgramFolder() + L"static.ini";
-    DeleteFileW(ini.c_str());
-  }
-  void TearDown() override {
-    if (window && window->m_hWnd) {
-      window->m_bForceExit = 1;
-      SendMessageW(window->m_hWnd, WM_CLOSE, 0, 0);
-    }
-    window.reset();
-    DeleteFileW(ini.c_str());
+    MainWindowFixture::SetUp();
   }
 
   CMainWnd& Open() {
@@ -132,8 +124,6 @@ class MainWindowScaled : public GdiplusOleTest {
   }
 
   const Display* display = nullptr;
-  std::wstring ini;
-  std::unique_ptr<CMainWnd> window;
 };
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "AppMessages.h"
 #include "ClientRun.h"
 #include "GdiplusTest.h"
+#include "MainWindowFixture.h"
 #include "MainWnd.h"
 #include "MessageBoxAnswerer.h"
 #include "RecordingBrowser.h"
@@ -64,20 +65,8 @@ LRESULT CALLBACK CheckAtDestroy(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-class MainWindow : public GdiplusOleTest {
+class MainWindow : public MainWindowFixture {
  protected:
-  void SetUp() override {
-    ini = ProgramFolder() + L"static.ini";
-    DeleteFileW(ini.c_str());
-  }
-  void TearDown() override {
-    if (window && window->m_hWnd) {
-      window->m_bForceExit = 1;
-      SendMessageW(window->m_hWnd, WM_CLOSE, 0, 0);
-    }
-    window.reset();
-    DeleteFileW(ini.c_str());
-  }
 
   // Written as the installer writes the file.
   void Ini(const wchar_t* key, const wchar_t* value) { WriteIniString(ini, key, value); }
@@ -99,8 +88,6 @@ class MainWindow : public GdiplusOleTest {
   }
   RECT Button(int which) const { return window->Buttons()[which].rect; }
 
-  std::wstring ini;
-  std::unique_ptr<CMainWnd> window;
 };
 }  // namespace
 

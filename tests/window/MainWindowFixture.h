@@ -1,0 +1,33 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "GdiplusTest.h"
+#include "MainWnd.h"
+#include "TempFolder.h"
+
+// A main window made in the test process, with a settings file of its own
+// that is gone before and after each test; the window is closed for real
+// (not hidden in the tray) when the test ends.
+class MainWindowFixture : public GdiplusOleTest {
+ protected:
+  void SetUp() override {
+    ini = ProgramFolder() + L"static.ini";
+    DeleteFileW(ini.c_str());
+  }
+  void TearDown() override {
+    if (window && window->m_hWnd) {
+      window->m_bForceExit = 1;
+      SendMessageW(window->m_hWnd, WM_CLOSE, 0, 0);
+    }
+    window.reset();
+    DeleteFileW(ini.c_str());
+  }
+
+  std::wstring ini;
+  std::unique_ptr<CMainWnd> window;
+};
