@@ -8,10 +8,6 @@
 #include "WebOrigin.h"
 #include "WindowScale.h"
 
-#ifndef WM_DPICHANGED_AFTERPARENT
-#define WM_DPICHANGED_AFTERPARENT 0x02E3
-#endif
-
 POINT CentredOver(SIZE owner, SIZE self) { return POINT{(owner.cx - self.cx) / 2, (owner.cy - self.cy) / 2}; }
 
 CPageWnd::CPageWnd(CWnd* owner, SIZE size96, UINT controlId)

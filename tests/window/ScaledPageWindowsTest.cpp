@@ -167,8 +167,7 @@ TEST_F(ScaledPageWindows, ADpiChangeLaysThemOutAgainAtTheSuggestedRectangle) {
 
   // When the game window changes its DPI its page windows follow it and take
   // their places over it again.
-  constexpr UINT kDpiChangedAfterParent = 0x02E3;
-  SendMessageW(pay.GetSafeHwnd(), kDpiChangedAfterParent, 0, 0);
+  SendMessageW(pay.GetSafeHwnd(), WM_DPICHANGED_AFTERPARENT, 0, 0);
   const int display = SystemDpi();
   ExpectPlaced(pay, CPayWnd::kSize96, POINT{game.cx - ScaleToDpi(400, display), ScaleToDpi(40, display)},
                RECT{0, 0, ScaleToDpi(238, display), ScaleToDpi(270, display)}, display);
