@@ -23,8 +23,10 @@ class RecordingBrowser {
   // Something has been opened in the browser.
   bool Opened() const;
   // The first address the browser was given, waiting up to `limitMs` for
-  // it; empty when nothing was opened.
-  std::wstring FirstAddress(DWORD limitMs = 10000) const;
+  // it; empty when nothing was opened. The limit is generous: in a prefix
+  // made moments before (the scaled-display runs), the first program Wine
+  // starts has once taken over 10 s to get going.
+  std::wstring FirstAddress(DWORD limitMs = 30000) const;
   // Every address opened so far, in order, once each browser start has ended.
   std::vector<std::wstring> OpenedUrls() const;
 
