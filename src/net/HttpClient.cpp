@@ -1,7 +1,17 @@
 #include "HttpClient.h"
 
+#include <atomic>
+
 #include "HttpRequest.h"
+#include "Log.h"
+#include "StuckRequests.h"
 #include "Text.h"
+
+namespace {
+// Whether the last request of this module was refused for want of a place:
+// a poll refused every second is logged once, not every time.
+std::atomic<bool> g_refusing{false};
+}  // namespace
 
 CHttpClient::CHttpClient() : m_cancel(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
@@ -21,6 +31,13 @@ int CHttpClient::Get(const std::wstring& url, std::wstring& body) {
   const DWORD cancelCount = m_externalCancel ? 2 : 1;
   if (WaitForMultipleObjects(cancelCount, cancels, FALSE, 0) < WAIT_OBJECT_0 + cancelCount) return kCancelled;
 
+  if (!RoomForAnotherRequest()) {
+    if (!g_refusing.exchange(true))
+      LogWarn(L"network: " + std::to_wstring(kMaxStuckRequests) + L" request threads are stuck; a request to " +
+              AddressForLog(url) + L" fails at once, and so will every other until one of them ends");
+    return kFailed;
+  }
+  if (g_refusing.exchange(false)) LogInfo(L"network: a stuck request thread ended; requests go out again");
   HttpRequestOptions options;
   options.url = url;
   options.operationTimeoutMs = m_timeoutMs;
@@ -39,8 +56,12 @@ int CHttpClient::Get(const std::wstring& url, std::wstring& body) {
     if (result == kOk) body = Utf8ToWide(outcome.body);
   } else {
     // The request's thread may be blocked in a call that nothing can end:
-    // it is left to finish on its own and its outcome is never read.
-    request->Abandon();
+    // its handles are closed, and it is left to finish on its own, holding
+    // one of the process's places for stuck requests; its outcome is never
+    // read.
+    if (!request->Abandon())
+      LogWarn(L"network: a request to " + AddressForLog(url) +
+              L" is left behind although every place for stuck requests is taken");
     result = signalled == WAIT_TIMEOUT ? kTimedOut : signalled == WAIT_FAILED ? kFailed : kCancelled;
   }
   request->Release();

@@ -3,7 +3,7 @@
 #include <cwctype>
 #include <vector>
 
-#include "InternetHandle.h"
+#include "RequestHandles.h"
 
 namespace {
 constexpr wchar_t kAgent[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727)";
@@ -140,6 +140,7 @@ DWORD WINAPI HttpRequest::Run(void* param) {
   } catch (const std::exception&) {
     self->m_outcome = HttpRequestOutcome{};  // out of memory: a plain failure
   }
+  self->m_handles.Finish();
   SetEvent(self->m_done);
   self->Release();
   if (holdsModule) FreeLibraryAndExitThread(held, 0);
@@ -159,19 +160,24 @@ int HttpRequest::FailureResult(ULONGLONG callStart) const {
 }
 
 void HttpRequest::Execute() {
-  InternetHandle session(InternetOpenW(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  if (!session) return;
-  ApplyTimeout(session.Get(), m_options.operationTimeoutMs);
+  if (!m_handles.Keep(RequestHandles::kSession,
+                      InternetOpenW(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)))
+    return;
+  SlotCloser closeSession(m_handles, RequestHandles::kSession);
+  ApplyTimeout(m_handles.Get(RequestHandles::kSession), m_options.operationTimeoutMs);
   std::wstring url = m_options.url;
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
     std::wstring next;
-    if (!Hop(session.Get(), url, next)) return;
+    if (!Hop(url, next)) return;
     url = std::move(next);
   }
   m_outcome.result = kFailed;  // redirected in circles
 }
 
-bool HttpRequest::Hop(HINTERNET session, const std::wstring& url, std::wstring& next) {
+// Each use of a handle takes it from its slot again: once the waiter has
+// given up (and closed it) there is none, and the hop ends.
+bool HttpRequest::Hop(const std::wstring& url, std::wstring& next) {
+  using Slot = RequestHandles;
   m_outcome = HttpRequestOutcome{};
   UrlParts parts;
   if (!SplitUrl(url, parts)) return Stop(kFailed);
@@ -179,29 +185,34 @@ bool HttpRequest::Hop(HINTERNET session, const std::wstring& url, std::wstring& 
   // another host is refused.
   const DWORD secureFlag = parts.scheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
   ULONGLONG callStart = GetTickCount64();
-  InternetHandle connection(InternetConnectW(session, parts.host.c_str(), parts.port, nullptr, nullptr,
-                                             INTERNET_SERVICE_HTTP, INTERNET_FLAG_KEEP_CONNECTION | secureFlag,
-                                             kContext));
-  if (!connection) return Stop(FailureResult(callStart));
-  ApplyTimeout(connection.Get(), m_options.operationTimeoutMs);
-  InternetHandle request(HttpOpenRequestW(connection.Get(), L"GET", parts.object.c_str(), nullptr, nullptr, nullptr,
-                                          kRequestFlags | secureFlag, kContext));
-  if (!request) return Stop(FailureResult(callStart));
-  ApplyTimeout(request.Get(), m_options.operationTimeoutMs);
+  HINTERNET session = m_handles.Get(Slot::kSession);
+  if (!session) return false;
+  HINTERNET connection = m_handles.Keep(
+      Slot::kConnection, InternetConnectW(session, parts.host.c_str(), parts.port, nullptr, nullptr,
+                                          INTERNET_SERVICE_HTTP, INTERNET_FLAG_KEEP_CONNECTION | secureFlag, kContext));
+  if (!connection) return m_handles.GivenUp() ? false : Stop(FailureResult(callStart));
+  SlotCloser closeConnection(m_handles, Slot::kConnection);
+  ApplyTimeout(connection, m_options.operationTimeoutMs);
+  HINTERNET request = m_handles.Keep(Slot::kRequest, HttpOpenRequestW(connection, L"GET", parts.object.c_str(), nullptr,
+                                                                      nullptr, nullptr, kRequestFlags | secureFlag,
+                                                                      kContext));
+  if (!request) return m_handles.GivenUp() ? false : Stop(FailureResult(callStart));
+  SlotCloser closeRequest(m_handles, Slot::kRequest);
+  ApplyTimeout(request, m_options.operationTimeoutMs);
   for (const wchar_t* header : kHeaders) {
-    if (!HttpAddRequestHeadersW(request.Get(), header, static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD_IF_NEW))
+    if (!HttpAddRequestHeadersW(request, header, static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD_IF_NEW))
       return Stop(FailureResult(callStart));
   }
   callStart = GetTickCount64();
-  if (!HttpSendRequestW(request.Get(), nullptr, 0, nullptr, 0))
-    return Stop(FailureResult(callStart));
-  if (m_abandoned.load()) return false;
+  if (!(request = m_handles.Get(Slot::kRequest))) return false;
+  if (!HttpSendRequestW(request, nullptr, 0, nullptr, 0)) return Stop(FailureResult(callStart));
+  if (!(request = m_handles.Get(Slot::kRequest))) return false;
 
   DWORD status = 0;
-  if (!QueryNumber(request.Get(), HTTP_QUERY_STATUS_CODE, status)) return Stop(kFailed);
+  if (!QueryNumber(request, HTTP_QUERY_STATUS_CODE, status)) return Stop(kFailed);
   m_outcome.status = status;
   if (IsRedirect(status)) {
-    const std::wstring location = QueryText(request.Get(), HTTP_QUERY_LOCATION);
+    const std::wstring location = QueryText(request, HTTP_QUERY_LOCATION);
     const std::wstring target = location.empty() ? std::wstring() : Resolve(url, location);
     UrlParts targetParts;
     const bool followable = SplitUrl(target, targetParts) &&
@@ -215,16 +226,15 @@ bool HttpRequest::Hop(HINTERNET session, const std::wstring& url, std::wstring& 
   if (status < 200 || status > 299) return Stop(kHttpStatus);
 
   DWORD announced = 0;
-  const bool hasLength = QueryNumber(request.Get(), HTTP_QUERY_CONTENT_LENGTH, announced);
+  const bool hasLength = QueryNumber(request, HTTP_QUERY_CONTENT_LENGTH, announced);
   if (hasLength && announced > m_options.bodyCap) return Stop(kFailed);  // refused before a byte is read
   std::string bytes;
   char chunk[4096];
   for (;;) {
-    if (m_abandoned.load()) return false;
+    if (!(request = m_handles.Get(Slot::kRequest))) return false;
     DWORD got = 0;
     callStart = GetTickCount64();
-    if (!InternetReadFile(request.Get(), chunk, sizeof(chunk), &got))
-      return Stop(FailureResult(callStart));
+    if (!InternetReadFile(request, chunk, sizeof(chunk), &got)) return Stop(FailureResult(callStart));
     if (got == 0) break;
     if (bytes.size() + got > m_options.bodyCap) return Stop(kFailed);  // past the cap: nothing is kept
     bytes.append(chunk, got);

@@ -1,6 +1,7 @@
 #include "ZipArchive.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -29,7 +30,10 @@ struct ZipArchiveState {
   bool cachedEncrypted = false;
   uint16_t cachedMethod = 0;
   std::vector<char> output;  // allocated on first extraction
-  bool busy = false;         // guarded by the registry's lock
+  // The names entries were written under, case folded, and which entry:
+  // a second entry under one of them would replace the first.
+  std::map<std::wstring, int> namesTaken;
+  bool busy = false;  // guarded by the registry's lock
 
   ZipArchiveState() = default;
   ZipArchiveState(const ZipArchiveState&) = delete;
@@ -146,8 +150,12 @@ uint32_t ReadEntry(ZipArchiveState& state, int index, ZipEntry& entry) {
   if (error != UNZ_OK) return FromUnzip(error);
 
   const ZipCentralRecord& record = state.directory.records[static_cast<size_t>(index)];
-  // Our directory and minizip's must be the same list, or nothing is trusted.
-  if (record.name != std::string_view(name.data(), info.size_filename)) return kZipCorrupt;
+  // Our directory and minizip's must be the same list, record for record,
+  // or nothing is trusted.
+  if (record.name != std::string_view(name.data(), info.size_filename) || record.method != info.compression_method ||
+      record.flags != info.flag || record.compressedSize != info.compressed_size ||
+      record.centralOffset != unzGetOffset64(state.reader))
+    return kZipCorrupt;
   const std::wstring storedName = DecodeEntryName(record.name, (record.flags & kUtf8Flag) != 0);
   ZipEntry fresh;
   fresh.index = index;
@@ -249,6 +257,12 @@ uint32_t ExtractFile(ZipArchiveState& state, int index, const ZipEntry& entry, c
 
   int error = unzOpenCurrentFile(state.reader);
   if (error != UNZ_OK) return FromUnzip(error);
+  // minizip reads the data where the local header we checked places it.
+  const auto dataStart = ZipDataStart(SourceOf(state), state.directory.records[static_cast<size_t>(index)]);
+  if (!dataStart || *dataStart != unzGetCurrentFileZStreamPos64(state.reader)) {
+    unzCloseCurrentFile(state.reader);
+    return kZipInconsistent;
+  }
   if (state.output.empty()) state.output.resize(kChunk);
   uint32_t result = kZipOk;
   uint64_t total = 0;
@@ -348,11 +362,22 @@ uint32_t ZipExtractEntry(HZIPARCHIVE handle, int index, const std::wstring& name
   // Whatever name the caller passes, the entry stays below the base folder.
   const std::wstring safeName = SanitizeEntryName(name);
   if (safeName.empty()) return Finish(kZipBadArgument);
-  if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    CreateFolderPath(handle->baseFolder, safeName);
+  const bool folder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  // Windows compares names without regard to case: a second entry under a
+  // name already written would replace the first (a folder made twice
+  // replaces nothing).
+  const std::wstring folded = FoldEntryNameCase(safeName);
+  const auto taken = handle->namesTaken.find(folded);
+  if (taken != handle->namesTaken.end() && taken->second != index && !(folder && taken->second < 0))
+    return Finish(kZipNameTaken);
+  if (folder) {
+    if (!CreateFolderPath(handle->baseFolder, safeName)) return Finish(kZipCannotCreate);
+    handle->namesTaken.emplace(folded, -1);
     return Finish(kZipOk);
   }
-  return Finish(ExtractFile(*handle, index, entry, safeName));
+  result = ExtractFile(*handle, index, entry, safeName);
+  if (result == kZipOk) handle->namesTaken.emplace(folded, index);
+  return Finish(result);
 }
 
 uint32_t ZipSetOutputLimit(HZIPARCHIVE handle, uint64_t bytes) {

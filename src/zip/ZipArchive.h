@@ -20,6 +20,7 @@ enum ZipResult : uint32_t {
   kZipInconsistent = 0x4000,       // local header names another file, or the entry's data overlaps another's
   kZipLimitExceeded = 0x8000,      // more output than the caller allows
   kZipBadArgument = 0x10000,      // null handle, index out of range, unusable name
+  kZipNameTaken = 0x20000,        // an earlier entry was written under the same name, ignoring case
   kZipWrongHandle = 0x80000,      // not an open archive of this layer
   kZipBusy = 0x1000000,           // another call on the same handle is running
   kZipInflateFailed = 0x5000000,  // decompression failed or the data's checksum is wrong
@@ -54,7 +55,9 @@ uint32_t ZipGetEntry(HZIPARCHIVE handle, int index, ZipEntry* entry);
 // untouched.
 // Only stored and deflated entries are written; an entry whose local header
 // does not match the directory, or whose data overlaps another entry's, is
-// refused.
+// refused, and so is one whose name (ignoring case, as Windows does) an
+// earlier entry of the archive was written under. A folder entry whose
+// folder cannot be made fails with kZipCannotCreate.
 uint32_t ZipExtractEntry(HZIPARCHIVE handle, int index, const std::wstring& name);
 // The files extracted from now on may write at most `bytes` altogether (no
 // limit at first); an entry that would go past it is refused whole.

@@ -13,7 +13,7 @@ constexpr size_t kLocatorSize = 20;
 constexpr size_t kZip64EndSize = 56;
 constexpr size_t kCentralSize = 46;
 constexpr size_t kLocalSize = 30;
-constexpr size_t kLongestComment = 0xFFFF;
+constexpr uint64_t kMinizipSearch = 0xFFFF;  // how far back from the end minizip looks for its records
 
 uint16_t U16(const std::string& b, size_t at) {
   return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
@@ -28,34 +28,64 @@ struct EndFacts {
   uint64_t offset = 0;
 };
 
-std::optional<uint64_t> FindEndRecord(const ZipByteSource& source, uint64_t fileSize) {
-  if (fileSize < kEndSize) return std::nullopt;
-  const uint64_t tail = std::min<uint64_t>(fileSize, kEndSize + kLongestComment);
+// The last place of `signature` among the file's last 65,535 bytes, looked
+// for as minizip looks: not in the very first of those bytes, and only
+// where all four bytes lie inside the file.
+std::optional<uint64_t> FindLastSignature(const ZipByteSource& source, uint64_t fileSize, uint32_t signature) {
+  const uint64_t back = std::min<uint64_t>(fileSize, kMinizipSearch);
+  if (back <= 4) return std::nullopt;
   std::string bytes;
-  if (!source(fileSize - tail, static_cast<size_t>(tail), bytes)) return std::nullopt;
-  for (size_t at = bytes.size() - kEndSize + 1; at-- > 0;) {
-    if (U32(bytes, at) == kEndSignature) return fileSize - tail + at;
+  if (!source(fileSize - back, static_cast<size_t>(back), bytes)) return std::nullopt;
+  for (size_t at = bytes.size() - 4; at >= 1; --at) {
+    if (U32(bytes, at) == signature) return fileSize - back + at;
   }
   return std::nullopt;
 }
 
-std::optional<EndFacts> ReadEnd(const ZipByteSource& source, uint64_t fileSize) {
-  const auto endAt = FindEndRecord(source, fileSize);
-  if (!endAt) return std::nullopt;
+// Where minizip takes the zip64 end record from: the last locator, if it
+// names disk 0 of 1 and a zip64 end record where it points. Nothing else
+// is looked at, so a locator that fails these leaves the plain end record.
+std::optional<uint64_t> FindZip64End(const ZipByteSource& source, uint64_t fileSize) {
+  const auto locatorAt = FindLastSignature(source, fileSize, kZip64LocatorSignature);
+  std::string locator, signature;
+  if (!locatorAt || !source(*locatorAt, kLocatorSize, locator)) return std::nullopt;
+  if (U32(locator, 4) != 0 || U32(locator, 16) != 1) return std::nullopt;
+  const uint64_t at = U64(locator, 8);
+  if (!source(at, 4, signature) || U32(signature, 0) != kZip64EndSignature) return std::nullopt;
+  return at;
+}
+
+std::optional<EndFacts> ReadZip64End(const ZipByteSource& source, uint64_t at) {
+  std::string record;
+  if (!source(at, kZip64EndSize, record)) return std::nullopt;
+  if (U32(record, 16) != 0 || U32(record, 20) != 0 || U64(record, 24) != U64(record, 32)) return std::nullopt;
+  return EndFacts{at, U64(record, 32), U64(record, 40), U64(record, 48)};
+}
+
+std::optional<EndFacts> ReadPlainEnd(const ZipByteSource& source, uint64_t at) {
   std::string end;
-  if (!source(*endAt, kEndSize, end)) return std::nullopt;
-  EndFacts facts{*endAt, U16(end, 10), U32(end, 12), U32(end, 16)};
-  const bool zip64 = facts.count == 0xFFFF || facts.size == 0xFFFFFFFF || facts.offset == 0xFFFFFFFF;
-  if (zip64 && *endAt >= kLocatorSize) {
-    std::string locator;
-    if (!source(*endAt - kLocatorSize, kLocatorSize, locator)) return std::nullopt;
-    if (U32(locator, 0) == kZip64LocatorSignature) {
-      const uint64_t at = U64(locator, 8);
-      std::string record;
-      if (!source(at, kZip64EndSize, record) || U32(record, 0) != kZip64EndSignature) return std::nullopt;
-      facts = EndFacts{at, U64(record, 32), U64(record, 40), U64(record, 48)};
-    }
-  }
+  if (!source(at, kEndSize, end)) return std::nullopt;
+  if (U16(end, 4) != 0 || U16(end, 6) != 0 || U16(end, 8) != U16(end, 10)) return std::nullopt;
+  return EndFacts{at, U16(end, 10), U32(end, 12), U32(end, 16)};
+}
+
+// The directory minizip reads (so that what is checked here is what it
+// extracts): the zip64 one whenever its locator leads to it, otherwise the
+// plain one. An archive whose plain end record describes another directory
+// than the zip64 one carries two lists of entries; it is refused.
+std::optional<EndFacts> ReadEnd(const ZipByteSource& source, uint64_t fileSize) {
+  const auto plainAt = FindLastSignature(source, fileSize, kEndSignature);
+  const auto zip64At = FindZip64End(source, fileSize);
+  if (!zip64At) return plainAt ? ReadPlainEnd(source, *plainAt) : std::nullopt;
+  const auto facts = ReadZip64End(source, *zip64At);
+  if (!facts || !plainAt) return facts;
+  std::string plain;
+  if (!source(*plainAt, kEndSize, plain)) return facts;
+  const uint16_t count = U16(plain, 10);
+  const uint32_t size = U32(plain, 12), offset = U32(plain, 16);
+  const bool agrees = (count == 0xFFFF || count == facts->count) && (size == 0xFFFFFFFF || size == facts->size) &&
+                      (offset == 0xFFFFFFFF || offset == facts->offset);
+  if (!agrees) return std::nullopt;
   return facts;
 }
 
@@ -81,6 +111,7 @@ void ApplyZip64Extra(const std::string& extra, bool wideUncompressed, ZipCentral
 }
 struct DataSpanFacts {
   std::string localName;
+  uint64_t start = 0;
   uint64_t end = 0;  // just past the entry's data (a data descriptor after it not counted)
 };
 
@@ -92,6 +123,7 @@ std::optional<DataSpanFacts> DataSpan(const ZipByteSource& source, const ZipCent
   if (!source(record.localOffset + kLocalSize, nameSize, facts.localName)) return std::nullopt;
   const uint64_t dataStart = record.localOffset + kLocalSize + nameSize + extraSize;
   if (record.compressedSize > UINT64_MAX - dataStart) return std::nullopt;
+  facts.start = dataStart;
   facts.end = dataStart + record.compressedSize;
   return facts;
 }
@@ -121,6 +153,7 @@ std::optional<ZipCentralDirectory> ReadZipCentralDirectory(const ZipByteSource& 
     record.method = U16(bytes, at + 10);
     record.compressedSize = U32(bytes, at + 20);
     record.localOffset = U32(bytes, at + 42);
+    record.centralOffset = end->offset + at;
     record.name = bytes.substr(at + kCentralSize, nameSize);
     ApplyZip64Extra(bytes.substr(at + kCentralSize + nameSize, extraSize), U32(bytes, at + 24) == 0xFFFFFFFF,
                     record);
@@ -155,4 +188,10 @@ LocalHeaderCheck CheckZipLocalHeader(const ZipByteSource& source, const ZipCentr
     if (before && before->end > record.localOffset) return LocalHeaderCheck::kOverlaps;
   }
   return LocalHeaderCheck::kOk;
+}
+
+std::optional<uint64_t> ZipDataStart(const ZipByteSource& source, const ZipCentralRecord& record) {
+  const auto span = DataSpan(source, record);
+  if (!span) return std::nullopt;
+  return span->start;
 }

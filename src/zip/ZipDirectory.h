@@ -20,6 +20,7 @@ struct ZipCentralRecord {
   uint16_t method = 0;
   uint64_t compressedSize = 0;
   uint64_t localOffset = 0;  // from the start of the file (data before the archive counted)
+  uint64_t centralOffset = 0;  // where the record sits, as the end record counts (data before the archive not counted)
   std::string name;          // the stored bytes, undecoded
 };
 
@@ -30,8 +31,11 @@ struct ZipCentralDirectory {
   std::vector<std::pair<uint64_t, size_t>> byOffset;
 };
 
-// Nothing when the end record cannot be found, or the directory does not
-// hold the number of records the end record announces.
+// The directory minizip reads: the zip64 one when the last zip64 locator
+// leads to a zip64 end record, otherwise the one of the last plain end
+// record. Nothing when no end record is found, when the plain end record
+// describes another directory than the zip64 one (two lists of entries),
+// or when the directory does not hold the number of records announced.
 std::optional<ZipCentralDirectory> ReadZipCentralDirectory(const ZipByteSource& source, uint64_t fileSize);
 
 enum class LocalHeaderCheck { kOk, kUnreadable, kNameDiffers, kOverlaps };
@@ -41,3 +45,6 @@ enum class LocalHeaderCheck { kOk, kUnreadable, kNameDiffers, kOverlaps };
 // other record, its data ends before the next entry (or the directory)
 // begins, and the entry before it ends before it begins.
 LocalHeaderCheck CheckZipLocalHeader(const ZipByteSource& source, const ZipCentralDirectory& directory, size_t index);
+
+// Where the entry's data begins, as its local header places it.
+std::optional<uint64_t> ZipDataStart(const ZipByteSource& source, const ZipCentralRecord& record);

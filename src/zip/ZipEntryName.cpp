@@ -1,5 +1,7 @@
 #include "ZipEntryName.h"
 
+#include <windows.h>
+
 #include <cwctype>
 #include <vector>
 
@@ -132,4 +134,21 @@ std::wstring DecodeEntryName(std::string_view stored, bool utf8) {
     decoded += byte < 0x80 ? static_cast<wchar_t>(byte) : kUpper[byte - 0x80];
   }
   return decoded;
+}
+
+std::wstring FoldEntryNameCase(std::wstring_view name) {
+  if (name.empty()) return {};
+  std::wstring folded(name.size(), L'\0');
+  const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(), static_cast<int>(name.size()),
+                                   folded.data(), static_cast<int>(folded.size()), nullptr, nullptr, 0);
+  if (length <= 0) {
+    // Not expected for simple case mapping; ASCII at least still folds.
+    folded.assign(name);
+    for (wchar_t& c : folded) {
+      if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    }
+    return folded;
+  }
+  folded.resize(static_cast<size_t>(length));
+  return folded;
 }

@@ -16,3 +16,7 @@ std::wstring DecodeEntryName(std::string_view stored, bool utf8);
 // not allow in names, a stream (":"), or a device name (NUL, CON, COM1, ...).
 // Applying it twice gives the same result as applying it once.
 std::wstring SanitizeEntryName(std::wstring_view name);
+
+// The name as Windows compares names: without regard to case (each
+// character mapped to upper case, as the file system's table does).
+std::wstring FoldEntryNameCase(std::wstring_view name);

@@ -1,10 +1,41 @@
 #include "Portal.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <wininet.h>
 
 #include "Deployment.h"
 #include "HttpClient.h"
+#include "StuckRequests.h"
 #include "Text.h"
+
+namespace {
+// The portal's control routes, fetched on the caller's thread straight
+// through WinINet rather than through the client's HTTP code: a test that
+// leaves the client's requests stuck on purpose still sets the portal up,
+// reads its record and resets it (which ends the stuck answers).
+std::wstring PortalControl(const std::wstring& path) {
+  const std::wstring url = PortalAddress(path);
+  HINTERNET session = InternetOpenW(L"qe-tests", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  EXPECT_NE(session, nullptr);
+  if (!session) return L"";
+  DWORD timeout = 10000;
+  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
+    InternetSetOptionW(session, option, &timeout, sizeof(timeout));
+  std::string bytes;
+  HINTERNET request = InternetOpenUrlW(session, url.c_str(), nullptr, 0,
+                                       INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+  DWORD status = 0, size = sizeof(status);
+  if (request) HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
+  char chunk[4096];
+  DWORD got = 0;
+  while (request && InternetReadFile(request, chunk, sizeof(chunk), &got) && got) bytes.append(chunk, got);
+  if (request) InternetCloseHandle(request);
+  InternetCloseHandle(session);
+  EXPECT_EQ(status, 200u) << WideToUtf8(url);
+  return Utf8ToWide(bytes);
+}
+}  // namespace
 
 std::wstring PortalAddress(const std::wstring& path) { return std::wstring(L"http://") + deploy::kPortalHost + path; }
 
@@ -18,12 +49,17 @@ std::wstring FetchPage(const std::wstring& url) {
 
 std::wstring PortalGet(const std::wstring& path) { return FetchPage(PortalAddress(path)); }
 
-void PortalReset() { PortalGet(L"/__reset"); }
+void PortalReset() {
+  PortalControl(L"/__reset");
+  // The reset ends the answers under way; the client's requests stuck on
+  // them end a moment later and free their places.
+  for (int i = 0; i < 50 && !RoomForAnotherRequest(); ++i) Sleep(100);
+}
 
 std::vector<std::wstring> PortalRequests() {
   // The record is JSON; raw paths are percent-encoded, so they hold no quote
   // or backslash and can be cut out as they stand.
-  const std::wstring record = PortalGet(L"/__requests");
+  const std::wstring record = PortalControl(L"/__requests");
   const std::wstring key = L"\"raw_path\": \"";
   std::vector<std::wstring> paths;
   for (size_t at = record.find(key); at != std::wstring::npos; at = record.find(key, at + 1)) {
@@ -44,5 +80,5 @@ std::vector<std::wstring> PortalRequestsStartingWith(const std::wstring& prefix)
 }
 
 void PortalMisbehave(const std::wstring& path, const std::wstring& mode, const std::wstring& extra) {
-  EXPECT_EQ(PortalGet(L"/__misbehave?path=" + path + L"&mode=" + mode + extra), L"ok");
+  EXPECT_EQ(PortalControl(L"/__misbehave?path=" + path + L"&mode=" + mode + extra), L"ok");
 }

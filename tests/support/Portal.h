@@ -9,7 +9,10 @@ std::wstring PortalAddress(const std::wstring& path);  // http://<portal host><p
 std::wstring FetchPage(const std::wstring& url);
 // The body of a GET of a portal path; "" (and a test failure) when it fails.
 std::wstring PortalGet(const std::wstring& path);
-// Forgets the requests received and the test settings of the service routes.
+// Forgets the requests received and the test settings of the service routes,
+// and ends the misbehaving answers under way. The portal's control routes
+// (reset, record, misbehave) are reached without the client's HTTP code, so
+// they work while the client's requests are stuck.
 void PortalReset();
 // The raw paths (path and query as sent) of the requests received, in order.
 std::vector<std::wstring> PortalRequests();

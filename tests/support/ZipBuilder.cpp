@@ -35,7 +35,7 @@ std::string BuildZip(const std::vector<ZipBuilderEntry>& entries, const ZipBuild
     Put32(out, 0x04034b50);
     Put16(out, 20);
     Put16(out, entry.flags);
-    Put16(out, entry.method);
+    Put16(out, entry.localMethod ? *entry.localMethod : entry.method);
     Put32(out, kDosTime);
     Put32(out, Crc32(entry.data));
     Put32(out, static_cast<uint32_t>(entry.data.size()));
@@ -45,27 +45,51 @@ std::string BuildZip(const std::vector<ZipBuilderEntry>& entries, const ZipBuild
     out += localName;
     out += entry.data;
   }
-  const uint64_t directoryStart = out.size();
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const ZipBuilderEntry& entry = entries[i];
-    Put32(out, 0x02014b50);
-    Put16(out, 20);  // made by MS-DOS
-    Put16(out, 20);
-    Put16(out, entry.flags);
-    Put16(out, entry.method);
-    Put32(out, kDosTime);
-    Put32(out, Crc32(entry.data));
-    Put32(out, static_cast<uint32_t>(entry.compressedSize ? *entry.compressedSize : entry.data.size()));
-    Put32(out, static_cast<uint32_t>(entry.data.size()));
-    Put16(out, static_cast<uint32_t>(entry.name.size()));
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put32(out, 0x20);  // archive
-    Put32(out, entry.headerAt ? *entry.headerAt : offsets[entry.headerOf ? *entry.headerOf : i]);
-    out += entry.name;
+  const auto writeDirectory = [&](const std::vector<ZipBuilderEntry>& records) {
+    for (size_t i = 0; i < records.size(); ++i) {
+      const ZipBuilderEntry& entry = records[i];
+      Put32(out, 0x02014b50);
+      Put16(out, 20);  // made by MS-DOS
+      Put16(out, 20);
+      Put16(out, entry.flags);
+      Put16(out, entry.method);
+      Put32(out, kDosTime);
+      Put32(out, Crc32(entry.data));
+      Put32(out, static_cast<uint32_t>(entry.compressedSize ? *entry.compressedSize : entry.data.size()));
+      Put32(out, static_cast<uint32_t>(entry.data.size()));
+      Put16(out, static_cast<uint32_t>(entry.name.size()));
+      Put16(out, 0);
+      Put16(out, 0);
+      Put16(out, 0);
+      Put16(out, 0);
+      Put32(out, 0x20);  // archive
+      Put32(out, entry.headerAt ? *entry.headerAt : offsets.at(entry.headerOf ? *entry.headerOf : i));
+      out += entry.name;
+    }
+  };
+  if (!options.zip64Directory.empty()) {
+    const uint64_t secondStart = out.size();
+    writeDirectory(options.zip64Directory);
+    const uint64_t secondSize = out.size() - secondStart;
+    const uint64_t zip64End = out.size();
+    const uint64_t secondCount = options.zip64Directory.size();
+    Put32(out, 0x06064b50);
+    Put64(out, 44);
+    Put16(out, 45);
+    Put16(out, 45);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put64(out, secondCount);
+    Put64(out, secondCount);
+    Put64(out, secondSize);
+    Put64(out, secondStart);
+    Put32(out, 0x07064b50);
+    Put32(out, 0);
+    Put64(out, zip64End);
+    Put32(out, 1);
   }
+  const uint64_t directoryStart = out.size();
+  writeDirectory(entries);
   const uint64_t directorySize = out.size() - directoryStart;
   uint64_t count = entries.size();
   if (options.zip64Count) {

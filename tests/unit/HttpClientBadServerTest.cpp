@@ -3,18 +3,47 @@
 // whole 2xx body is never reported as one. These wait on time-outs, so they
 // run under a short CTest limit of their own.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
 #include "HttpClient.h"
 #include "Portal.h"
+#include "StuckRequests.h"
 #include "Text.h"
 
 namespace {
 constexpr wchar_t kRoute[] = L"/httptest/echo";
 
 ULONGLONG Since(ULONGLONG start) { return GetTickCount64() - start; }
+
+// The threads of this process, as the system lists them.
+long ThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  long count = 0;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+// Waits up to `ms` for the thread count to come down to `most`; the count.
+long ThreadCountSettlingTo(long most, DWORD ms) {
+  const ULONGLONG start = GetTickCount64();
+  long count = ThreadCount();
+  while (count > most && Since(start) < ms) {
+    Sleep(100);
+    count = ThreadCount();
+  }
+  return count;
+}
 
 class HttpClientBadServer : public ::testing::Test {
  protected:
@@ -144,4 +173,59 @@ TEST_F(HttpClientBadServer, RedirectsToAnotherOriginAreFollowedOnlyWhenAllowed) 
       EXPECT_TRUE(reached.empty());
     }
   }
+}
+
+// A server that sends a status line and then its headers a byte a second
+// keeps a request's thread in the sending of the request, where nothing
+// asked to stop is heard. Each request that ran out of time leaves such a
+// thread behind (unless closing its handles ends the call, as on Windows);
+// at most kMaxStuckRequests of them are let be, after which a request fails
+// at once, without reaching the server, until one of them ends.
+TEST_F(HttpClientBadServer, StuckRequestThreadsAreBounded) {
+  constexpr wchar_t kDrip[] = L"/httptest/echo?drip=1";
+  CHttpClient warm;  // WinINet's own threads start with the first request
+  std::wstring body;
+  ASSERT_EQ(warm.Get(PortalAddress(kRoute), body), CHttpClient::kOk);
+  const long before = ThreadCount();
+
+  PortalMisbehave(kRoute, L"headerdrip", L"&contains=drip&seconds=60");
+  long most = before;
+  int timedOut = 0, refused = 0;
+  for (int round = 0; round < 2 * kMaxStuckRequests + 2; ++round) {
+    SCOPED_TRACE(round);
+    CHttpClient http;
+    http.SetTimeout(5000);  // per step: a byte a second never runs it out
+    http.SetDeadline(500);
+    const ULONGLONG start = GetTickCount64();
+    const int result = http.Get(PortalAddress(kDrip), body);
+    const ULONGLONG took = Since(start);
+    most = std::max(most, ThreadCount());
+    if (result == CHttpClient::kTimedOut) {
+      ++timedOut;
+      EXPECT_GE(took, 450u);
+      EXPECT_EQ(refused, 0) << "a request ran after one was refused";
+    } else {
+      EXPECT_EQ(result, CHttpClient::kFailed);
+      EXPECT_LT(took, 200u) << "a refused request fails at once";
+      ++refused;
+    }
+  }
+  EXPECT_LE(most, before + kMaxStuckRequests);
+  // Where closing the handles ends the blocked call no thread is left
+  // behind and nothing is refused; where it does not (Wine), the places
+  // fill and every later request is refused.
+  if (refused > 0) {
+    EXPECT_EQ(timedOut, kMaxStuckRequests);
+    EXPECT_EQ(PortalRequestsStartingWith(kDrip).size(), static_cast<size_t>(kMaxStuckRequests));
+  } else {
+    EXPECT_LE(ThreadCountSettlingTo(before, 5000), before);
+  }
+
+  // The server stops dripping: the stuck threads end, their places are
+  // free again and requests work.
+  PortalReset();
+  EXPECT_LE(ThreadCountSettlingTo(before, 5000), before);
+  CHttpClient after;
+  EXPECT_EQ(after.Get(PortalAddress(kRoute), body), CHttpClient::kOk);
+  EXPECT_EQ(body, L"ok");
 }

@@ -9,6 +9,7 @@
 #include "Deployment.h"
 #include "HttpClient.h"
 #include "Portal.h"
+#include "StuckRequests.h"
 #include "TempFolder.h"
 #include "Text.h"
 
@@ -134,4 +135,36 @@ TEST_F(Plugin, WatcherKeepsTheLibraryUntilItIsStopped) {
   // The stopped watcher drops its reference and the library goes away.
   for (int i = 0; i < 200 && GetModuleHandleW(L"KFCser_vg.dll"); ++i) Sleep(50);
   EXPECT_EQ(GetModuleHandleW(L"KFCser_vg.dll"), nullptr);
+}
+
+// The plugin carries its own copy of the HTTP code; its stuck requests and
+// the host's count against one bound for the process. Where closing a
+// request's handles ends the blocked call (Windows) nothing stays stuck.
+TEST_F(Plugin, ItsStuckRequestsAndTheHostsShareOneBound) {
+  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+    GTEST_SKIP() << "closing the handles ends the blocked calls here";
+  // A status line, then the headers a byte a second: the sending never ends.
+  PortalMisbehave(L"/cs/ping", L"headerdrip", L"&seconds=60");
+  EXPECT_FALSE(Init(deploy::kServiceHost, "10005"));  // left stuck in the plugin
+  std::wstring body;
+  for (long i = 1; i < kMaxStuckRequests; ++i) {
+    CHttpClient http;  // and the rest in the host's own code
+    http.SetDeadline(300);
+    EXPECT_EQ(http.Get(kPortal + L"/cs/ping?host=1", body), CHttpClient::kTimedOut);
+  }
+
+  // Every place is taken: the host's next request and the plugin's fail at
+  // once, without reaching the server.
+  const ULONGLONG start = GetTickCount64();
+  CHttpClient http;
+  http.SetDeadline(300);
+  EXPECT_EQ(http.Get(kPortal + L"/cs/ping?host=1", body), CHttpClient::kFailed);
+  EXPECT_FALSE(Init(deploy::kServiceHost, "10005"));
+  EXPECT_LT(GetTickCount64() - start, 500u);
+  EXPECT_EQ(PortalRequestsStartingWith(L"/cs/ping").size(), static_cast<size_t>(kMaxStuckRequests));
+
+  // The server lets go: the stuck threads end and both work again.
+  PortalReset();
+  EXPECT_TRUE(Init(deploy::kServiceHost, "10005"));
+  EXPECT_EQ(http.Get(kPortal + L"/cs/ping?site=1", body), CHttpClient::kOk);
 }

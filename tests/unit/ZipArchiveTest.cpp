@@ -429,3 +429,104 @@ TEST(ZipArchive, LimitsStopExtractionCleanly) {
     EXPECT_EQ(Tree(temp.Path()), std::set<std::wstring>{L"small.txt"}) << WideToUtf8(bomb);
   }
 }
+
+// minizip extracts from the zip64 directory whenever a zip64 locator leads
+// to one, whatever the plain end record says; an archive can carry both,
+// each listing other entries. Checking the plain one while minizip writes
+// the other would let through what the checks refuse.
+TEST(ZipArchive, TwoDirectoriesThatDisagreeAreRefused) {
+  const std::string packed(108, 'B');
+  ZipBuilderEntry looksStored{"packed.bin", packed};
+  looksStored.localMethod = 12;  // its data is bzip2, as the zip64 directory says
+  ZipBuilderEntry bzip2{"packed.bin", packed};
+  bzip2.method = 12;
+  const std::string mebibyte(1 << 20, 'M');
+  ZipBuilderEntry sharing{"b.bin", mebibyte};
+  sharing.headerOf = 0;
+  struct Case {
+    const char* what;
+    std::vector<ZipBuilderEntry> entries;
+    ZipBuilderOptions options;
+  };
+  Case cases[] = {
+      {"a bzip2 entry that the plain directory calls stored", {looksStored}, {}},
+      {"two entries on one entry's data in the zip64 directory", {{"a.bin", mebibyte}, {"b.bin", "b"}}, {}},
+  };
+  cases[0].options.zip64Directory = {bzip2};
+  cases[1].options.zip64Directory = {{"a.bin", mebibyte}, sharing};
+  for (const Case& c : cases) {
+    MadeArchive made(BuildZip(c.entries, c.options));
+    HZIPARCHIVE archive = nullptr;
+    EXPECT_EQ(ZipOpen(made.archive, &archive), kZipCorrupt) << c.what;
+    if (archive) ZipClose(archive);
+    const ZipExtractResult result = ExtractZipToFolder(made.out, made.archive);
+    EXPECT_FALSE(result.complete) << c.what;
+    EXPECT_EQ(result.firstError, kZipCorrupt) << c.what;
+    EXPECT_TRUE(Tree(made.out).empty()) << c.what;
+  }
+
+  // A zip64 archive whose plain end record agrees (all ones where the
+  // value does not fit, the same value elsewhere) is one directory.
+  ZipBuilderOptions zip64;
+  zip64.zip64Count = 2;
+  MadeArchive agreeing(BuildZip({{"a.txt", "first"}, {"b.txt", "second"}}, zip64));
+  const ZipExtractResult result = ExtractZipToFolder(agreeing.out, agreeing.archive);
+  EXPECT_TRUE(result.complete);
+  EXPECT_EQ(ReadFileBytes(agreeing.out + L"b.txt"), "second");
+}
+
+TEST(ZipArchive, AFolderEntryWhoseFolderCannotBeMadeFails) {
+  MadeArchive made(BuildZip({{"sub/", ""}, {"ok.txt", "ok"}}));
+  ASSERT_TRUE(CreateDirectoryW(made.out.c_str(), nullptr));
+  ASSERT_TRUE(WriteFileBytes(made.out + L"sub", "a file where the folder goes"));
+  const ZipExtractResult result = ExtractZipToFolder(made.out, made.archive);
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(result.firstError, kZipCannotCreate);
+  EXPECT_EQ(result.written, 1);
+  EXPECT_EQ(ReadFileBytes(made.out + L"sub"), "a file where the folder goes");
+  EXPECT_EQ(ReadFileBytes(made.out + L"ok.txt"), "ok");
+}
+
+// Windows compares names without regard to case, so a second entry whose
+// name differs from an earlier one's only in case would replace it.
+TEST(ZipArchive, ASecondNameDifferingOnlyInCaseIsRefused) {
+  ZipBuilderEntry accented{"\xC3\xA9t\xC3\xA9.txt", "first"};  // été.txt
+  accented.flags = 0x800;
+  ZipBuilderEntry accentedUpper{"\xC3\x89T\xC3\x89.TXT", "second"};  // ÉTÉ.TXT
+  accentedUpper.flags = 0x800;
+  struct Case {
+    const char* what;
+    std::vector<ZipBuilderEntry> entries;
+    std::vector<uint32_t> codes;
+    std::set<std::wstring> tree;
+  };
+  const Case cases[] = {
+      {"ASCII", {{"Readme.txt", "first"}, {"README.TXT", "second"}}, {kZipOk, kZipNameTaken}, {L"Readme.txt"}},
+      {"beyond ASCII", {accented, accentedUpper}, {kZipOk, kZipNameTaken}, {L"\u00E9t\u00E9.txt"}},
+      {"in a folder", {{"dir/a.txt", "first"}, {"DIR/A.txt", "second"}}, {kZipOk, kZipNameTaken},
+       {L"dir", L"dir\\a.txt"}},
+      {"a file where a folder was made", {{"sub/", ""}, {"SUB", "second"}}, {kZipOk, kZipNameTaken}, {L"sub"}},
+      {"the same name twice", {{"same.txt", "first"}, {"same.txt", "second"}}, {kZipOk, kZipNameTaken},
+       {L"same.txt"}},
+      {"a folder made twice replaces nothing", {{"sub/", ""}, {"Sub/", ""}}, {kZipOk, kZipOk}, {L"sub"}},
+  };
+  for (const Case& c : cases) {
+    MadeArchive made(BuildZip(c.entries));
+    HZIPARCHIVE archive = nullptr;
+    ASSERT_EQ(ZipOpen(made.archive, &archive), kZipOk) << c.what;
+    ASSERT_TRUE(CreateDirectoryW(made.out.c_str(), nullptr));
+    ASSERT_EQ(ZipSetBaseFolder(archive, made.out), kZipOk);
+    std::vector<uint32_t> codes;
+    for (const ZipEntry& entry : Entries(archive)) codes.push_back(ZipExtractEntry(archive, entry.index, entry.name));
+    EXPECT_EQ(ZipClose(archive), kZipOk);
+    EXPECT_EQ(codes, c.codes) << c.what;
+    EXPECT_EQ(Tree(made.out), c.tree) << c.what;
+    if (!c.entries[0].data.empty()) {
+      EXPECT_EQ(ReadFileBytes(made.out + *c.tree.rbegin()), "first") << c.what;
+    }
+
+    MadeArchive again(BuildZip(c.entries));
+    const ZipExtractResult result = ExtractZipToFolder(again.out, again.archive);
+    EXPECT_EQ(result.complete, c.codes.back() == kZipOk) << c.what;
+  }
+}

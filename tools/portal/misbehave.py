@@ -8,6 +8,7 @@ recorded and answered like this:
 
     delay      the headers only after S seconds (default 10), then "ok"
     drip       headers announcing `length` bytes (default 100000), then one byte a second
+    headerdrip the status line "HTTP/1.1 200 OK", then the headers one byte a second, never ending them
     hang       nothing at all; the connection stays open
     huge       a body of `length` bytes (default 200 MB) as fast as it goes;
                announced unless length is given as "unannounced"
@@ -17,16 +18,20 @@ recorded and answered like this:
     redirect   302 to URL (default /httptest/echo?redirected=1 on "localhost":
                another origin, the same server)
 
-Every mode ends within S seconds (default 10, at most 60): the server
-closes the connection then, so a stuck client never holds a thread for long.
+Every mode ends within S seconds (default 10, at most 60), or at the next
+/__reset, whichever comes first: the server closes the connection then, so
+a stuck client never holds a thread for long. An answer not yet begun when
+the reset comes is a 503 first, so that no client sends the request again
+as it would for a connection closed without an answer.
 """
 import threading
 import time
 
 _lock = threading.Lock()
 _modes = {}  # path -> dict of settings
+_generation = 0  # counts resets: an answer under way ends at the next one
 
-MODES = ('delay', 'drip', 'hang', 'huge', 'short', 'chunkcut', 'status', 'redirect')
+MODES = ('delay', 'drip', 'hang', 'huge', 'short', 'chunkcut', 'status', 'redirect', 'headerdrip')
 
 
 def configure(query):
@@ -46,13 +51,20 @@ def configure(query):
         except ValueError:
             return 'bad number'
         _modes[path] = {'mode': mode, 'contains': query.get('contains', ''), 'seconds': seconds, 'status': status,
-                        'to': query.get('to', ''), 'length': query.get('length', '')}
+                        'to': query.get('to', ''), 'length': query.get('length', ''), 'generation': _generation}
     return None
 
 
 def clear():
+    global _generation
     with _lock:
         _modes.clear()
+        _generation += 1
+
+
+def _live(settings):
+    with _lock:
+        return settings['generation'] == _generation
 
 
 def mode_for(path, raw_path):
@@ -84,8 +96,32 @@ def _headers(handler, status, length=None, extra=()):
     handler.wfile.flush()
 
 
-def _wait(seconds):
-    time.sleep(seconds)
+def _wait(settings, end):
+    """Sleeps until `end`, or until a reset; True when the time ran out."""
+    while _live(settings):
+        left = end - time.monotonic()
+        if left <= 0:
+            return True
+        time.sleep(min(0.1, left))
+    return False
+
+
+def _answer_reset(handler):
+    body = b'reset'
+    _headers(handler, 503, len(body))
+    _write(handler, body)
+
+
+def _drip(handler, settings, end):
+    """One byte a second until `end` or a reset."""
+    while time.monotonic() < end and _live(settings) and _write(handler, b'1'):
+        _wait(settings, min(end, time.monotonic() + 1.0))
+
+
+def _header_drip(handler, settings, end):
+    # Written raw: the server's own header writer would finish the block.
+    if _write(handler, b'HTTP/1.1 200 OK\r\nX-Drip: '):
+        _drip(handler, settings, end)
 
 
 def act(handler, settings, request):
@@ -94,22 +130,26 @@ def act(handler, settings, request):
     end = time.monotonic() + seconds
     try:
         if mode == 'delay':
-            _wait(seconds)
-            _headers(handler, 200, 2)
-            _write(handler, b'ok')
+            if _wait(settings, end):
+                _headers(handler, 200, 2)
+                _write(handler, b'ok')
+            else:
+                _answer_reset(handler)
         elif mode == 'drip':
             _headers(handler, 200, int(settings['length']) if settings['length'].isdigit() else 100000)
-            while time.monotonic() < end and _write(handler, b'1'):
-                time.sleep(min(1.0, max(0.0, end - time.monotonic())))
+            _drip(handler, settings, end)
+        elif mode == 'headerdrip':
+            _header_drip(handler, settings, end)
         elif mode == 'hang':
-            _wait(seconds)
+            if not _wait(settings, end):
+                _answer_reset(handler)
         elif mode == 'huge':
             announced = settings['length'] != 'unannounced'
             length = int(settings['length']) if settings['length'].isdigit() else 200 * 1024 * 1024
             _headers(handler, 200, length if announced else None)
             block = b'1' * 65536
             sent = 0
-            while sent < length and time.monotonic() < end:
+            while sent < length and time.monotonic() < end and _live(settings):
                 part = block[:min(len(block), length - sent)]
                 if not _write(handler, part):
                     break
