@@ -169,8 +169,10 @@ void CWebDlg::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, 
   // The event names the frame being navigated, not the one that asked: a
   // frame of our page may send the top window anywhere. Only a game on a
   // trusted origin opens; a stranger's "game" is not shown either, where
-  // the player expects the game.
+  // the player expects the game. A script link ("javascript:...client=1")
+  // runs as ever.
   if (!IsTrustedGameLink(url, ClientTrustedOrigins())) {
+    if (!HasWebScheme(url)) return;
     LogWarn(L"game link refused: " + AddressForLog(url) + L" is not a trusted origin");
     cancel = true;
     return;

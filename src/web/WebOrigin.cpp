@@ -189,6 +189,11 @@ bool IsWebAddress(std::wstring_view url) {
 
 bool IsBrowserAddress(std::wstring_view url) { return OriginOf(url).has_value() && !HasControl(url); }
 
+bool HasWebScheme(std::wstring_view url) {
+  const std::wstring scheme = SchemeOf(url);
+  return scheme == L"http" || scheme == L"https";
+}
+
 bool IsControlsOwnPage(std::wstring_view url) {
   // "res://ieframe.dll/page": the library by its bare name (a path could
   // name a planted copy), in any case, followed by a page.

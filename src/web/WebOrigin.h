@@ -58,6 +58,9 @@ bool IsWebAddress(std::wstring_view url);
 // signed game addresses carry them; such an address never reaches a shell.
 bool IsBrowserAddress(std::wstring_view url);
 
+// Whether `url` names the http or https scheme (well formed or not).
+bool HasWebScheme(std::wstring_view url);
+
 // A page of the system browser control's own library ("res://ieframe.dll/"
 // and a page, the library named without a path, in any case): its
 // navigation-error and cancel pages.

@@ -195,6 +195,12 @@ TEST_F(PageArea, LinksWithClientOneOpenTheGame) {
     EXPECT_EQ(main.m_strGameUrl, game);
   }
 
+  // A script link that mentions a game link runs: the page's script decides.
+  cancel = false;
+  dlg->OnBeforeNavigate2(119, page, L"javascript:go('" + game + L"')", 0, L"", nullptr, L"", cancel);
+  EXPECT_FALSE(cancel);
+  EXPECT_EQ(g_received.size(), 1u);
+
   // A sub-frame (an advertisement) with a game link opens nothing, and
   // neither does an event that names no frame.
   ComPtr<IDispatch> frame = External(dlg);
