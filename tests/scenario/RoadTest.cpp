@@ -639,6 +639,9 @@ TEST_F(Road, TheControlsOwnErrorPageIsShown) {
   ASSERT_TRUE(RunScriptInPage(m_access, L"location.href = '/no/such/page';"));
   HWND shown = WaitForLoadedPage(m_pid, L"res://ieframe.dll/http_404.htm#", 10000);
   EXPECT_EQ(shown, m_access) << "the page area shows no error page";
+  EXPECT_TRUE(ComesToRest(ScreenRect(GetAncestor(m_access, GA_ROOT)), 500));
+  EXPECT_TRUE(ShowsDrawnPage(ScreenRect(GetAncestor(m_access, GA_ROOT)))) << "the error page is not drawn";
+  SaveScreenshot(L"30-error-page");
 }
 
 TEST_F(Road, TheGamePageCannotLoopTheLoaderOrStartPrograms) {
