@@ -204,7 +204,7 @@ std::optional<std::wstring> LoadGameTarget(const std::wstring& url) {
   if (start == std::wstring::npos) return std::nullopt;
   std::wstring target = url.substr(start);
   // A target that is itself a loader address would lead here again, forever.
-  if (target.find(kLoader) != std::wstring::npos || !IsWebAddress(target)) return std::nullopt;
+  if (target.find(kLoader) != std::wstring::npos || !IsBrowserAddress(target)) return std::nullopt;
   return target;
 }
 

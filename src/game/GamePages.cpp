@@ -6,9 +6,12 @@
 #include <shellapi.h>
 #include <wrl/client.h>
 
+#include "ClientOrigins.h"
 #include "ClientSession.h"
 #include "Deployment.h"
 #include "JihuoWnd.h"
+#include "Log.h"
+#include "PageRules.h"
 #include "PayWnd.h"
 #include "SystemBrowser.h"
 #include "VurerGame.h"
@@ -25,6 +28,14 @@ constexpr wchar_t kPageTag[] = L"albt";
 void CVurerGame::NavigateGame(const std::wstring& url) {
   m_strNavigated = url;
   if (m_pBrowser) NavigateBrowser(m_pBrowser, url);
+}
+
+void CVurerGame::ReloadGame(const std::wstring& url) {
+  if (!MayReloadGame(url, m_strOpenedUrl, ClientTrustedOrigins())) {
+    LogWarn(L"game reload refused: " + AddressForLog(url) + L" is not a trusted origin");
+    return;
+  }
+  NavigateGame(url);
 }
 
 void CVurerGame::OpenActivation() {

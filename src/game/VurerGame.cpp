@@ -116,7 +116,8 @@ int CVurerGame::OnCreate() {
     return -1;
   }
   g_pGameWnd = this;
-  NavigateGame(Session() ? Session()->m_strGameUrl : std::wstring());
+  m_strOpenedUrl = Session() ? Session()->m_strGameUrl : std::wstring();
+  NavigateGame(m_strOpenedUrl);
   ShowWindow(m_browser.GetSafeHwnd(), SW_SHOW);
   m_pBrowser->put_Silent(VARIANT_TRUE);
 
@@ -384,7 +385,7 @@ BOOL CVurerGame::PreTranslateMessage(MSG* msg) {
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;  // the game page never sees Escape
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F9) {
-    if (m_pBrowser && Session()) NavigateGame(Session()->m_strGameUrl);
+    if (m_pBrowser && Session()) ReloadGame(Session()->m_strGameUrl);
     return FALSE;
   }
   if (msg->message == WM_MOUSEMOVE && m_hToolTip) {

@@ -73,6 +73,9 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   BOOL PreTranslateMessage(MSG* msg) override;
 
   void NavigateGame(const std::wstring& url);
+  // F9: loads the main window's game address again, when it is on a trusted
+  // origin or on the one the game opened on; anything else is refused.
+  void ReloadGame(const std::wstring& url);
   // The page asked for customer service ("ShowIM"): set the service up.
   void StartCustomerService(const std::wstring& parameter);
   // Set by the main window before it closes this window, so that the end of
@@ -111,6 +114,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   CPayWnd* m_pPayWnd = nullptr;
   CVipmsgWnd* m_pVipWnd = nullptr;
   std::wstring m_strNavigated;  // the last address handed to the browser
+  std::wstring m_strOpenedUrl;  // the game address the window opened on
   IWebBrowser2* m_pBrowser = nullptr;
   bool IsClearing() const { return m_clearing && m_clearing->load(); }
   bool TrialAnimating() const { return m_trialWorker.Running(); }

@@ -54,7 +54,7 @@ std::optional<std::wstring> CallerDocumentUrl(IServiceProvider* caller) {
   return text;
 }
 
-// A call whose address argument is not one we hand on changes nothing.
+// A call whose address argument is not one our browsers load changes nothing.
 HRESULT RefuseAddress(const wchar_t* call) {
   LogWarn(std::wstring(L"bridge call refused: ") + call + L" without an acceptable web address");
   return E_INVALIDARG;
@@ -182,7 +182,7 @@ HRESULT CJSDispatch::Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       case kDispOpenGameWindowNew: {
         // The fourth script argument is not read.
         std::wstring gameUrl = ScriptArgument(args, 0);
-        if (!IsWebAddress(gameUrl)) return RefuseAddress(L"OpenGameWindowNew");
+        if (!IsBrowserAddress(gameUrl)) return RefuseAddress(L"OpenGameWindowNew");
         if (m_pTarget) {
           m_pTarget->OnOpenGameWindowNew(std::move(gameUrl), ScriptArgument(args, 1), ScriptArgument(args, 2), 0);
         }
@@ -223,7 +223,7 @@ HRESULT CJSDispatch::RunJapi(const DISPPARAMS& args, VARIANT* result) {
     case JapiCommand::GetClientVersion:
       return SetTextResult(result, kClientVersion);
     case JapiCommand::OpenGame:
-      if (!IsWebAddress(SplitOpenGameParameter(parameter).gameUrl)) return RefuseAddress(L"OpenGame");
+      if (!IsBrowserAddress(SplitOpenGameParameter(parameter).gameUrl)) return RefuseAddress(L"OpenGame");
       if (t) t->OnOpenGame(parameter);
       break;
     case JapiCommand::ShowBindBtn:
@@ -249,7 +249,7 @@ HRESULT CJSDispatch::RunJapi(const DISPPARAMS& args, VARIANT* result) {
       break;
     case JapiCommand::OpenPay:
       // Only a page of ours can be trusted to close its window ("closedBox").
-      if (!IsWebAddress(parameter) || !IsClientTrustedPage(parameter)) return RefuseAddress(L"openPay");
+      if (!IsBrowserAddress(parameter) || !IsClientTrustedPage(parameter)) return RefuseAddress(L"openPay");
       if (t) t->OnOpenPay(parameter);
       break;
     case JapiCommand::ClosedBox:

@@ -4,6 +4,14 @@
 
 bool IsGameLink(std::wstring_view url) { return url.find(L"client=1") != std::wstring_view::npos; }
 
+bool IsTrustedGameLink(std::wstring_view url, const TrustedOrigins& trusted) {
+  return IsGameLink(url) && IsBrowserAddress(url) && IsTrustedOrigin(url, trusted);
+}
+
+bool MayReloadGame(std::wstring_view gameUrl, std::wstring_view openedUrl, const TrustedOrigins& trusted) {
+  return IsBrowserAddress(gameUrl) && IsTrustedOrigin(gameUrl, trusted, OriginOf(openedUrl));
+}
+
 OpenGameFields SplitOpenGameParameter(std::wstring_view parameter) {
   OpenGameFields fields{std::wstring(parameter), {}, {}};
   if (parameter.empty() || parameter.find(L'|') == std::wstring_view::npos) return fields;

@@ -3,11 +3,23 @@
 #include <string>
 #include <string_view>
 
+#include "WebOrigin.h"
+
 // The rules the portal page area applies to links, script parameters and
 // its first address: pure functions of text.
 
 // A link that opens the game window carries this text (case-sensitive).
 bool IsGameLink(std::wstring_view url);
+
+// Whether a "client=1" navigation may open the game: the address's own
+// origin must be trusted, whoever asked (a frame of a trusted page can send
+// the top window or a new window anywhere). Operators list game hosts.
+bool IsTrustedGameLink(std::wstring_view url, const TrustedOrigins& trusted);
+
+// Whether F9 may load `gameUrl` into the game window that was opened on
+// `openedUrl`: an address our browsers load whose origin is trusted or is
+// the one the game was opened on.
+bool MayReloadGame(std::wstring_view gameUrl, std::wstring_view openedUrl, const TrustedOrigins& trusted);
 
 // "OpenGame"'s parameter split at '|': game URL, a second field nobody
 // reads, and the server name (which keeps any further '|').

@@ -11,6 +11,7 @@
 #include "Dpi.h"
 #include "ClientSession.h"
 #include "ExitPrompt.h"
+#include "Log.h"
 #include "PageDocument.h"
 #include "PageRules.h"
 #include "PageWnd.h"
@@ -164,8 +165,16 @@ void CWebDlg::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, 
   }
   // Only one of our pages itself opens the game; a sub-frame (an
   // advertisement) or a stranger's page the area was led to does not.
-  if (!IsGameLink(url) || !IsWebAddress(url) || !IsTopLevelFrame(m_wndBrowser, disp) || !ShowsTrustedPage() ||
-      !Session()) {
+  if (!IsGameLink(url) || !IsTopLevelFrame(m_wndBrowser, disp) || !ShowsTrustedPage() || !Session()) return;
+  // The event names the frame being navigated, not the one that asked: a
+  // frame of our page may send the top window anywhere. Only a game on a
+  // trusted origin opens; a stranger's "game" is not shown either, where
+  // the player expects the game. A script link ("javascript:...client=1")
+  // runs as ever.
+  if (!IsTrustedGameLink(url, ClientTrustedOrigins())) {
+    if (!HasWebScheme(url)) return;
+    LogWarn(L"game link refused: " + AddressForLog(url) + L" is not a trusted origin");
+    cancel = true;
     return;
   }
   Session()->m_strGameUrl = url;
@@ -185,7 +194,12 @@ void CWebDlg::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::ws
   cancel = true;  // the browser never opens a window of its own
   m_strUrl = url;
   if (IsGameLink(url)) {
-    if (Session() && IsWebAddress(url) && ShowsTrustedPage()) Session()->m_strGameUrl = url;
+    // Nothing tells which frame asked for the window: the address decides.
+    if (!IsTrustedGameLink(url, ClientTrustedOrigins())) {
+      LogWarn(L"game link refused: " + AddressForLog(url) + L" is not a trusted origin");
+    } else if (Session() && ShowsTrustedPage()) {
+      Session()->m_strGameUrl = url;
+    }
     return;
   }
   OpenInSystemBrowser(url, SW_SHOWNORMAL);

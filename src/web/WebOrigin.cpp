@@ -13,11 +13,18 @@ bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' &&
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 bool IsSlash(wchar_t c) { return c == L'/' || c == L'\\'; }  // browsers take '\' for '/' in web addresses
 
-// Space and control characters are dropped or refused by browsers in ways
-// that differ; an address holding them has no origin we could vouch for.
+bool IsControl(wchar_t c) { return c < 0x20 || c == 0x7F; }
+
 bool HasBlankOrControl(std::wstring_view text) {
   for (wchar_t c : text) {
-    if (c <= 0x20 || c == 0x7F) return true;
+    if (c == 0x20 || IsControl(c)) return true;
+  }
+  return false;
+}
+
+bool HasControl(std::wstring_view text) {
+  for (wchar_t c : text) {
+    if (IsControl(c)) return true;
   }
   return false;
 }
@@ -83,8 +90,11 @@ std::optional<WebOrigin> SplitAuthority(std::wstring scheme, std::wstring_view a
   return WebOrigin{std::move(scheme), LowerAscii(host), *number};
 }
 
+// Space and control characters are dropped or refused by browsers in ways
+// that differ, so none may stand before the end of the authority (the host
+// check refuses them there). After it they change the path or the query,
+// never the origin.
 std::optional<WebOrigin> OriginOfParts(std::wstring_view url, bool allowWildcard, bool* wildcard) {
-  if (HasBlankOrControl(url)) return std::nullopt;
   std::wstring scheme = SchemeOf(url);
   int defaultPort = 0;
   if (scheme == L"http") {
@@ -173,10 +183,26 @@ bool IsTrustedOrigin(std::wstring_view url, const TrustedOrigins& trusted, const
 }
 
 bool IsWebAddress(std::wstring_view url) {
-  return OriginOf(url).has_value() && url.find_first_of(L"\"<>^`{|}") == std::wstring_view::npos;
+  return OriginOf(url).has_value() && !HasBlankOrControl(url) &&
+         url.find_first_of(L"\"<>^`{|}") == std::wstring_view::npos;
+}
+
+bool IsBrowserAddress(std::wstring_view url) { return OriginOf(url).has_value() && !HasControl(url); }
+
+bool HasWebScheme(std::wstring_view url) {
+  const std::wstring scheme = SchemeOf(url);
+  return scheme == L"http" || scheme == L"https";
+}
+
+bool IsControlsOwnPage(std::wstring_view url) {
+  // "res://ieframe.dll/page": the library by its bare name (a path could
+  // name a planted copy), in any case, followed by a page.
+  constexpr std::wstring_view kPrefix = L"res://ieframe.dll/";
+  return url.size() > kPrefix.size() && LowerAscii(url.substr(0, kPrefix.size())) == kPrefix;
 }
 
 bool IsNavigableScheme(std::wstring_view url) {
   const std::wstring scheme = SchemeOf(url);
-  return scheme == L"http" || scheme == L"https" || scheme == L"about" || scheme == L"javascript";
+  return scheme == L"http" || scheme == L"https" || scheme == L"about" || scheme == L"javascript" ||
+         IsControlsOwnPage(url);
 }

@@ -49,11 +49,26 @@ bool IsTrustedOrigin(std::wstring_view url, const TrustedOrigins& trusted,
 
 // An absolute http or https address the system may be given (the default
 // browser opens it): it has an origin and nothing that could break out of
-// a command line.
+// a command line (no space, control character or "<>^`{|}).
 bool IsWebAddress(std::wstring_view url);
 
+// An absolute http or https address one of our own browsers may load (a
+// game or pay address a trusted page hands over): it has an origin and no
+// control character. Spaces and '|' may stand in its path and query, as
+// signed game addresses carry them; such an address never reaches a shell.
+bool IsBrowserAddress(std::wstring_view url);
+
+// Whether `url` names the http or https scheme (well formed or not).
+bool HasWebScheme(std::wstring_view url);
+
+// A page of the system browser control's own library ("res://ieframe.dll/"
+// and a page, the library named without a path, in any case): its
+// navigation-error and cancel pages.
+bool IsControlsOwnPage(std::wstring_view url);
+
 // Whether one of our browsers may navigate to `url` at all: http, https,
-// about: and javascript: (portal pages use "javascript:" links); every other
-// scheme (file:, custom protocols, res:, mailto:) would hand the address to
-// something outside the page.
+// about:, javascript: (portal pages use "javascript:" links) and the
+// control's own pages; every other scheme (file:, custom protocols, other
+// res: addresses, mailto:) would hand the address to something outside the
+// page.
 bool IsNavigableScheme(std::wstring_view url);

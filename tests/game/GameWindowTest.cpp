@@ -185,6 +185,10 @@ TEST_F(GameWindow, F9ReloadsTheGameAndLoadGameLinksAreFollowed) {
   MSG msg{Game(), WM_KEYDOWN, VK_F9, 0};
   EXPECT_FALSE(CWinApp::PreTranslate(msg));
   EXPECT_EQ(game.m_strNavigated, main->m_strGameUrl);
+  // Not to a stranger's site, whatever the main window was handed meanwhile.
+  main->m_strGameUrl = L"https://stranger.example/play?client=1";
+  EXPECT_FALSE(CWinApp::PreTranslate(msg));
+  EXPECT_EQ(game.m_strNavigated, L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=2&client=1");
   MSG escape{Game(), WM_KEYDOWN, VK_ESCAPE, 0};
   EXPECT_TRUE(CWinApp::PreTranslate(escape));
 

@@ -526,7 +526,122 @@ TEST_F(Road, AStrangersGameLinkAndAnAdvertisementFrameOpenNoGame) {
   EXPECT_FALSE(WaitUntil([&] { return FindVisibleTopLevel(m_pid, kTitle, m_main) != nullptr; }, 1500))
       << "a sub-frame's game link opened the game";
   EXPECT_TRUE(IsWindowVisible(m_main));
-  EXPECT_TRUE(PortalRequestsStartingWith(L"/game/play/?server=9").empty());
+  EXPECT_EQ(PortalRequestsStartingWith(L"/game/play/?server=9").size(), 1u) << "only the frame loads its page";
+}
+
+namespace {
+// `value` as one query value (the addresses here are ASCII).
+std::wstring QueryValue(const std::wstring& value) {
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  std::wstring out;
+  for (wchar_t c : value) {
+    if (iswalnum(c) || c == L'-' || c == L'.' || c == L'_' || c == L'~') {
+      out += c;
+    } else {
+      out += L'%';
+      out += kHex[(c >> 4) & 0xF];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+// A portal page whose advertisement frame sends the top window (`how` "top"
+// by script, "link" by a target=_top link) or a new window ("open") to
+// `to`, then the top window to `then` when given.
+std::wstring PageWithAdvertisement(const std::wstring& how, const std::wstring& to, const std::wstring& then) {
+  const std::wstring frame = L"/game/s/adframe/?how=" + how + L"&to=" + QueryValue(to) +
+                             (then.empty() ? L"" : L"&then=" + QueryValue(then));
+  return PortalAddress(L"/game/s/ad/?server=9&frame=" + QueryValue(frame));
+}
+}  // namespace
+
+TEST_F(Road, AnAdvertisementFrameCannotOpenTheGameOnAStrangersSite) {
+  // The frame sends the top window to a stranger's game address, by script
+  // and by a link, then the portal's page back: no game window, and nothing
+  // reaches the stranger's server.
+  const struct {
+    const wchar_t* how;
+    const wchar_t* server;
+  } cases[] = {{L"top", L"66"}, {L"link", L"68"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.how));
+    const std::wstring stranger = StrangerAddress(L"/game/play/?server=" + std::wstring(c.server) + L"&client=1");
+    const std::wstring back = PortalAddress(kAccessPage) + L"&after=" + c.how;
+    ASSERT_TRUE(RunScriptInPage(m_access, L"location.href = '" + PageWithAdvertisement(c.how, stranger, back) + L"';"));
+    ASSERT_NE(WaitForLoadedPage(m_pid, back), nullptr) << "the frame did not send the top window back";
+    EXPECT_EQ(FindVisibleTopLevel(m_pid, kTitle, m_main), nullptr) << "the game opened on a stranger's site";
+    EXPECT_TRUE(IsWindowVisible(m_main));
+    EXPECT_TRUE(PortalRequestsStartingWith(L"/game/play/?server=" + std::wstring(c.server)).empty());
+  }
+  const std::string log = ReadFileBytes(InstallFolder() + L"logs\\qe.log");
+  EXPECT_NE(log.find("game link refused: " + WideToUtf8(StrangerAddress(L"/game/play/")) + " is not a trusted origin"),
+            std::string::npos)
+      << log;
+
+  // Sent to the portal's own game, the top window opens it.
+  ASSERT_TRUE(RunScriptInPage(
+      m_access, L"location.href = '" + PageWithAdvertisement(L"top", PortalAddress(L"/game/play/?server=3&client=1"), L"") +
+                    L"';"));
+  EXPECT_NE(ExpectGameOpened(L"3"), nullptr);
+}
+
+TEST_F(Road, AnAdvertisementsNewWindowCannotAimF9AtAStrangersSite) {
+  ASSERT_TRUE(ClickInPage(m_access, L"enter-1"));
+  HWND game = ExpectGameOpened(L"1");
+  ASSERT_NE(game, nullptr);
+  HWND view = GameView(m_pid, game);
+  ASSERT_NE(view, nullptr);
+  const std::wstring gamePage = PortalAddress(L"/game/play/?server=1&client=1");
+
+  // Behind the game, the portal's page shows an advertisement that opens a
+  // new window on a stranger's game address.
+  const std::wstring stranger = StrangerAddress(L"/game/play/?server=67&client=1");
+  const std::wstring back = PortalAddress(kAccessPage) + L"&after=open";
+  ASSERT_TRUE(RunScriptInPage(m_access, L"location.href = '" + PageWithAdvertisement(L"open", stranger, back) + L"';"));
+  ASSERT_NE(WaitForLoadedPage(m_pid, back), nullptr) << "the frame did not send the top window back";
+
+  // F9 reloads the game the portal opened, not the stranger's.
+  const size_t loads = PortalRequestsStartingWith(L"/game/play/?server=1").size();
+  PostMessageW(game, WM_KEYDOWN, VK_F9, 0);
+  EXPECT_TRUE(WaitUntil([&] { return PortalRequestsStartingWith(L"/game/play/?server=1").size() > loads; }))
+      << "F9 reloaded nothing";
+  EXPECT_TRUE(WaitUntil([&] { return LoadedUrl(view) == gamePage; }));
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/game/play/?server=67").empty());
+  EXPECT_EQ(FindVisibleTopLevel(m_pid, kTitle, game), nullptr) << "another window with the client's title";
+}
+
+TEST_F(Road, ASignedGameAddressOpensTheGameAndNeverReachesTheShell) {
+  RecordingBrowser browser;
+  ASSERT_TRUE(browser.Ready());
+  // Signed addresses carry '|' and spaces in their query.
+  const std::wstring query = L"/game/play/?server=2&sig=a|b&n=a b&client=1";
+  ASSERT_TRUE(RunScriptInPage(m_access, L"window.external.OpenGameWindowNew(location.protocol + '//' + location.host + '" +
+                                            query + L"', '', 'S2', '');"));
+  HWND game = WaitForGameWindow();
+  ASSERT_NE(game, nullptr) << "no game window";
+  HWND view = GameView(m_pid, game);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return LoadedUrl(view) == PortalAddress(query); }))
+      << "the game window did not load the signed address";
+  EXPECT_EQ(PortalRequestsStartingWith(L"/game/play/?server=2"),
+            std::vector<std::wstring>{L"/game/play/?server=2&sig=a|b&n=a%20b&client=1"});
+
+  // The same address for a new window (the system's default browser) is refused.
+  ASSERT_TRUE(RunScriptInPage(view, L"window.open('" + PortalAddress(query) + L"');"));
+  Sleep(500);
+  EXPECT_TRUE(browser.OpenedUrls().empty());
+  const std::string log = ReadFileBytes(InstallFolder() + L"logs\\qe.log");
+  EXPECT_NE(log.find("new window dropped: not a web address (http:)"), std::string::npos) << log;
+}
+
+TEST_F(Road, TheControlsOwnErrorPageIsShown) {
+  ASSERT_TRUE(RunScriptInPage(m_access, L"location.href = '/no/such/page';"));
+  HWND shown = WaitForLoadedPage(m_pid, L"res://ieframe.dll/http_404.htm#", 10000);
+  EXPECT_EQ(shown, m_access) << "the page area shows no error page";
+  EXPECT_TRUE(ComesToRest(ScreenRect(GetAncestor(m_access, GA_ROOT)), 500));
+  EXPECT_TRUE(ShowsDrawnPage(ScreenRect(GetAncestor(m_access, GA_ROOT)))) << "the error page is not drawn";
+  SaveScreenshot(L"30-error-page");
 }
 
 TEST_F(Road, TheGamePageCannotLoopTheLoaderOrStartPrograms) {

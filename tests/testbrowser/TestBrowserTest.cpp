@@ -7,6 +7,8 @@
 #include <mshtml.h>
 #include <wrl/client.h>
 
+#include <algorithm>
+
 #include "Deployment.h"
 #include "HostedBrowser.h"
 #include "HttpClient.h"
@@ -19,6 +21,22 @@
 using Microsoft::WRL::ComPtr;
 
 namespace {
+// `value` as one query value (the addresses here are ASCII).
+std::wstring EscapeForQuery(const std::wstring& value) {
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  std::wstring out;
+  for (wchar_t c : value) {
+    if (iswalnum(c) || c == L'-' || c == L'.' || c == L'_' || c == L'~') {
+      out += c;
+    } else {
+      out += L'%';
+      out += kHex[(c >> 4) & 0xF];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
 bool AnyContains(const std::vector<std::wstring>& lines, const std::wstring& part) {
   for (const std::wstring& line : lines) {
     if (line.find(part) != std::wstring::npos) return true;
@@ -331,9 +349,25 @@ TEST_P(FailedFetchTest, AFailedFetchStillCompletesWithAnErrorPage) {
 
   EXPECT_EQ(LoadedUrl(host.View()), errorUrl);
   ASSERT_NE(host.raw->Find(DISPID_NAVIGATEERROR), nullptr);
-  const std::vector<std::wstring> expected = {L"BeforeNavigate2 " + url, L"NavigateComplete2 " + errorUrl,
-                                              L"TitleChange 无法显示此页", L"DocumentComplete " + errorUrl};
+  const std::vector<std::wstring> expected = {L"BeforeNavigate2 " + url, L"BeforeNavigate2 " + errorUrl,
+                                              L"NavigateComplete2 " + errorUrl, L"TitleChange 无法显示此页",
+                                              L"DocumentComplete " + errorUrl};
   EXPECT_EQ(host.events.events, expected);
+}
+
+// The error page is a navigation of its own; a host that refuses it is left
+// with a blank page.
+TEST_F(TestBrowserTest, AHostMayRefuseTheErrorPage) {
+  HostedBrowser host(&m_target);
+  ASSERT_TRUE(host.Created());
+  host.events.onEvent = [](const std::wstring& event, const std::wstring& url, bool& cancel) {
+    if (event == L"BeforeNavigate2" && url.rfind(L"res:", 0) == 0) cancel = true;
+  };
+  ASSERT_TRUE(host.Navigate(PortalAddress(L"/no/such/page")));
+  EXPECT_EQ(WaitForLoadedPage(GetCurrentProcessId(), L"about:blank"), host.View());
+  ASSERT_GE(host.events.events.size(), 2u);
+  EXPECT_EQ(host.events.events[1], L"BeforeNavigate2 res://ieframe.dll/http_404.htm#" +
+                                       PortalAddress(L"/no/such/page"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -469,8 +503,8 @@ TEST_F(TestBrowserTest, ANewWindowForAProgramItsHostLetsThroughStartsIt) {
 }
 
 // An <iframe> is announced to the host with a frame object of its own as
-// the frame argument, as the system's control passes the frame's browser;
-// the frame itself is not loaded.
+// the frame argument, as the system's control passes the frame's browser,
+// and loaded once the page is complete.
 TEST_F(TestBrowserTest, FramesAreAnnouncedWithAFrameObjectOfTheirOwn) {
   HostedBrowser host(&m_target);
   ASSERT_TRUE(host.Created());
@@ -494,7 +528,43 @@ TEST_F(TestBrowserTest, FramesAreAnnouncedWithAFrameObjectOfTheirOwn) {
     }
   }
   EXPECT_EQ(frames, 1);
-  EXPECT_TRUE(PortalRequestsStartingWith(L"/game/play/?server=9").empty());
+  EXPECT_TRUE(PumpUntil([] { return PortalRequestsStartingWith(L"/game/play/?server=9").size() == 1; }));
+}
+
+// A frame's script reaches the top window as in the system's control: the
+// navigation it asks for names the top browser, not the frame; a frame a
+// host refuses is not loaded.
+TEST_F(TestBrowserTest, AFramesScriptNavigatesTheTopWindowAndOpensWindows) {
+  HostedBrowser host(&m_target);
+  ASSERT_TRUE(host.Created());
+  const std::wstring to = PortalAddress(L"/game/play/?server=4");
+  const std::wstring frame = L"/game/s/adframe/?how=top&to=" + EscapeForQuery(to);
+  ASSERT_TRUE(host.Navigate(PortalAddress(L"/game/s/ad/?frame=" + EscapeForQuery(frame))));
+  ASSERT_EQ(WaitForLoadedPage(GetCurrentProcessId(), L"/game/play/?server=4"), host.View());
+  const auto at = std::find(host.events.events.begin(), host.events.events.end(), L"BeforeNavigate2 " + to);
+  ASSERT_NE(at, host.events.events.end());
+  size_t sender = 0;
+  for (auto i = host.events.events.begin(); i != at; ++i) sender += i->rfind(L"TitleChange", 0) != 0;
+  EXPECT_EQ(host.events.senders.at(sender), host.Control());
+
+  host.events.events.clear();
+  const std::wstring opened = PortalAddress(L"/game/play/?server=5");
+  const std::wstring opener = L"/game/s/adframe/?how=open&to=" + EscapeForQuery(opened);
+  host.events.onEvent = [](const std::wstring& event, const std::wstring&, bool& cancel) {
+    if (event == L"NewWindow3") cancel = true;
+  };
+  ASSERT_TRUE(host.Navigate(PortalAddress(L"/game/s/ad/?frame=" + EscapeForQuery(opener))));
+  ASSERT_TRUE(PumpUntil([&] { return AnyContains(host.events.events, L"NewWindow3 " + opened); }));
+
+  // Refused by its host, a frame is not loaded and its script does not run.
+  host.events.events.clear();
+  host.events.onEvent = [](const std::wstring& event, const std::wstring& url, bool& cancel) {
+    if (event == L"BeforeNavigate2" && url.find(L"/game/s/adframe/") != std::wstring::npos) cancel = true;
+  };
+  ASSERT_TRUE(host.Navigate(PortalAddress(L"/game/s/ad/?server=8&frame=" + EscapeForQuery(frame))));
+  ASSERT_NE(WaitForLoadedPage(GetCurrentProcessId(), L"/game/s/ad/?server=8"), nullptr);
+  PumpUntil([] { return false; }, 300);
+  EXPECT_FALSE(AnyContains(host.events.events, L"BeforeNavigate2 " + to));
 }
 
 // A bridge target that tears its window's browser down when the page says so.

@@ -35,6 +35,61 @@ TEST(PageRules, GameLinksCarryClientEqualsOneExactly) {
   EXPECT_FALSE(IsGameLink(L""));
 }
 
+// A "client=1" address opens the game only on a trusted origin, whatever
+// page or frame asked for it.
+TEST(PageRules, GameLinksOpenTheGameOnlyOnATrustedOrigin) {
+  TrustedOrigins trusted;
+  AddDeploymentHost(trusted, L"portal.example.com");
+  ASSERT_TRUE(AddOriginList(trusted, L"https://*.game.example.com"));
+  const struct {
+    const wchar_t* url;
+    bool opens;
+  } cases[] = {
+      {L"http://portal.example.com/game/play/?server=1&client=1", true},
+      {L"https://s7.game.example.com/play?sid=7&client=1", true},
+      {L"https://a.s7.game.example.com/play?client=1&sig=a|b c", true},
+      {L"https://s7.game.example.com/play?sid=7", false},  // not a game link
+      {L"https://game.example.com/play?client=1", false},  // the listed host's subdomains only
+      {L"http://s7.game.example.com/play?client=1", false},  // another scheme, another origin
+      {L"https://s7.game.example.com:8443/play?client=1", false},
+      {L"https://stranger.example/?client=1", false},
+      {L"https://s7.game.example.com.stranger.example/?client=1", false},
+      {L"https://stranger.example/?to=https://s7.game.example.com/&client=1", false},
+      {L"https://portal.example.com@stranger.example/?client=1", false},
+      {L"file:///C:/portal.example.com/?client=1", false},
+      {L"javascript:location='http://portal.example.com/?client=1'", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(IsTrustedGameLink(c.url, trusted), c.opens);
+  }
+}
+
+TEST(PageRules, F9ReloadsOnlyATrustedOrTheOpenedGamesOrigin) {
+  TrustedOrigins trusted;
+  AddDeploymentHost(trusted, L"portal.example.com");
+  ASSERT_TRUE(AddOriginList(trusted, L"https://*.game.example.com"));
+  const wchar_t* opened = L"http://s9.unlisted.example.net:8001/play?sig=a|b";
+  const struct {
+    const wchar_t* url;
+    bool reloads;
+  } cases[] = {
+      {L"http://s9.unlisted.example.net:8001/play?sig=a|b", true},
+      {L"http://S9.unlisted.example.net:8001/other?x=1 2", true},
+      {L"https://s1.game.example.com/play?client=1", true},
+      {L"http://portal.example.com/game/play/?server=2&client=1", true},
+      {L"http://s9.unlisted.example.net/play", false},
+      {L"https://stranger.example/?client=1", false},
+      {L"file:///C:/x.html", false},
+      {L"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(MayReloadGame(c.url, opened, trusted), c.reloads);
+  }
+  EXPECT_FALSE(MayReloadGame(L"https://stranger.example/?client=1", L"", trusted));
+}
+
 TEST(PageRules, AccessPageKeepsDigitsAndEscapesWhatWouldChangeTheQuery) {
   EXPECT_EQ(AccessPageUrl(L"127.0.0.1:8480", L"12345", L"678"),
             L"http://127.0.0.1:8480/game/s/wdAccess/?name=qe&uid=12345&suid=678");

@@ -179,6 +179,26 @@ TEST_F(ScriptBridge, AddressesMustBeAbsoluteWebAddresses) {
   EXPECT_EQ(target.calls, std::vector<std::wstring>{L"OpenPay(" + PortalPage(L"/pay/?o=1") + L")"});
 }
 
+// Signed game and pay addresses carry '|' and spaces in their query; they go
+// to our own browsers, never to a shell, and are taken as they are.
+TEST_F(ScriptBridge, AddressesForOurBrowsersMayCarryBarsAndSpaces) {
+  ASSERT_TRUE(script.Ok());
+  EXPECT_EQ(Outcome(script, L"external.OpenGameWindowNew('http://g/play?sig=a|b&n=a b', '', 'S')"), L"ok");
+  EXPECT_EQ(Outcome(script, L"external.WD_JAPI('OpenGame', 'http://g/play?n=a b&s={1}|2|S')"), L"ok");
+  const std::wstring pay = PortalPage(L"/pay/?o=1 2&sig=x|y");
+  EXPECT_EQ(Outcome(script, L"external.WD_JAPI('openPay', '" + pay + L"')"), L"ok");
+  EXPECT_EQ(target.calls, (std::vector<std::wstring>{
+                              L"OpenGameWindowNew(http://g/play?sig=a|b&n=a b,,S,0)",
+                              L"OpenGame(http://g/play?n=a b&s={1}|2|S)",
+                              L"OpenPay(" + pay + L")",
+                          }));
+  // Not before the end of the host, and no control character anywhere.
+  const std::wstring invalid = Signed(E_INVALIDARG);
+  EXPECT_EQ(Outcome(script, L"external.OpenGameWindowNew('http://g x/play', '', 'S')"), invalid);
+  EXPECT_EQ(Outcome(script, L"external.OpenGameWindowNew('http://g/play?a=1\\nb', '', 'S')"), invalid);
+  EXPECT_EQ(target.calls.size(), 3u);
+}
+
 TEST_F(ScriptBridge, WdJapiDispatchesByContainedCommandText) {
   ASSERT_TRUE(script.Ok());
   EXPECT_TRUE(script.Run(L"var x = window.external;"

@@ -169,35 +169,58 @@ TEST_F(PageArea, LinksWithClientOneOpenTheGame) {
   PumpPending();
   g_received.clear();
   IDispatch* page = dlg->m_pBrowser;  // the event's frame argument for the page itself
+  const std::wstring game = PortalAddress(L"/game/play/?sid=7&client=1");
 
   bool cancel = false;
-  dlg->OnBeforeNavigate2(119, page, L"http://h/play?sid=7&client=1", 0, L"", nullptr, L"", cancel);
+  dlg->OnBeforeNavigate2(119, page, game, 0, L"", nullptr, L"", cancel);
   EXPECT_FALSE(cancel);  // the page area follows the link too
   ASSERT_EQ(g_received.size(), 1u);
   EXPECT_EQ(g_received[0].message, WM_OPENGAME);
-  EXPECT_EQ(g_received[0].gameUrl, L"http://h/play?sid=7&client=1");
+  EXPECT_EQ(g_received[0].gameUrl, game);
 
-  dlg->OnBeforeNavigate2(119, page, L"http://h/list?CLIENT=1", 0, L"", nullptr, L"", cancel);
-  EXPECT_EQ(dlg->m_strUrl, L"http://h/list?CLIENT=1");
+  dlg->OnBeforeNavigate2(119, page, PortalAddress(L"/list?CLIENT=1"), 0, L"", nullptr, L"", cancel);
+  EXPECT_EQ(dlg->m_strUrl, PortalAddress(L"/list?CLIENT=1"));
   EXPECT_EQ(g_received.size(), 1u);
-  EXPECT_EQ(main.m_strGameUrl, L"http://h/play?sid=7&client=1");
+  EXPECT_EQ(main.m_strGameUrl, game);
 
-  // A sub-frame (an advertisement) with the same link opens nothing, and
+  // The top window sent to a game link on an origin that is not trusted (a
+  // frame of the page may do that): no game, and the page area stays.
+  for (const wchar_t* stranger : {L"https://stranger.example/?client=1", L"http://h/play?sid=7&client=1",
+                                  L"http://localhost:1/?to=http://127.0.0.1/&client=1"}) {
+    SCOPED_TRACE(stranger);
+    cancel = false;
+    dlg->OnBeforeNavigate2(119, page, stranger, 0, L"", nullptr, L"", cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(g_received.size(), 1u);
+    EXPECT_EQ(main.m_strGameUrl, game);
+  }
+
+  // A script link that mentions a game link runs: the page's script decides.
+  cancel = false;
+  dlg->OnBeforeNavigate2(119, page, L"javascript:go('" + game + L"')", 0, L"", nullptr, L"", cancel);
+  EXPECT_FALSE(cancel);
+  EXPECT_EQ(g_received.size(), 1u);
+
+  // A sub-frame (an advertisement) with a game link opens nothing, and
   // neither does an event that names no frame.
   ComPtr<IDispatch> frame = External(dlg);
   ASSERT_NE(frame, nullptr);
   for (IDispatch* other : {frame.Get(), static_cast<IDispatch*>(nullptr)}) {
     cancel = false;
-    dlg->OnBeforeNavigate2(119, other, L"http://ads/x?client=1", 0, L"ad", nullptr, L"", cancel);
+    dlg->OnBeforeNavigate2(119, other, PortalAddress(L"/x?client=1"), 0, L"ad", nullptr, L"", cancel);
     EXPECT_FALSE(cancel);
     EXPECT_EQ(g_received.size(), 1u);
-    EXPECT_EQ(main.m_strGameUrl, L"http://h/play?sid=7&client=1");
+    EXPECT_EQ(main.m_strGameUrl, game);
   }
 
-  // A new-window game link only stores the URL; the browser opens nothing.
-  dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", L"http://h/other?client=1");
+  // A new-window game link only stores the URL, and only on a trusted
+  // origin; the browser opens nothing.
+  dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", L"https://stranger.example/?client=1");
   EXPECT_TRUE(cancel);
-  EXPECT_EQ(main.m_strGameUrl, L"http://h/other?client=1");
+  EXPECT_EQ(main.m_strGameUrl, game);
+  dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", PortalAddress(L"/game/play/?other=1&client=1"));
+  EXPECT_TRUE(cancel);
+  EXPECT_EQ(main.m_strGameUrl, PortalAddress(L"/game/play/?other=1&client=1"));
   EXPECT_EQ(g_received.size(), 1u);
 }
 
@@ -214,6 +237,9 @@ TEST_F(PageArea, OnlyWebAboutAndScriptAddressesAreLoaded) {
       {L"https://h/a", false},
       {L"about:blank", false},
       {L"javascript:void(0)", false},
+      {L"res://ieframe.dll/navcancl.htm#http://h/a", false},
+      {L"res://shdoclc.dll/navcancl.htm", true},
+      {L"res://C:\\Users\\p\\Downloads\\ieframe.dll/x.htm", true},
       {L"file:///C:/Windows/notepad.exe", true},
       {L"file:///C:/x.html?client=1", true},
       {L"qetestlink://news/42", true},

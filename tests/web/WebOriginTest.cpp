@@ -133,6 +133,8 @@ TEST(WebOrigin, OnlyAbsoluteWebAddressesLeaveTheClient) {
       {L"http://user:pw@example.com/", false},
       {L"http://example.com/\" --kiosk", false},
       {L"http://example.com/ a", false},
+      {L"http://example.com/play?sig=a|b", false},
+      {L"http://example.com/play?a=1\tb", false},
       {L"http://", false},
       {L"", false},
   };
@@ -140,6 +142,41 @@ TEST(WebOrigin, OnlyAbsoluteWebAddressesLeaveTheClient) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(IsWebAddress(c.url), c.web);
   }
+}
+
+// Our own browsers take what a signed game address carries; the origin is
+// still told from the authority alone.
+TEST(WebOrigin, OurBrowsersTakeAnyAbsoluteWebAddress) {
+  const struct {
+    const wchar_t* url;
+    bool browser;
+    bool shell;
+  } cases[] = {
+      {L"http://g.example.com/play?sig=a|b&name=a b", true, false},
+      {L"https://g.example.com/play?x={\"k\":\"<v>\"}^`", true, false},
+      {L"http://g.example.com/a b/c#x y", true, false},
+      {L"http://g.example.com/play?sid=7", true, true},
+      {L"http://g.example.com/play?a=1\tb", false, false},
+      {L"http://g.example.com/play?a=1\r\nX: y", false, false},
+      {L"http://g.example.com /play", false, false},
+      {L"http://g.exa mple.com/play", false, false},
+      {L" http://g.example.com/play", false, false},
+      {L"http://user@g.example.com/play?a b", false, false},
+      {L"http://g.example.com|evil/", false, false},
+      {L"javascript:go('http://g/ a')", false, false},
+      {L"file:///C:/a b.html", false, false},
+      {L"//g.example.com/play?a b", false, false},
+      {L"", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(IsBrowserAddress(c.url), c.browser);
+    EXPECT_EQ(IsWebAddress(c.url), c.shell);
+  }
+  // A space in the query changes nothing about whose page it is.
+  const TrustedOrigins trusted = SampleTrust();
+  EXPECT_TRUE(IsTrustedOrigin(L"http://portal.example.com/pay?o=1 2|3", trusted));
+  EXPECT_FALSE(IsTrustedOrigin(L"http://portal.example.com.evil.net/pay?o=1 2", trusted));
 }
 
 TEST(WebOrigin, OurBrowsersNavigateOnlyToWebAboutAndScriptAddresses) {
@@ -154,7 +191,23 @@ TEST(WebOrigin, OurBrowsersNavigateOnlyToWebAboutAndScriptAddresses) {
       {L"JavaScript:go()", true},
       {L"file:///C:/a.html", false},
       {L"client://loadgame", false},
-      {L"res://ieframe.dll/navcancl.htm", false},
+      // The control's own error and cancel pages, and nothing else of res:.
+      {L"res://ieframe.dll/navcancl.htm", true},
+      {L"res://ieframe.dll/http_404.htm#http://a/x", true},
+      {L"RES://IEFrame.DLL/dnserrordiagoff.htm", true},
+      {L"res://ieframe.dll/23/123", true},
+      {L"res://ieframe.dll/", false},
+      {L"res://ieframe.dll", false},
+      {L"res://ieframe.dll.evil/x.htm", false},
+      {L"res://ieframe.dllx/x.htm", false},
+      {L"res://xieframe.dll/x.htm", false},
+      {L"res://c:\\windows\\system32\\ieframe.dll/x.htm", false},
+      {L"res://c:\\downloads\\ieframe.dll/x.htm", false},
+      {L"res://ieframe%2edll/x.htm", false},
+      {L"res://shdoclc.dll/dnserror.htm", false},
+      {L"res://mshtml.dll/about.htm", false},
+      {L"res://C:\\game\\evil.dll/x.htm", false},
+      {L"res:ieframe.dll/x.htm", false},
       {L"mailto:a@b", false},
       {L"vbscript:msgbox(1)", false},
       {L"C:\\a.html", false},

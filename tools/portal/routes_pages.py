@@ -10,9 +10,15 @@ Paths:
   /game/s/jihuo/?game=tmvr                      activation page
   /game/s/pay/?g=qe                             pay page
   /game/s/vipchat/?name=..&online=1             customer-service chat page
-  /game/s/ad/?server=N                          a page with an advertisement frame on a game link
+  /game/s/ad/?server=N[&frame=URL]              a page with an advertisement frame on a game link
+                                                (or on URL)
+  /game/s/adframe/?how=top|open|link&to=URL[&then=URL]
+                                                an advertisement that sends the top window (by
+                                                script or by a target=_top link) or a new window to
+                                                URL, then the top window to "then"
 """
 import html
+import json
 
 from portal import page
 
@@ -40,12 +46,29 @@ def game(request):
     return page('game.html', server=html.escape(name), number=html.escape(number))
 
 
+def ad(request):
+    server = request.query.get('server', '9')
+    src = request.query.get('frame') or '/game/play/?server=%s&client=1' % server
+    return page('ad.html', src=html.escape(src, quote=True))
+
+
+def _js(value):
+    return json.dumps(value).replace('</', '<\\/')
+
+
+def ad_frame(request):
+    to = request.query.get('to', '')
+    return page('adframe.html', how=_js(request.query.get('how', '')), to=_js(to),
+                then=_js(request.query.get('then', '')), href=html.escape(to, quote=True))
+
+
 def register(portal):
     portal.route('GET', '/game/s/wdAccess/', access)
     portal.route('GET', '/game/play/', game)
     portal.route('GET', '/game/s/jihuo/', lambda request: page('jihuo.html', game=_q(request, 'game')))
     portal.route('GET', '/game/s/pay/', lambda request: page('pay.html', game=_q(request, 'g')))
-    portal.route('GET', '/game/s/ad/', lambda request: page('ad.html', server=_q(request, 'server', '9')))
+    portal.route('GET', '/game/s/ad/', ad)
+    portal.route('GET', '/game/s/adframe/', ad_frame)
     portal.route('GET', '/game/s/vipchat/', lambda request: page(
         'vipchat.html', agent=_q(request, 'name', '小美'),
         status='在线' if request.query.get('online', '1') == '1' else '离线'))

@@ -80,6 +80,8 @@ CTestBrowserControl::CTestBrowserControl() : m_events(this) { LockModule(); }
 CTestBrowserControl::~CTestBrowserControl() {
   m_closed = true;
   if (m_view) DestroyWindow(m_view);
+  m_frames.clear();
+  m_retiredFrames.clear();
   m_page.reset();
   m_retired.clear();
   UnlockModule();
@@ -342,8 +344,14 @@ void CTestBrowserControl::LoadPage(const Pending& pending) {
       Journal(L"NavigateError " + url);
       const bool cancel = FireNavigateError(m_events, Self(), url, static_cast<long>(fetched.status));
       if (cancel || m_closed || pending.id != m_navigation) return;
-      html = ErrorPageHtml(url, fetched.status, fetched.error);
-      url = ErrorPageUrl(url, fetched.status);
+      // The error page is a navigation of its own to the library's page,
+      // which the host may refuse: the view is then left blank.
+      const std::wstring errorUrl = ErrorPageUrl(url, fetched.status);
+      Journal(L"BeforeNavigate2 " + errorUrl);
+      const bool refused = FireBeforeNavigate2(m_events, Self(), errorUrl, 0, L"", nullptr, L"");
+      if (m_closed || pending.id != m_navigation) return;
+      html = refused ? L"" : ErrorPageHtml(url, fetched.status, fetched.error);
+      url = refused ? L"about:blank" : errorUrl;
     }
   }
 
@@ -358,7 +366,7 @@ void CTestBrowserControl::LoadPage(const Pending& pending) {
   Journal(L"TitleChange " + (title.empty() ? url : title));
   FireTitleChange(m_events, title.empty() ? url : title);
   if (!StillCurrent(pending.id, page)) return;
-  AnnounceFrames(pending.id, page);
+  const std::vector<AnnouncedFrame> frames = AnnounceFrames(pending.id, page);
   if (!StillCurrent(pending.id, page)) return;
 
   InScript([&] { page->RunScripts(); });
@@ -371,11 +379,15 @@ void CTestBrowserControl::LoadPage(const Pending& pending) {
   InScript([&] { page->RunOnLoad(); });
   if (!StillCurrent(pending.id, page)) return;
   SetViewText(url);  // what tests wait for: the page is complete and its onload has run
+  LoadFrames(pending.id, page, frames);
 }
 
 // Sub-frames are announced as the system's control does, each with a frame
-// object of its own as the frame argument, but not loaded or shown.
-void CTestBrowserControl::AnnounceFrames(unsigned id, const CPage* page) {
+// object of its own as the frame argument; those the host lets through are
+// loaded once the page is complete.
+std::vector<CTestBrowserControl::AnnouncedFrame> CTestBrowserControl::AnnounceFrames(unsigned id,
+                                                                                     const CPage* page) {
+  std::vector<AnnouncedFrame> announced;
   for (const HtmlNodePtr& frame : ElementsByTag(page->Document()->Root(), L"iframe")) {
     const std::optional<std::wstring> src = frame->Attribute(L"src");
     if (!src || src->empty()) continue;
@@ -383,9 +395,47 @@ void CTestBrowserControl::AnnounceFrames(unsigned id, const CPage* page) {
     ComPtr<IDispatch> frameObject;
     frameObject.Attach(NewFrameObject());
     Journal(L"BeforeNavigate2 (frame) " + url);
-    FireBeforeNavigate2(m_events, frameObject.Get(), url, 0, frame->Attribute(L"name").value_or(L""), nullptr, L"");
-    if (!StillCurrent(id, page)) return;
+    const bool cancel = FireBeforeNavigate2(m_events, frameObject.Get(), url, 0,
+                                            frame->Attribute(L"name").value_or(L""), nullptr, L"");
+    if (!StillCurrent(id, page)) return {};
+    if (!cancel && IsHttpUrl(url)) announced.push_back({url, frameObject});
   }
+  return announced;
+}
+
+// A frame's page runs its scripts and onload; frames of frames are not loaded.
+void CTestBrowserControl::LoadFrames(unsigned id, const CPage* page, const std::vector<AnnouncedFrame>& frames) {
+  for (const AnnouncedFrame& announced : frames) {
+    if (!StillCurrent(id, page)) return;
+    m_fetching = true;
+    const FetchedPage fetched = FetchPage(announced.url);
+    m_fetching = false;
+    if (!StillCurrent(id, page)) return;
+    if (!fetched.reached || fetched.status >= 400) continue;
+    auto owned = std::make_unique<CFramePage>(this, announced.frameObject);
+    CFramePage* frame = owned.get();
+    CPage* framePage = frame->Load(announced.url, fetched.body, page->Window());
+    m_frames.push_back(std::move(owned));
+    Journal(L"FrameLoaded " + announced.url);
+    InScript([&] { framePage->RunScripts(); });
+    if (!StillCurrent(id, page) || !IsLiveFrame(frame)) return;
+    InScript([&] { framePage->RunOnLoad(); });
+  }
+}
+
+bool CTestBrowserControl::IsLiveFrame(const CFramePage* frame) const {
+  for (const auto& live : m_frames) {
+    if (live.get() == frame) return true;
+  }
+  return false;
+}
+
+void CTestBrowserControl::NavigateFrame(CFramePage* frame, const std::wstring& url) {
+  if (m_closed || !IsLiveFrame(frame)) return;
+  ComPtr<IUnknown> hold(Self());
+  ComPtr<IDispatch> frameObject(frame->FrameObject());
+  Journal(L"BeforeNavigate2 (frame) " + url);
+  FireBeforeNavigate2(m_events, frameObject.Get(), url, 0, L"", nullptr, L"");
 }
 
 void CTestBrowserControl::ShowPage(std::unique_ptr<CPage> page) {
@@ -396,10 +446,19 @@ void CTestBrowserControl::ShowPage(std::unique_ptr<CPage> page) {
 }
 
 void CTestBrowserControl::RetirePage() {
-  if (!m_page) return;
-  m_page->Close();
-  m_retired.push_back(std::move(m_page));
-  if (m_scriptDepth == 0) m_retired.clear();
+  for (auto& frame : m_frames) {
+    frame->Close();
+    m_retiredFrames.push_back(std::move(frame));
+  }
+  m_frames.clear();
+  if (m_page) {
+    m_page->Close();
+    m_retired.push_back(std::move(m_page));
+  }
+  if (m_scriptDepth == 0) {
+    m_retiredFrames.clear();
+    m_retired.clear();
+  }
 }
 
 template <typename Call>
@@ -410,7 +469,10 @@ void CTestBrowserControl::InScript(Call call) {
     call();
   } catch (...) {
   }
-  if (--m_scriptDepth == 0) m_retired.clear();  // pages left meanwhile: their script has ended now
+  if (--m_scriptDepth == 0) {  // pages left meanwhile: their script has ended now
+    m_retiredFrames.clear();
+    m_retired.clear();
+  }
 }
 
 void CTestBrowserControl::SetViewText(const std::wstring& text) {
@@ -496,25 +558,34 @@ void CTestBrowserControl::OpenWindow(const std::wstring& url, bool byUser) {
 }
 
 bool CTestBrowserControl::Click(const HtmlNodePtr& node, bool byUser) {
-  if (m_closed || !m_page || !node) return false;
+  return FollowClick(m_page.get(), nullptr, node, byUser);
+}
+
+bool CTestBrowserControl::FollowClick(CPage* page, CFramePage* frame, const HtmlNodePtr& node, bool byUser) {
+  if (m_closed || !page || !node) return false;
   ComPtr<IUnknown> hold(Self());
-  CPage* page = m_page.get();
   const bool wasByUser = m_byUser;
   m_byUser = byUser;
   bool follow = true;
   InScript([&] { follow = page->RunClickHandler(node); });
-  if (follow && m_page.get() == page && !m_closed) {
+  const bool stillThere = frame ? IsLiveFrame(frame) : m_page.get() == page;
+  if (follow && stillThere && !m_closed) {
     const HtmlNode* link = node.get();
     while (link && !(link->IsElement(L"a") && link->Attribute(L"href"))) link = link->parent;
     if (link) {
       const std::wstring href = *link->Attribute(L"href");
       const std::wstring target = ToLower(link->Attribute(L"target").value_or(L""));
+      const std::wstring url = ResolveUrl(page->Url(), href);
+      const bool self = target.empty() || target == L"_self";
+      const bool top = target == L"_top" || target == L"_parent";
       if (StartsWith(href, L"javascript:")) {
         InScript([&] { page->RunScript(href.substr(11)); });
-      } else if (target.empty() || target == L"_self" || target == L"_top" || target == L"_parent") {
-        StartNavigation(ResolveUrl(page->Url(), href), 0, L"", nullptr, L"");
+      } else if (frame && self) {
+        NavigateFrame(frame, url);
+      } else if (self || top) {
+        StartNavigation(url, 0, L"", nullptr, L"");
       } else {
-        OpenWindow(ResolveUrl(page->Url(), href), byUser);
+        OpenWindow(url, byUser);
       }
     }
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EventPoint.h"
+#include "FramePage.h"
 #include "Page.h"
 #include "PageHost.h"
 #include "PagePaint.h"
@@ -28,7 +29,9 @@ HRESULT CreateTestBrowserControl(REFIID riid, void** out);
 // message posted to the view arrives (on this thread: no worker), then
 // NavigateComplete2, TitleChange, the page's scripts, DocumentComplete and
 // window.onload follow. A navigation started while another is under way
-// replaces it. The control holds a reference on itself while it raises an
+// replaces it. Each <iframe> is announced with BeforeNavigate2 before the
+// page's scripts run, and loaded (CFramePage) once the page is complete.
+// The control holds a reference on itself while it raises an
 // event or runs script, and a page it leaves is closed only once no script
 // of it is running, so a host may tear everything down from a handler.
 class CTestBrowserControl final : public UnimplementedIWebBrowser2,
@@ -124,10 +127,18 @@ class CTestBrowserControl final : public UnimplementedIWebBrowser2,
   HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
 
  private:
+  friend class CFramePage;
+
   struct Pending {
     unsigned id = 0;
     std::wstring url;
     bool refresh = false;
+  };
+
+  // A frame its host let load.
+  struct AnnouncedFrame {
+    std::wstring url;
+    Microsoft::WRL::ComPtr<IDispatch> frameObject;
   };
 
   ~CTestBrowserControl();
@@ -139,12 +150,24 @@ class CTestBrowserControl final : public UnimplementedIWebBrowser2,
   void LoadPage(const Pending& pending);
   // Whether navigation `id` is still the one to finish (nothing replaced or closed it).
   bool StillCurrent(unsigned id, const CPage* page) const;
-  void AnnounceFrames(unsigned id, const CPage* page);
+  std::vector<AnnouncedFrame> AnnounceFrames(unsigned id, const CPage* page);
+  void LoadFrames(unsigned id, const CPage* page, const std::vector<AnnouncedFrame>& frames);
+  bool IsLiveFrame(const CFramePage* frame) const;
   void ShowPage(std::unique_ptr<CPage> page);
   void RetirePage();
   template <typename Call>
   void InScript(Call call);
   bool Click(const HtmlNodePtr& node, bool byUser);
+  // Runs the click handler of `node` on `page` (the shown page, or the page
+  // of `frame`) and follows the link it is in, by the link's target.
+  bool FollowClick(CPage* page, CFramePage* frame, const HtmlNodePtr& node, bool byUser);
+
+  // What a frame asks for.
+  void NavigateFrame(CFramePage* frame, const std::wstring& url);
+  void OpenFromFrame(const std::wstring& url) { OpenWindow(url, m_byUser); }
+  bool ClickInFrame(CFramePage* frame, const HtmlNodePtr& node) {
+    return IsLiveFrame(frame) && FollowClick(frame->Page(), frame, node, m_byUser);
+  }
   void OpenWindow(const std::wstring& url, bool byUser);
   void SetViewText(const std::wstring& text);
 
@@ -174,6 +197,8 @@ class CTestBrowserControl final : public UnimplementedIWebBrowser2,
   SIZEL m_extent{};
   std::unique_ptr<CPage> m_page;
   std::vector<std::unique_ptr<CPage>> m_retired;  // left while their script ran
+  std::vector<std::unique_ptr<CFramePage>> m_frames;  // of m_page
+  std::vector<std::unique_ptr<CFramePage>> m_retiredFrames;
   int m_scriptDepth = 0;
   unsigned m_navigation = 0;
   Pending m_pending;

@@ -23,6 +23,9 @@ class CPage {
   CHtmlDocument* Document() const { return m_document.Get(); }
   const std::wstring& Url() const { return m_document->Url(); }
   std::wstring Title() const { return DocumentTitle(m_document->Root()); }
+  IDispatch* Window() const { return m_window.Get(); }
+  // For a frame's page: `top` and `parent` name this window.
+  void SetTopWindow(IDispatch* top) { m_window->SetTop(top); }
 
   // Starts the engine and runs the page's <script> blocks in order.
   void RunScripts();

@@ -44,7 +44,10 @@ FetchedPage FetchPage(const std::wstring& url) {
   const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
                       INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES |
                       (parts->scheme == L"https" ? INTERNET_FLAG_SECURE : 0);
-  InternetHandle request(InternetOpenUrlW(session.get(), url.c_str(), nullptr, 0, flags, 0));
+  // A space goes out as "%20", as the system's control sends it.
+  std::wstring wire;
+  for (wchar_t c : url) wire += c == L' ' ? std::wstring(L"%20") : std::wstring(1, c);
+  InternetHandle request(InternetOpenUrlW(session.get(), wire.c_str(), nullptr, 0, flags, 0));
   if (!request) {
     page.error = LastError(L"InternetOpenUrl");
     return page;

@@ -43,6 +43,7 @@ enum : DISPID {
   kNavigate,
   kSetTimeout,
   kClearTimeout,
+  kTop,
 };
 
 const DispName kWindowNames[] = {
@@ -55,8 +56,8 @@ const DispName kWindowNames[] = {
     {L"alert", kAlert},
     {L"window", kSelf},
     {L"self", kSelf},
-    {L"top", kSelf},
-    {L"parent", kSelf},
+    {L"top", kTop},
+    {L"parent", kTop},
     {L"navigate", kNavigate},
     {L"setTimeout", kSetTimeout},
     {L"clearTimeout", kClearTimeout},
@@ -148,6 +149,7 @@ CScriptWindow::~CScriptWindow() { Detach(); }
 
 void CScriptWindow::Detach() {
   m_onload.Reset();
+  m_top.Reset();
   PageHost* host = m_document->Host();
   for (auto& [timer, callback] : m_timers) {
     if (host) host->StopTimer(timer);
@@ -224,6 +226,8 @@ HRESULT CScriptWindow::Member(DISPID id, WORD flags, const DISPPARAMS* params, V
       return S_OK;
     case kSelf:
       return ReturnDispatch(result, this);
+    case kTop:
+      return ReturnDispatch(result, m_top ? m_top.Get() : static_cast<IDispatch*>(this));
     case kSetTimeout: {
       const VARIANT* callback = args.At(0);
       if (!host || !callback) return ReturnNumber(result, 0);

@@ -26,8 +26,9 @@ class CScriptLocation final : public DispatchObject<IDispatch> {
 };
 
 // The script's global object "window": external (what the host site hands
-// out), document, location, open, close, onload, setTimeout/clearTimeout
-// and alert (journalled only). Pages cannot hang names of their own on it: global variables and
+// out), document, location, open, close, onload, setTimeout/clearTimeout,
+// top and parent (itself, or the page's window in a frame) and alert
+// (journalled only). Pages cannot hang names of their own on it: global variables and
 // functions live in the script engine.
 class CScriptWindow final : public DispatchObject<IDispatch> {
  public:
@@ -38,6 +39,8 @@ class CScriptWindow final : public DispatchObject<IDispatch> {
   // What setTimeout left for this timer (a function, or script text as a
   // BSTR), removed; empty when the timer is not this page's.
   VARIANT TakeTimer(UINT_PTR timer);
+  // A frame's window: `top` and `parent` name the page's window.
+  void SetTop(IDispatch* top) { m_top = top; }
   // Lets go of everything script put here (functions hold the engine).
   void Detach();
 
@@ -53,5 +56,6 @@ class CScriptWindow final : public DispatchObject<IDispatch> {
   Microsoft::WRL::ComPtr<CHtmlDocument> m_document;
   Microsoft::WRL::ComPtr<IDispatch> m_location;
   Microsoft::WRL::ComPtr<IDispatch> m_onload;
+  Microsoft::WRL::ComPtr<IDispatch> m_top;  // null: this window is the top
   std::map<UINT_PTR, VARIANT> m_timers;
 };
