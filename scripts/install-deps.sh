@@ -127,10 +127,17 @@ fi
 src_list=/etc/apt/sources.list.d/qe-deb-src.sources
 derived=$(derive_source_entries /etc/apt)
 if [ -z "$derived" ]; then
-  echo "install-deps: no package source of this system's release is configured; add a deb-src entry for zlib" >&2
-  exit 1
-fi
-if [ ! -f "$src_list" ] || [ "$(cat "$src_list")" != "$derived" ]; then
+  # Nothing to add: fine when the machine lists source entries of its own.
+  if [ -f "$src_list" ]; then
+    rm -f "$src_list"
+    need_update=1
+  fi
+  if ! grep -qsE '^[[:space:]]*deb-src[[:space:]]|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+      /etc/apt/sources.list.d/*.sources; then
+    echo "install-deps: no package source is configured to take zlib's source from; add a deb-src entry" >&2
+    exit 1
+  fi
+elif [ ! -f "$src_list" ] || [ "$(cat "$src_list")" != "$derived" ]; then
   printf '%s\n' "$derived" >"$src_list"
   need_update=1
 fi
