@@ -39,7 +39,6 @@ bool IsInstallingRun(const std::wstring& command, const std::wstring& exePath) {
 // The install this run belongs to: its own folder for the installed copy
 // (and for "ns", which runs where it is), the per-user folder for a
 // downloaded copy that is about to install there.
-
 std::wstring InstallFolderOfRun(const std::wstring& command, const std::wstring& exePath) {
   return IsInstallingRun(command, exePath) ? PerUserInstallFolder(false) : FolderOf(exePath);
 }
