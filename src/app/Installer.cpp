@@ -4,6 +4,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <vector>
+
 #include "ClientProcess.h"
 #include "FileNames.h"
 #include "InstallRegistration.h"
@@ -40,13 +42,13 @@ const wchar_t* Outcome(bool ok) { return ok ? L"done" : L"failed"; }
 std::wstring ErrorText(DWORD error) { return L"error " + std::to_wstring(error); }
 }  // namespace
 
-std::wstring PerUserInstallFolder(bool create) {
+std::wstring PerUserInstallFolder(bool create, std::vector<std::wstring>* made) {
   wchar_t appData[MAX_PATH] = {};
   SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE);
   std::wstring folder = std::wstring(appData) + L"\\" + product::kVendorFolder;
-  if (create) CreateDirectoryW(folder.c_str(), nullptr);
+  if (create && CreateDirectoryW(folder.c_str(), nullptr) && made) made->push_back(folder);
   folder += std::wstring(L"\\") + product::kKey;
-  if (create) CreateDirectoryW(folder.c_str(), nullptr);
+  if (create && CreateDirectoryW(folder.c_str(), nullptr) && made) made->push_back(folder);
   return folder + L"\\";
 }
 
@@ -65,7 +67,8 @@ int InstallIfNeeded(const std::wstring& command) {
     return Refuse(command, L"无法读取安装程序所在的位置，请把它移到路径较短的文件夹后再运行。");
   if (IsInstalledCopy(FolderOf(exePath))) return kInstallNotNeeded;
 
-  const std::wstring installFolder = PerUserInstallFolder(true);
+  std::vector<std::wstring> made;
+  const std::wstring installFolder = PerUserInstallFolder(true, &made);
   const std::wstring target = installFolder + product::kExeName;
   // An installed copy is never overwritten: it may be running. The download
   // may sit deeper than the short path limit, hence the extended form.
@@ -76,8 +79,12 @@ int InstallIfNeeded(const std::wstring& command) {
                                                                                : ErrorText(copyError)));
   const DWORD installed = GetFileAttributesW(ExtendedLengthPath(target).c_str());
   if (!copied && (installed == INVALID_FILE_ATTRIBUTES || (installed & FILE_ATTRIBUTE_DIRECTORY))) {
+    // Nothing installed: the folders this run made go again (only while
+    // empty, so nothing put there meanwhile is lost).
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) RemoveDirectoryW(folder->c_str());
     return Refuse(command, L"无法把程序复制到安装文件夹，安装没有完成。");
   }
+  ReleaseHeldLog(HeldLogRelease::kWrite);  // the client is in place: from here on the log is written
 
   UnistList items;
   CreateShortcut(target, std::wstring(product::kDisplayName) + L".lnk", true, items);

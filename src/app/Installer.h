@@ -1,10 +1,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // "<roaming application data>\velgame\qe\" (with trailing backslash);
-// the folders are created when `create` is set.
-std::wstring PerUserInstallFolder(bool create);
+// the folders are created when `create` is set, and those this call made
+// are added to `made`.
+std::wstring PerUserInstallFolder(bool create, std::vector<std::wstring>* made = nullptr);
 
 // True when "static.ini" beside the executable exists and says inner=1.
 bool IsInstalledCopy(const std::wstring& exeFolder);

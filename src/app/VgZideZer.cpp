@@ -32,13 +32,15 @@ std::vector<std::wstring> SplitCommandLine() {
   return args;
 }
 
+bool IsInstallingRun(const std::wstring& command, const std::wstring& exePath) {
+  return command != L"ns" && !IsInstalledCopy(FolderOf(exePath));
+}
+
 // The install this run belongs to: its own folder for the installed copy
 // (and for "ns", which runs where it is), the per-user folder for a
 // downloaded copy that is about to install there.
 std::wstring InstallFolderOfRun(const std::wstring& command, const std::wstring& exePath) {
-  const std::wstring own = FolderOf(exePath);
-  if (command == L"ns" || IsInstalledCopy(own)) return own;
-  return PerUserInstallFolder(false);
+  return IsInstallingRun(command, exePath) ? PerUserInstallFolder(false) : FolderOf(exePath);
 }
 }  // namespace
 
@@ -56,6 +58,13 @@ BOOL CVgZideZer::InitInstance() {
   m_strCommand = start.command;
   const std::wstring exePath = ModuleFileName();
   const std::wstring installFolder = InstallFolderOfRun(m_strCommand, exePath);
+  // An installing run's lines wait until something is installed, so a run
+  // that installs nothing leaves no folder behind. A dump's module list
+  // names the running file, and a downloaded copy's name carries the ids:
+  // such runs write none.
+  const bool installing = IsInstallingRun(m_strCommand, exePath);
+  if (installing) HoldLog();
+  if (installing || FoldedPath(FileNameOf(exePath)) != FoldedPath(product::kExeName)) WriteCrashDumps(false);
   SetLogFolder(installFolder + L"logs\\");
   LogPreviousCrash();
   LogInfo(std::wstring(L"start: version ") + product::kVersion + L", switches \"" + m_strCommand + L"\", delay " +
@@ -69,8 +78,8 @@ BOOL CVgZideZer::InitInstance() {
     const int installed = InstallIfNeeded(m_strCommand);
     if (installed != kInstallNotNeeded) {
       LogInfo(installed == kInstalled ? L"exit: the installing run is done" : L"exit: the installing run could not install");
-      ExitInstance();
-      std::exit(installed == kInstalled ? 0 : 1);
+      m_nExitCode = installed == kInstalled ? 0 : 1;
+      std::exit(ExitInstance());
     }
   }
 
@@ -116,6 +125,7 @@ int CVgZideZer::ExitInstance() {
   }
   const int code = CWinApp::ExitInstance();
   LogInfo(L"exit code " + std::to_wstring(code));
+  ReleaseHeldLog(HeldLogRelease::kIfFolderExists);  // held still: this run installed nothing
   if (m_hInstallClaim) {
     CloseHandle(m_hInstallClaim);
     m_hInstallClaim = nullptr;

@@ -22,6 +22,7 @@ HANDLE g_dumpDone = nullptr;
 EXCEPTION_POINTERS* g_pending = nullptr;
 DWORD g_pendingThread = 0;
 LONG g_dumpBusy = 0;
+LONG g_dumpsOff = 0;
 
 std::vector<std::wstring> DumpsIn(const std::wstring& folder) {
   std::vector<std::wstring> names;
@@ -81,19 +82,41 @@ MiniDumpWriter LoadMiniDumpWriter() {
   return reinterpret_cast<MiniDumpWriter>(reinterpret_cast<void*>(GetProcAddress(library, "MiniDumpWriteDump")));
 }
 
+// Where the fault lies, without naming any file: "program+0x1234" inside
+// the running program's own image, else "0x…" (a system library).
+std::wstring FaultPlace(const EXCEPTION_POINTERS* pointers) {
+  if (!pointers || !pointers->ExceptionRecord) return L"unknown";
+  const auto address = reinterpret_cast<uintptr_t>(pointers->ExceptionRecord->ExceptionAddress);
+  HMODULE module = nullptr;
+  const bool found = GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(pointers->ExceptionRecord->ExceptionAddress), &module);
+  wchar_t text[48];
+  if (found && module == GetModuleHandleW(nullptr)) {
+    swprintf(text, 48, L"program+0x%lX", static_cast<unsigned long>(address - reinterpret_cast<uintptr_t>(module)));
+  } else {
+    swprintf(text, 48, L"0x%llX", static_cast<unsigned long long>(address));
+  }
+  return text;
+}
+
 // On the dump thread: writes the dump of the faulting thread's state.
 void WriteDump(EXCEPTION_POINTERS* pointers, DWORD threadId) {
   const std::wstring folder = LogFolder();
   if (folder.empty()) return;
+  const DWORD code = pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionCode : 0;
+  wchar_t codeText[16];
+  swprintf(codeText, 16, L"0x%08lX", static_cast<unsigned long>(code));
+  if (InterlockedCompareExchange(&g_dumpsOff, 0, 0) != 0) {
+    LogError(std::wstring(L"crash ") + codeText + L" at " + FaultPlace(pointers) + L": no dump for this run");
+    return;
+  }
   CreateDirectoryW(folder.c_str(), nullptr);
   SYSTEMTIME now{};
   GetLocalTime(&now);
   const std::wstring name = CrashDumpName(now);
   HANDLE file = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  const DWORD code = pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionCode : 0;
-  wchar_t codeText[16];
-  swprintf(codeText, 16, L"0x%08lX", static_cast<unsigned long>(code));
   if (file == INVALID_HANDLE_VALUE) {
     LogError(std::wstring(L"crash ") + codeText + L": no dump, the file could not be made");
     return;
@@ -183,6 +206,8 @@ void InstallCrashGuards() {
   SetUnhandledExceptionFilter(&EndQuietly);
   _set_invalid_parameter_handler(&OnInvalidParameter);
 }
+
+void WriteCrashDumps(bool write) { InterlockedExchange(&g_dumpsOff, write ? 0 : 1); }
 
 void LogPreviousCrash() {
   const std::wstring folder = LogFolder();

@@ -14,6 +14,12 @@
 // thread may have no stack left to write it with.
 void InstallCrashGuards();
 
+// Whether a crash leaves a dump (it does unless turned off). A dump's module
+// list names the running file; a run whose file name carries the player's
+// ids turns dumps off, and its crashes are only logged, with the fault's
+// place in the program's own image.
+void WriteCrashDumps(bool write);
+
 // Logs the crash the previous run left behind, once.
 void LogPreviousCrash();
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace {
 constexpr DWORD kLockWaitMs = 200;
 
@@ -9,6 +11,10 @@ constexpr DWORD kLockWaitMs = 200;
 // while the process is already taking its objects apart.
 SRWLOCK g_folderLock = SRWLOCK_INIT;
 wchar_t g_folder[1024] = {};
+// Lines held while the run has written nothing yet; null when not holding.
+// Freed on release, never at exit, for the same reason.
+std::vector<std::string>* g_held = nullptr;
+size_t g_heldDropped = 0;
 
 // Creates the folder and any missing parents.
 void CreateFolderTree(const std::wstring& folder) {
@@ -65,11 +71,55 @@ std::wstring LogFolder() {
   return folder;
 }
 
+void HoldLog() {
+  AcquireSRWLockExclusive(&g_folderLock);
+  if (!g_held) g_held = new std::vector<std::string>();
+  ReleaseSRWLockExclusive(&g_folderLock);
+}
+
+void ReleaseHeldLog(HeldLogRelease how) {
+  AcquireSRWLockExclusive(&g_folderLock);
+  std::vector<std::string>* held = g_held;
+  const size_t dropped = g_heldDropped;
+  g_held = nullptr;
+  g_heldDropped = 0;
+  std::wstring folder = g_folder;
+  if (held && how == HeldLogRelease::kIfFolderExists && !folder.empty()) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      g_folder[0] = L'\0';  // nothing of this run may make the folder now
+      folder.clear();
+    }
+  }
+  ReleaseSRWLockExclusive(&g_folderLock);
+  if (!held) return;
+  if (!folder.empty()) {
+    for (const std::string& line : *held) AppendLogLine(folder, line);
+    if (dropped > 0) {
+      SYSTEMTIME now{};
+      GetLocalTime(&now);
+      AppendLogLine(folder, FormatLogLine(now, GetCurrentThreadId(), LogLevel::kWarn,
+                                          std::to_wstring(dropped) + L" lines were not kept while the log was held"));
+    }
+  }
+  delete held;
+}
+
 void LogEvent(LogLevel level, const std::wstring& text) {
-  const std::wstring folder = LogFolder();
-  if (folder.empty()) return;
   SYSTEMTIME now{};
   GetLocalTime(&now);
+  AcquireSRWLockExclusive(&g_folderLock);
+  const std::wstring folder = g_folder;
+  const bool held = g_held != nullptr && !folder.empty();
+  if (held) {
+    if (g_held->size() < kHeldLogLines) {
+      g_held->push_back(FormatLogLine(now, GetCurrentThreadId(), level, text));
+    } else {
+      ++g_heldDropped;
+    }
+  }
+  ReleaseSRWLockExclusive(&g_folderLock);
+  if (held || folder.empty()) return;
   AppendLogLine(folder, FormatLogLine(now, GetCurrentThreadId(), level, text));
 }
 

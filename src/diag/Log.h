@@ -18,6 +18,16 @@ inline constexpr wchar_t kOlderLogFileName[] = L"qe.1.log";
 void SetLogFolder(const std::wstring& folder);
 std::wstring LogFolder();
 
+// A run that may end having installed nothing holds its lines in memory
+// (at most kHeldLogLines) instead of writing them, so that it leaves no
+// folder behind. Released, the held lines are written and every later line
+// goes straight to the file; with kIfFolderExists they are written only into
+// a log folder that is already there, else dropped and logging ends.
+inline constexpr size_t kHeldLogLines = 256;
+enum class HeldLogRelease { kWrite, kIfFolderExists };
+void HoldLog();
+void ReleaseHeldLog(HeldLogRelease how);
+
 void LogEvent(LogLevel level, const std::wstring& text);
 inline void LogInfo(const std::wstring& text) { LogEvent(LogLevel::kInfo, text); }
 inline void LogWarn(const std::wstring& text) { LogEvent(LogLevel::kWarn, text); }

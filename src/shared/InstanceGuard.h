@@ -2,16 +2,31 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 // One running client per install: the first start of an install's qe.exe
 // holds a named object for its whole life; a later start of the same file
 // finds it and hands over to the running client instead of opening a
-// second one. A copy in another folder is another install.
+// second one. The install is the file itself, whatever path names it (a
+// "\\?\" prefix, another drive letter mapped onto the same folder, a link):
+// its volume and file index, not its spelling. A copy in another folder is
+// another install.
 
 // Property that marks the client's main window, so another process of the
 // same install can find it.
 inline constexpr wchar_t kMainWindowMark[] = L"QeClientMainWindow";
+
+// Which file a path names: the same for every path that reaches it.
+struct FileIdentity {
+  DWORD volumeSerial = 0;
+  DWORD indexHigh = 0;
+  DWORD indexLow = 0;
+};
+// Nothing when the file cannot be opened or its file system gives no index.
+std::optional<FileIdentity> IdentityOfFile(const std::wstring& path);
+// The identity as text, usable inside a kernel object's name.
+std::wstring FileIdentityTag(const FileIdentity& id);
 
 // Claims the install of `exePath` for this process. False when another
 // process already holds it. Otherwise `held` is the handle to close when

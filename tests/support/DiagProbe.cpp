@@ -1,6 +1,7 @@
 // A test-only program that installs the client's crash guard, logging into
 // the folder given first, and then does what the second argument says:
 //   access    writes through a null pointer
+//   access-nodump  turns dumps off, then writes through a null pointer
 //   overflow  recurses until the stack is gone
 //   invalid   calls the CRT's invalid-parameter handler directly, then ends with 0
 //   start     logs the previous crash, as the client's start does, and ends with 0
@@ -32,6 +33,9 @@ int wmain(int argc, wchar_t** argv) {
   InstallCrashGuards();
   const std::wstring mode = argv[2];
   if (mode == L"access") {
+    *g_nowhere = 1;
+  } else if (mode == L"access-nodump") {
+    WriteCrashDumps(false);
     *g_nowhere = 1;
   } else if (mode == L"overflow") {
     return Recurse(0);

@@ -118,6 +118,18 @@ TEST_F(CrashGuard, FaultLeavesADumpThatReadsBackAndTheLogSaysSo) {
   }
 }
 
+TEST_F(CrashGuard, RunWithDumpsOffLeavesNoDumpAndLogsWhereItFaulted) {
+  const ProgramRun run = Probe(L"access-nodump");
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+  EXPECT_TRUE(DumpNames(logs).empty());
+  const std::string log = Log();
+  EXPECT_NE(log.find("crash 0xC0000005 at program+0x"), std::string::npos) << log;
+  EXPECT_NE(log.find(": no dump for this run"), std::string::npos) << log;
+  EXPECT_EQ(log.find("diag_probe"), std::string::npos) << "the log names the running file:\n" << log;
+  EXPECT_FALSE(FileExists(logs + L"last-crash.txt"));
+}
+
 TEST_F(CrashGuard, NextStartLogsThePreviousCrashOnce) {
   ASSERT_TRUE(Probe(L"access").finished);
   const std::vector<std::wstring> dumps = DumpNames(logs);

@@ -114,6 +114,54 @@ TEST(LogFile, UnwritableFolderIsSkippedSilently) {
   EXPECT_EQ(ReadFileBytes(folder / L"logs"), "not a folder");
 }
 
+namespace {
+size_t LinesOf(const std::string& text) {
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+}  // namespace
+
+TEST(LogFile, HeldLinesWaitForTheReleaseAndStayBounded) {
+  struct Case {
+    const char* name;
+    HeldLogRelease how;
+    bool folderThere;
+    bool written;
+  };
+  const Case cases[] = {
+      {"write", HeldLogRelease::kWrite, false, true},
+      {"into an existing folder", HeldLogRelease::kIfFolderExists, true, true},
+      {"no folder to write into", HeldLogRelease::kIfFolderExists, false, false},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::wstring logs = folder / L"logs\\";
+    if (c.folderThere) {
+      ASSERT_TRUE(CreateDirectoryW(logs.c_str(), nullptr)) << c.name;
+    }
+    HoldLog();
+    SetLogFolder(logs);
+    for (size_t i = 0; i < kHeldLogLines + 10; ++i) LogInfo(L"held " + std::to_wstring(i));
+    EXPECT_FALSE(FileExists(logs + L"qe.log")) << c.name << ": written while held";
+    EXPECT_EQ(FolderExists(logs), c.folderThere) << c.name;
+    ReleaseHeldLog(c.how);
+    LogInfo(L"after the release");
+    SetLogFolder(L"");
+    const std::string log = ReadFileBytes(logs + L"qe.log");
+    if (!c.written) {
+      EXPECT_FALSE(FolderExists(logs)) << c.name << ": the folder was made";
+      continue;
+    }
+    // The first lines kept, a note of the dropped ones, then the later line.
+    EXPECT_EQ(LinesOf(log), kHeldLogLines + 2) << c.name;
+    EXPECT_NE(log.find("INFO  held 0\r\n"), std::string::npos) << c.name;
+    EXPECT_EQ(log.find("held " + std::to_string(kHeldLogLines) + "\r\n"), std::string::npos) << c.name;
+    EXPECT_NE(log.find("10 lines were not kept"), std::string::npos) << c.name;
+    EXPECT_NE(log.find("after the release"), std::string::npos) << c.name;
+  }
+}
+
 TEST(BootCommand, NamesTheInstalledCopyWithTheHiddenSwitch) {
   EXPECT_EQ(BootCommandFor(L"C:\\Users\\p\\AppData\\Roaming\\velgame\\qe\\qe.exe"),
             L"\"C:\\Users\\p\\AppData\\Roaming\\velgame\\qe\\qe.exe\" -hh");
