@@ -39,7 +39,10 @@ MainButtonRects MainButtonLayout(int dpi) {
     for (int right : byLeft) {
       const bool touch = kAt96[left].right == kAt96[right].left && kAt96[left].top < kAt96[right].bottom &&
                          kAt96[right].top < kAt96[left].bottom;
-      if (touch) OffsetRect(&rects[right], rects[left].right - rects[right].left, 0);
+      if (!touch) continue;
+      const LONG shift = rects[left].right - rects[right].left;
+      rects[right].left += shift;
+      rects[right].right += shift;
     }
   }
   return rects;
