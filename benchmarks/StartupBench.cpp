@@ -1,9 +1,12 @@
 // Start-up of the real client against a bare program of ours that only
 // opens a layered window with the same face (bare_face): the time from
 // process creation to the first layered frame on the screen, and the
-// working set once the program has been idle a moment. Both are measured
-// from outside, in the same run, in alternating rounds; the programs know
-// nothing of the bench. Not a test: it prints medians and their ratios.
+// working set once the program has been idle a moment. The client starts
+// two ways from one installed copy: as the shortcut starts it (no switch,
+// through the install check) and as the installer does ("ns"). All are
+// measured from outside, in the same run, in alternating rounds; the
+// programs know nothing of the bench. Not a test: it prints medians and
+// their ratios.
 //
 //   scripts/wine-env.sh -- wine build/i686/bin/startup_bench.exe [ROUNDS]
 //
@@ -115,7 +118,9 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   // The client runs from a folder of its own, where it keeps its settings
-  // and unpacks its plugin; "ns" starts it visibly without installing it.
+  // and unpacks its plugin. The settings there make it an installed copy,
+  // so the shortcut's start (no switch) finds nothing to install; "ns"
+  // skips that check.
   TempFolder clientFolder;
   TempFolder bareFolder;
   const std::wstring client = clientFolder / L"qe.exe";
@@ -125,26 +130,36 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "qe.exe and bare_face.exe must be beside the bench\n");
     return 1;
   }
+  if (!WritePrivateProfileStringW(L"qe", L"inner", L"1", (clientFolder / L"static.ini").c_str())) {
+    std::fprintf(stderr, "cannot write the client's settings\n");
+    return 1;
+  }
 
   // One round each first, not counted: the system's first-use costs.
+  Measure(client, L"", clientFolder.Path(), face);
   Measure(client, L"ns", clientFolder.Path(), face);
   Measure(bare, L"", bareFolder.Path(), face);
 
-  std::vector<double> clientMs, bareMs, clientKb, bareKb;
+  std::vector<double> shortcutMs, nsMs, bareMs, shortcutKb, nsKb, bareKb;
   for (int round = 0; round < rounds; ++round) {
-    const Sample c = Measure(client, L"ns", clientFolder.Path(), face);
+    const Sample s = Measure(client, L"", clientFolder.Path(), face);
+    const Sample n = Measure(client, L"ns", clientFolder.Path(), face);
     const Sample b = Measure(bare, L"", bareFolder.Path(), face);
-    if (!c.ok || !b.ok) return 1;
-    clientMs.push_back(c.firstFrameMs);
+    if (!s.ok || !n.ok || !b.ok) return 1;
+    shortcutMs.push_back(s.firstFrameMs);
+    nsMs.push_back(n.firstFrameMs);
     bareMs.push_back(b.firstFrameMs);
-    clientKb.push_back(c.workingSetKb);
+    shortcutKb.push_back(s.workingSetKb);
+    nsKb.push_back(n.workingSetKb);
     bareKb.push_back(b.workingSetKb);
   }
-  const double cMs = Median(clientMs), bMs = Median(bareMs), cKb = Median(clientKb), bKb = Median(bareKb);
+  const double sMs = Median(shortcutMs), nMs = Median(nsMs), bMs = Median(bareMs);
+  const double sKb = Median(shortcutKb), nKb = Median(nsKb), bKb = Median(bareKb);
   std::printf("face %ldx%ld, %d rounds, medians\n", face.cx, face.cy, rounds);
-  std::printf("first layered frame: client %.1f ms, bare %.1f ms\n", cMs, bMs);
-  std::printf("idle working set:    client %.0f KiB, bare %.0f KiB\n", cKb, bKb);
-  std::printf("ratio client/bare time %.2f\n", cMs / bMs);
-  std::printf("ratio client/bare working set %.2f\n", cKb / bKb);
+  std::printf("first layered frame: client (shortcut) %.1f ms, client (ns) %.1f ms, bare %.1f ms\n", sMs, nMs, bMs);
+  std::printf("idle working set:    client (shortcut) %.0f KiB, client (ns) %.0f KiB, bare %.0f KiB\n", sKb, nKb,
+              bKb);
+  std::printf("ratio client/bare time: shortcut %.2f, ns %.2f\n", sMs / bMs, nMs / bMs);
+  std::printf("ratio client/bare working set: shortcut %.2f, ns %.2f\n", sKb / bKb, nKb / bKb);
   return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside a throwaway Wine prefix on its own virtual X display.
 #
-#   scripts/wine-env.sh [--prefix DIR] [--keep] [--dpi N] [--screen WxH] -- COMMAND...
+#   scripts/wine-env.sh [--prefix DIR] [--keep] [--dpi N] [--screen WxH] [--taskbar N] -- COMMAND...
 #
 # --prefix DIR  use (and keep) this prefix instead of a throwaway one
 # --dpi N       the display's scaling: Wine's LogPixels for the prefix
@@ -9,6 +9,10 @@
 #               Windows process started afterwards
 # --screen WxH  the virtual display's size (default 1920x1080, or
 #               $QE_SCREEN)
+# --taskbar N   a task bar N pixels high along the bottom of the virtual
+#               display: the work area Wine reports is the screen less
+#               those rows (set as the root window's _NET_WORKAREA, as a
+#               desktop's panel would, before any Windows process starts)
 # The prefix gets: no runtime/browser-engine install prompts, no crash
 # dialog, and the two Chinese UI font families mapped to the installed CJK
 # font. A persistent wineserver and Wine's helper processes are started
@@ -19,18 +23,21 @@ set -euo pipefail
 prefix=""
 keep=0
 dpi=""
+taskbar=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --prefix) prefix=$2; keep=1; shift 2 ;;
     --keep) keep=1; shift ;;
     --dpi) dpi=$2; shift 2 ;;
     --screen) export QE_SCREEN=$2x24; shift 2 ;;
+    --taskbar) taskbar=$2; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
-[ $# -gt 0 ] || { echo "usage: $0 [--prefix DIR] [--dpi N] [--screen WxH] -- COMMAND..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 [--prefix DIR] [--dpi N] [--screen WxH] [--taskbar N] -- COMMAND..." >&2; exit 2; }
 case "$dpi" in ''|*[!0-9]*) [ -z "$dpi" ] || { echo "wine-env: --dpi wants a number" >&2; exit 2; } ;; esac
+case "$taskbar" in ''|*[!0-9]*) [ -z "$taskbar" ] || { echo "wine-env: --taskbar wants a number" >&2; exit 2; } ;; esac
 case "${QE_SCREEN:-1920x1080x24}" in
   [0-9]*x[0-9]*x[0-9]*) ;;
   *) echo "wine-env: --screen wants WIDTHxHEIGHT" >&2; exit 2 ;;
@@ -75,6 +82,19 @@ if [ "${QE_USE_DISPLAY:-0}" != 1 ] || [ -z "${DISPLAY:-}" ]; then
     xvfb_pid=""
   done
   [ -n "$xvfb_pid" ] || { echo "wine-env: could not start Xvfb" >&2; exit 1; }
+fi
+
+if [ -n "$taskbar" ]; then
+  # Only on our own display: a real desktop's panel owns the property.
+  [ -n "$xvfb_pid" ] || { echo "wine-env: --taskbar needs the virtual display" >&2; exit 2; }
+  screen=${QE_SCREEN:-1920x1080x24}
+  width=${screen%%x*}
+  rest=${screen#*x}
+  height=${rest%%x*}
+  [ "$taskbar" -lt "$height" ] || { echo "wine-env: --taskbar must be less than the screen's height" >&2; exit 2; }
+  # x, y, width, height of the work area. Xvfb runs with -noreset, so the
+  # property stays after xprop disconnects.
+  xprop -root -format _NET_WORKAREA 32c -set _NET_WORKAREA "0,0,$width,$((height - taskbar))"
 fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

@@ -72,9 +72,10 @@ BOOL CVgZideZer::InitInstance() {
   if (start.delayMs > 0) Sleep(start.delayMs);
 
   // OLE is needed by the installer's shortcuts and by the browsers, which
-  // come after the first frame; starting it costs time the face need not wait for.
+  // come after the first frame; starting it costs time the face need not
+  // wait for. So only a run that is about to install starts it here.
   if (m_strCommand != L"ns") {
-    InitializeOle();
+    if (!IsInstalledCopy(FolderOf(exePath))) InitializeOle();
     const int installed = InstallIfNeeded(m_strCommand);
     if (installed != kInstallNotNeeded) {
       LogInfo(installed == kInstalled ? L"exit: the installing run is done" : L"exit: the installing run could not install");
@@ -102,6 +103,7 @@ BOOL CVgZideZer::InitInstance() {
   if (HWND hwnd = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr) {
     ShowWindow(hwnd, hidden ? SW_HIDE : SW_SHOW);
     UpdateWindow(hwnd);
+    LogInfo(hidden ? L"start: main window drawn, hidden" : L"start: main window shown");
   } else {
     LogError(L"exit: the main window could not be created");
   }
@@ -110,7 +112,12 @@ BOOL CVgZideZer::InitInstance() {
 }
 
 void CVgZideZer::InitializeOle() {
-  if (!m_bOleInitialized) m_bOleInitialized = SUCCEEDED(OleInitialize(nullptr));
+  if (m_bOleInitialized) return;
+  const HRESULT result = OleInitialize(nullptr);
+  m_bOleInitialized = SUCCEEDED(result);
+  // Logged as it happens: the log tells what a start did before its face.
+  LogInfo(m_bOleInitialized ? std::wstring(L"start: OLE started")
+                            : L"start: OLE could not be started, error " + std::to_wstring(static_cast<long>(result)));
 }
 
 int CVgZideZer::ExitInstance() {

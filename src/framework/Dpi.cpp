@@ -81,3 +81,10 @@ RECT WorkAreaOf(HMONITOR monitor) {
 RECT MonitorWorkAreaOf(HWND hwnd) { return WorkAreaOf(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST)); }
 
 RECT MonitorWorkAreaAt(POINT pt) { return WorkAreaOf(MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST)); }
+
+RECT MonitorRectOf(HWND hwnd) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) return info.rcMonitor;
+  return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}

@@ -41,4 +41,6 @@ int MonitorDpi(HMONITOR monitor);
 // of the monitor nearest a point.
 RECT MonitorWorkAreaOf(HWND hwnd);
 RECT MonitorWorkAreaAt(POINT pt);
+// The whole screen of the monitor a window is on, task bars included.
+RECT MonitorRectOf(HWND hwnd);
 inline SIZE SizeOfRect(const RECT& r) { return SIZE{r.right - r.left, r.bottom - r.top}; }

@@ -23,9 +23,22 @@ POINT GameWindowOrigin(int screenWidth, int screenHeight, SIZE size, int dpi) {
   return POINT{(screenWidth - size.cx) / 2, (screenHeight - size.cy - ScaleToDpi(37, dpi)) / 2};
 }
 
-GamePlacement PlaceGameWindow(int monitorDpi, const RECT& workArea) {
-  const SIZE work = SizeOfRect(workArea);
+GamePlacement PlaceGameWindow(int monitorDpi, const RECT& monitor, const RECT& workArea) {
   GamePlacement placement;
+  if (monitorDpi <= kBaseDpi) {
+    // An unscaled display: size and place follow the whole screen, as they
+    // always have (the room above the middle is what keeps the window clear
+    // of a task bar at the bottom); only a top edge above the screen is
+    // held on it.
+    const SIZE screen = SizeOfRect(monitor);
+    const SIZE size = GameWindowSize(screen.cx, screen.cy);
+    const POINT at = GameWindowOrigin(screen.cx, screen.cy, size);
+    const LONG left = monitor.left + at.x;
+    const LONG top = monitor.top + std::max<LONG>(at.y, 0);
+    placement.rect = RECT{left, top, left + size.cx, top + size.cy};
+    return placement;
+  }
+  const SIZE work = SizeOfRect(workArea);
   // A window that would outgrow the work area takes the largest DPI at
   // which it fits; the smaller-screen size is only for screens too small
   // even at 96 DPI.

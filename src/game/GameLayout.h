@@ -27,15 +27,18 @@ SIZE GameWindowSize(int screenWidth, int screenHeight, int dpi = kBaseDpi);
 // Centred, a little above the middle (room for a task bar).
 POINT GameWindowOrigin(int screenWidth, int screenHeight, SIZE size, int dpi = kBaseDpi);
 
-// Where the game window opens on a monitor and the DPI it lays itself out
-// at: the monitor's DPI where 1300 x 820 scaled fits the work area, else the
-// largest DPI at which it fits, else 96 with the smaller-screen size. The
-// window stays inside the work area (its caption always reachable).
+// Where the game window opens on a monitor whose whole screen is `monitor`
+// and the DPI it lays itself out at. At 96 DPI: sized and placed from the
+// screen (GameWindowSize, GameWindowOrigin), its top never above the
+// screen's. On a scaled display: the monitor's DPI where 1300 x 820 scaled
+// fits the work area, else the largest DPI at which it fits, else 96 with
+// the smaller-screen size; the window stays inside the work area (its
+// caption always reachable).
 struct GamePlacement {
   int dpi = kBaseDpi;
   RECT rect{};
 };
-GamePlacement PlaceGameWindow(int monitorDpi, const RECT& workArea);
+GamePlacement PlaceGameWindow(int monitorDpi, const RECT& monitor, const RECT& workArea);
 // Where the window goes on a DPI change: the system's suggested rectangle
 // at the new DPI where it fits the work area of the monitor it lands on;
 // otherwise the window keeps its size in 96-DPI units at the largest DPI

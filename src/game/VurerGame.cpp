@@ -91,7 +91,7 @@ int CVurerGame::OnCreate() {
   // unless the window would not fit there.
   HWND main = MainWindowHandle();
   HWND anchor = main && IsWindow(main) ? main : m_hWnd;
-  const GamePlacement placement = PlaceGameWindow(WindowDpi(anchor), MonitorWorkAreaOf(anchor));
+  const GamePlacement placement = PlaceGameWindow(WindowDpi(anchor), MonitorRectOf(anchor), MonitorWorkAreaOf(anchor));
   m_nDpi = placement.dpi;
   LoadSkin();
   const SIZE size = SizeOfRect(placement.rect);

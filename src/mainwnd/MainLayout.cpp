@@ -27,7 +27,34 @@ MainButtonRects MainButtonLayout(int dpi) {
   }};
   MainButtonRects rects = kAt96;
   for (int i = 0; i < kBtnSpare; ++i) rects[i] = ScaleBoxToDpi(kAt96[i], dpi);  // each exactly one art cell
+  // Corner and size rounded apart may make two buttons that touch at 96 DPI
+  // overlap by a pixel (home and service at 120 DPI; that pixel would answer
+  // for both) or leave one between them: the right one starts where the
+  // left one ends, keeping its size. A button moved may move the next,
+  // hence the pass from left to right.
+  std::array<int, kBtnSpare> byLeft{};
+  for (int i = 0; i < kBtnSpare; ++i) byLeft[i] = i;
+  std::sort(byLeft.begin(), byLeft.end(), [](int a, int b) { return kAt96[a].left < kAt96[b].left; });
+  for (int left : byLeft) {
+    for (int right : byLeft) {
+      const bool touch = kAt96[left].right == kAt96[right].left && kAt96[left].top < kAt96[right].bottom &&
+                         kAt96[right].top < kAt96[left].bottom;
+      if (!touch) continue;
+      const LONG shift = rects[left].right - rects[right].left;
+      rects[right].left += shift;
+      rects[right].right += shift;
+    }
+  }
   return rects;
+}
+
+MainPlacement PlaceMainWindow(int monitorDpi, const RECT& monitor, const RECT& workArea) {
+  MainPlacement placement;
+  placement.dpi = MainLayoutDpi(monitorDpi, SizeOfRect(workArea));
+  // An unscaled display centres the face on the whole screen, as the client
+  // always has; a scaled one on the work area, which its size was fitted to.
+  placement.rect = CentredIn(monitorDpi <= kBaseDpi ? monitor : workArea, MainWindowSize(placement.dpi));
+  return placement;
 }
 
 RECT MainPageRect(int dpi) { return ScaleRectToDpi(kMainPageRect, dpi); }

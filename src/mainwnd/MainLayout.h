@@ -24,7 +24,8 @@ SIZE MainWindowSize(int dpi);
 
 // Window coordinates of the buttons at `dpi`; the spare one is never hit.
 // Each button is as large as one cell of its art at that DPI, so the cell
-// shown for hover and press starts exactly where the strip has it.
+// shown for hover and press starts exactly where the strip has it; buttons
+// that touch at 96 DPI touch at every DPI, neither overlapping nor apart.
 MainButtonRects MainButtonLayout(int dpi = kBaseDpi);
 
 // Window coordinates of the page area at `dpi`.
@@ -34,6 +35,16 @@ RECT MainPageRect(int dpi);
 // work area is `workArea`: the monitor's, or less where the face would not
 // fit (never below 96).
 int MainLayoutDpi(int monitorDpi, SIZE workArea);
+
+// Where the window opens on a monitor whose whole screen is `monitor`, and
+// the DPI it lays itself out at. At 96 DPI it is centred on the screen; on a
+// scaled display it takes the fitted DPI (MainLayoutDpi) and is centred on
+// the work area.
+struct MainPlacement {
+  int dpi = kBaseDpi;
+  RECT rect{};
+};
+MainPlacement PlaceMainWindow(int monitorDpi, const RECT& monitor, const RECT& workArea);
 
 // A window of `size` centred in `area` (it may stick out on every side of
 // an area smaller than itself).

@@ -52,11 +52,11 @@ int CMainWnd::OnCreate() {
 
   // The window opens on the primary monitor, at that monitor's scale
   // unless the face would not fit its work area there.
-  const RECT work = MonitorWorkAreaOf(m_hWnd);
-  if (!LoadSkin(MainLayoutDpi(WindowDpi(m_hWnd), SizeOfRect(work))))
-    return -1;  // the face is the window: without it there is nothing to show
+  const MainPlacement placement =
+      PlaceMainWindow(WindowDpi(m_hWnd), MonitorRectOf(m_hWnd), MonitorWorkAreaOf(m_hWnd));
+  if (!LoadSkin(placement.dpi)) return -1;  // the face is the window: without it there is nothing to show
   LayoutButtons();
-  const RECT place = CentredIn(work, SIZE{m_nWidth, m_nHeight});
+  const RECT& place = placement.rect;
   SetWindowPos(m_hWnd, nullptr, place.left, place.top, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 
   g_pMainWnd = this;

@@ -2,7 +2,8 @@
 // display allows, with the title bar, resize bands and images at that DPI,
 // and laid out again when a DPI change arrives. The GameWindowAtDpi tests
 // run on the ordinary test display (96 DPI, 1920 x 1080) and again on
-// scaled displays (qe_add_dpi_test in tests/CMakeLists.txt).
+// scaled displays and displays with a task bar (qe_add_dpi_test in
+// tests/CMakeLists.txt).
 #include "GameWindowFixture.h"
 
 #include "DisplayScale.h"
@@ -26,18 +27,25 @@ SIZE ClientSize(HWND hwnd) {
 }
 
 // What a player sees on each test display: the DPI the window takes and its
-// rectangle on the screen.
+// rectangle on the screen. Task bars are rows along the bottom.
 struct Display {
-  int dpi, width, height;
+  int dpi, width, height, taskbar;
   int windowDpi;
   RECT window;
 };
 constexpr Display kDisplays[] = {
-    {96, 1920, 1080, 96, {310, 111, 1610, 931}},
-    {144, 2560, 1440, 144, {305, 77, 2255, 1307}},
-    {192, 3840, 2160, 192, {620, 223, 3220, 1863}},
+    {96, 1920, 1080, 0, 96, {310, 111, 1610, 931}},
+    {144, 2560, 1440, 0, 144, {305, 77, 2255, 1307}},
+    {192, 3840, 2160, 0, 192, {620, 223, 3220, 1863}},
     // 1950 x 1230 would not fit: the largest DPI that fits.
-    {144, 1920, 1080, 126, {107, 0, 1813, 1076}},
+    {144, 1920, 1080, 0, 126, {107, 0, 1813, 1076}},
+    // At 96 DPI a task bar changes nothing: size and place come from the
+    // whole screen (on 1280 x 800 its width and its height less 80).
+    {96, 1920, 1080, 40, 96, {310, 111, 1610, 931}},
+    {96, 1280, 800, 40, 96, {0, 21, 1280, 741}},
+    // Scaled, the work area above the task bar is what the window fits.
+    {144, 1920, 1080, 40, 121, {140, 0, 1779, 1034}},
+    {192, 3840, 2160, 40, 192, {620, 203, 3220, 1843}},
 };
 }  // namespace
 
@@ -113,13 +121,15 @@ TEST_F(GameWindowAtDpi, OpensScaledWithItsTitleBarAndBandsAtTheDisplaysDpi) {
   if (ExpectedDpi()) {
     ASSERT_EQ(SystemDpi(), ExpectedDpi()) << "the display does not have the DPI";
   }
+  REQUIRE_EXPECTED_TASKBAR();
   const int dpi = SystemDpi();
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   const Display* display = nullptr;
   for (const Display& d : kDisplays) {
-    if (d.dpi == dpi && d.width == sw && d.height == sh) display = &d;
+    if (d.dpi == dpi && d.width == sw && d.height == sh && d.taskbar == TaskbarRows()) display = &d;
   }
-  ASSERT_NE(display, nullptr) << "no expectations for a " << sw << "x" << sh << " display at " << dpi << " DPI";
+  ASSERT_NE(display, nullptr) << "no expectations for a " << sw << "x" << sh << " display at " << dpi
+                              << " DPI with a task bar of " << TaskbarRows();
   OpenGame();
   EXPECT_TRUE(Same(WindowRect(Game()), display->window)) << Show(WindowRect(Game()));
   ExpectLaidOutAt(display->windowDpi);

@@ -94,37 +94,51 @@ TEST(GameLayout, ResizeBandsAndCursors) {
   EXPECT_EQ(SysCommandForHit(HTCAPTION), 0xF014u);
 }
 
-// The window's place at a monitor's DPI: scaled where it fits, at the
-// largest DPI that fits where it does not, at 96 with the smaller-screen
-// size where not even that fits; always inside the work area.
+// The window's place at a monitor's DPI. At 96 DPI it follows the whole
+// screen, whatever the task bar takes. Scaled: at the monitor's DPI where
+// it fits the work area, at the largest DPI that fits where it does not,
+// at 96 with the smaller-screen size where not even that fits; always
+// inside the work area.
 TEST(GameLayout, PlacementAtTheMonitorsDpi) {
+  constexpr RECT k1080p{0, 0, 1920, 1080};
   struct Case {
     int monitorDpi;
-    RECT work;
+    RECT screen, work;
     int dpi;
     RECT rect;
   } cases[] = {
-      {96, {0, 0, 1920, 1080}, 96, {310, 111, 1610, 931}},
-      {120, {0, 0, 1920, 1080}, 120, {147, 4, 1772, 1029}},
-      {144, {0, 0, 2560, 1440}, 144, {305, 77, 2255, 1307}},
-      {192, {0, 0, 3840, 2160}, 192, {620, 223, 3220, 1863}},
+      {96, k1080p, k1080p, 96, {310, 111, 1610, 931}},
+      // A task bar at the bottom, or at the top, changes nothing at 96 DPI.
+      {96, k1080p, {0, 0, 1920, 1040}, 96, {310, 111, 1610, 931}},
+      {96, k1080p, {0, 40, 1920, 1080}, 96, {310, 111, 1610, 931}},
+      // The smaller-screen size comes from the screen, not the work area.
+      {96, {0, 0, 1280, 800}, {0, 0, 1280, 760}, 96, {0, 21, 1280, 741}},
+      {96, {0, 0, 1024, 768}, {0, 0, 1024, 728}, 96, {0, 21, 1024, 709}},
+      // A monitor left of the primary one.
+      {96, {-1600, 0, 0, 900}, {-1600, 0, 0, 860}, 96, {-1450, 21, -150, 841}},
+      // Exactly 1300 x 820, and 20 rows more: the bare rule would put the top
+      // 18 and 8 pixels above the screen.
+      {96, {0, 0, 1300, 820}, {0, 0, 1300, 820}, 96, {0, 0, 1300, 820}},
+      {96, {0, 0, 1300, 840}, {0, 0, 1300, 800}, 96, {0, 0, 1300, 820}},
+      {120, k1080p, k1080p, 120, {147, 4, 1772, 1029}},
+      {144, {0, 0, 2560, 1440}, {0, 0, 2560, 1440}, 144, {305, 77, 2255, 1307}},
+      {192, {0, 0, 3840, 2160}, {0, 0, 3840, 2160}, 192, {620, 223, 3220, 1863}},
+      {192, {0, 0, 3840, 2160}, {0, 0, 3840, 2120}, 192, {620, 203, 3220, 1843}},
       // 1950 x 1230 does not fit: 126 DPI does (1706 x 1076), and the room
       // for a task bar above the middle would push it over the top.
-      {144, {0, 0, 1920, 1080}, 126, {107, 0, 1813, 1076}},
+      {144, k1080p, k1080p, 126, {107, 0, 1813, 1076}},
       // A 1080p laptop at 150 % with its task bar.
-      {144, {0, 0, 1920, 1040}, 121, {140, 0, 1779, 1034}},
+      {144, k1080p, {0, 0, 1920, 1040}, 121, {140, 0, 1779, 1034}},
       // A monitor left of the primary one.
-      {120, {-1600, 100, 0, 1000}, 105, {-1511, 100, -89, 997}},
-      // Too small even at 96: the smaller-screen size, as at 96 DPI.
-      {192, {0, 0, 1280, 720}, 96, {0, 21, 1280, 661}},
-      {96, {0, 0, 1024, 768}, 96, {0, 21, 1024, 709}},
-      // Exactly 1300 x 820 (the bare rule would put its top 18 pixels above the screen).
-      {96, {0, 0, 1300, 820}, 96, {0, 0, 1300, 820}},
+      {120, {-1600, 100, 0, 1000}, {-1600, 100, 0, 1000}, 105, {-1511, 100, -89, 997}},
+      // Too small even at 96: the smaller-screen size of the work area.
+      {192, {0, 0, 1280, 720}, {0, 0, 1280, 720}, 96, {0, 21, 1280, 661}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.monitorDpi << " dpi on " << c.work.right - c.work.left << "x"
-                                    << c.work.bottom - c.work.top);
-    const GamePlacement p = PlaceGameWindow(c.monitorDpi, c.work);
+    SCOPED_TRACE(testing::Message() << c.monitorDpi << " dpi on " << c.screen.right - c.screen.left << "x"
+                                    << c.screen.bottom - c.screen.top << ", work area "
+                                    << c.work.right - c.work.left << "x" << c.work.bottom - c.work.top);
+    const GamePlacement p = PlaceGameWindow(c.monitorDpi, c.screen, c.work);
     EXPECT_EQ(p.dpi, c.dpi);
     EXPECT_TRUE(Same(p.rect, c.rect)) << p.rect.left << "," << p.rect.top << "," << p.rect.right << ","
                                       << p.rect.bottom;

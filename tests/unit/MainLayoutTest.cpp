@@ -73,9 +73,9 @@ TEST(MainLayout, ScalesTheFaceToEachDpi) {
       {120, {1415, 903}, {343, 256, 1160, 774}, {{
           {1178, 154, 1214, 190},
           {1130, 138, 1166, 174},
-          {403, 195, 541, 245},  // overlaps the service link by one pixel: both keep their art's width
+          {403, 195, 541, 245},
           {795, 195, 933, 245},
-          {540, 195, 678, 245},
+          {541, 195, 679, 245},  // a pixel right of its scaled place, where the home link ends
           {946, 195, 1084, 245},
       }}},
       {144, {1698, 1083}, {411, 308, 1392, 929}, {{
@@ -120,6 +120,33 @@ TEST(MainLayout, ScalesTheFaceToEachDpi) {
   }
 }
 
+// Rounding each button's corner and size apart must never let two buttons
+// share a pixel (the one pixel would answer for both), at any DPI: those
+// that touch at 96 DPI still touch, each keeps its art cell's size and all
+// stay on the face.
+TEST(MainLayout, NoTwoButtonsOverlapAtAnyDpi) {
+  const MainButtonRects at96 = MainButtonLayout(kBaseDpi);
+  for (int dpi = kBaseDpi; dpi <= 480; ++dpi) {
+    SCOPED_TRACE(testing::Message() << dpi << " DPI");
+    const MainButtonRects rects = MainButtonLayout(dpi);
+    const RECT face{0, 0, MainWindowSize(dpi).cx, MainWindowSize(dpi).cy};
+    for (int a = 0; a < kBtnSpare; ++a) {
+      RECT inFace{};
+      EXPECT_TRUE(IntersectRect(&inFace, &rects[a], &face) && EqualRect(&inFace, &rects[a])) << a << " leaves the face";
+      EXPECT_EQ(rects[a].right - rects[a].left, ScaleToDpi(at96[a].right - at96[a].left, dpi)) << a;
+      EXPECT_EQ(rects[a].bottom - rects[a].top, ScaleToDpi(at96[a].bottom - at96[a].top, dpi)) << a;
+      for (int b = 0; b < kBtnSpare; ++b) {
+        if (a == b) continue;
+        RECT shared{};
+        EXPECT_FALSE(IntersectRect(&shared, &rects[a], &rects[b])) << a << " and " << b << " overlap";
+        if (at96[a].right == at96[b].left) {
+          EXPECT_EQ(rects[a].right, rects[b].left) << a << " and " << b;
+        }
+      }
+    }
+  }
+}
+
 TEST(MainLayout, TakesTheMonitorsScaleWhereTheFaceFitsItsWorkArea) {
   struct Case {
     int monitorDpi;
@@ -135,6 +162,34 @@ TEST(MainLayout, TakesTheMonitorsScaleWhereTheFaceFitsItsWorkArea) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.monitorDpi << " DPI in " << c.work.cx << "x" << c.work.cy);
     EXPECT_EQ(MainLayoutDpi(c.monitorDpi, c.work), c.dpi);
+  }
+}
+
+// At 96 DPI the face is centred on the whole screen, whatever the task bar
+// takes; on a scaled display it is fitted to the work area and centred on it.
+TEST(MainLayout, OpensCentredOnTheScreenAt96DpiAndOnTheWorkAreaWhenScaled) {
+  constexpr RECT k1080p{0, 0, 1920, 1080};
+  struct Case {
+    int monitorDpi;
+    RECT screen, work;
+    int dpi;
+    RECT rect;
+  } cases[] = {
+      {96, k1080p, k1080p, 96, {394, 179, 1526, 901}},
+      {96, k1080p, {0, 0, 1920, 1040}, 96, {394, 179, 1526, 901}},
+      {96, k1080p, {0, 40, 1920, 1080}, 96, {394, 179, 1526, 901}},
+      {96, {0, 0, 1280, 800}, {0, 0, 1280, 760}, 96, {74, 39, 1206, 761}},
+      {144, {0, 0, 2560, 1440}, {0, 0, 2560, 1400}, 144, {431, 158, 2129, 1241}},
+      // 1080p at 150 % with a task bar: fitted to 138 DPI, inside the work area.
+      {144, k1080p, {0, 0, 1920, 1040}, 138, {146, 1, 1773, 1039}},
+      {144, {1920, 0, 4480, 1440}, {1920, 40, 4480, 1440}, 144, {2351, 198, 4049, 1281}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.monitorDpi << " DPI, work area " << c.work.left << "," << c.work.top << ","
+                                    << c.work.right << "," << c.work.bottom);
+    const MainPlacement p = PlaceMainWindow(c.monitorDpi, c.screen, c.work);
+    EXPECT_EQ(p.dpi, c.dpi);
+    EXPECT_TRUE(SameRect(p.rect, c.rect));
   }
 }
 

@@ -36,12 +36,14 @@ testing::AssertionResult SameRect(const RECT& actual, const RECT& expected) {
                                      << ", " << expected.right << ", " << expected.bottom << "}";
 }
 
-// The displays these tests run on, and what the window does on each. Work
-// areas are the whole screen there (no task bar under the virtual display).
+// The displays these tests run on, and what the window does on each: the
+// ordinary test display and the scaled ones have no task bar, two more a
+// task bar of 40 rows.
 struct Display {
-  int dpi, width, height;
+  int dpi, width, height, taskbar;
   int layoutDpi;  // the display's, or the fitted one where the face does not fit
   SIZE size;
+  RECT opened;  // centred on the screen at 96 DPI, on the work area when scaled
   // Where a WM_DPICHANGED to 192 and one to 144 leave the window, with the
   // suggestions kTo192 and kTo144 below, and at which DPI.
   int dpiAfter192;
@@ -53,17 +55,25 @@ constexpr RECT kTo192{100, 50, 2364, 1494};  // 2264 x 1444
 constexpr RECT kTo144{200, 100, 1898, 1183};  // 1698 x 1083
 constexpr Display kDisplays[] = {
     // The ordinary display: 1x; a 1.5x or 2x face would not fit its 1080 rows.
-    {96, 1920, 1080, 96, {1132, 722}, 143, {100, 5, 1786, 1080}, 143, {200, 5, 1886, 1080}},
+    {96, 1920, 1080, 0, 96, {1132, 722}, {394, 179, 1526, 901}, 143, {100, 5, 1786, 1080}, 143, {200, 5, 1886, 1080}},
     // A 1080p screen at 150 %: fitted to 143 DPI (1.5x art scaled down).
-    {144, 1920, 1080, 143, {1686, 1075}, 143, {100, 5, 1786, 1080}, 143, {200, 5, 1886, 1080}},
-    {144, 2560, 1440, 144, {1698, 1083}, 191, {100, 4, 2352, 1440}, 144, kTo144},
-    {192, 3840, 2160, 192, {2264, 1444}, 192, kTo192, 144, kTo144},
+    {144, 1920, 1080, 0, 143, {1686, 1075}, {117, 2, 1803, 1077}, 143, {100, 5, 1786, 1080}, 143,
+     {200, 5, 1886, 1080}},
+    {144, 2560, 1440, 0, 144, {1698, 1083}, {431, 178, 2129, 1261}, 191, {100, 4, 2352, 1440}, 144, kTo144},
+    {192, 3840, 2160, 0, 192, {2264, 1444}, {788, 358, 3052, 1802}, 192, kTo192, 144, kTo144},
+    // A task bar: at 96 DPI still centred on the whole screen; the scales it
+    // is fitted to come from the 1040 rows above it.
+    {96, 1920, 1080, 40, 96, {1132, 722}, {394, 179, 1526, 901}, 138, {100, 2, 1727, 1040}, 138,
+     {200, 2, 1827, 1040}},
+    {144, 1920, 1080, 40, 138, {1627, 1038}, {146, 1, 1773, 1039}, 138, {100, 2, 1727, 1040}, 138,
+     {200, 2, 1827, 1040}},
 };
 
 const Display* ThisDisplay() {
   const int dpi = SystemDpi();
   for (const Display& d : kDisplays) {
-    if (d.dpi == dpi && d.width == GetSystemMetrics(SM_CXSCREEN) && d.height == GetSystemMetrics(SM_CYSCREEN))
+    if (d.dpi == dpi && d.width == GetSystemMetrics(SM_CXSCREEN) && d.height == GetSystemMetrics(SM_CYSCREEN) &&
+        d.taskbar == TaskbarRows())
       return &d;
   }
   return nullptr;
@@ -75,9 +85,11 @@ class MainWindowScaled : public MainWindowFixture {
     if (ExpectedDpi() != 0) {
       ASSERT_EQ(SystemDpi(), ExpectedDpi()) << "the display does not have the DPI";
     }
+    REQUIRE_EXPECTED_TASKBAR();
     display = ThisDisplay();
     ASSERT_NE(display, nullptr) << "no expectations for a display of " << SystemDpi() << " DPI, "
-                                << GetSystemMetrics(SM_CXSCREEN) << "x" << GetSystemMetrics(SM_CYSCREEN);
+                                << GetSystemMetrics(SM_CXSCREEN) << "x" << GetSystemMetrics(SM_CYSCREEN)
+                                << " with a task bar of " << TaskbarRows();
     MainWindowFixture::SetUp();
   }
 
@@ -131,10 +143,10 @@ TEST_F(MainWindowScaled, OpensAtTheDisplaysScaleCentredAndWithinTheWorkArea) {
   CMainWnd& w = Open();
   const RECT work = MonitorWorkAreaOf(w.m_hWnd);
   EXPECT_EQ(SizeOf(work).cx, display->width);
-  EXPECT_EQ(SizeOf(work).cy, display->height);
-  const RECT centred{(display->width - display->size.cx) / 2, (display->height - display->size.cy) / 2,
-                     (display->width + display->size.cx) / 2, (display->height + display->size.cy) / 2};
-  ExpectLaidOutAt(display->layoutDpi, centred);
+  EXPECT_EQ(SizeOf(work).cy, display->height - display->taskbar);
+  ASSERT_EQ(SizeOf(display->opened).cx, display->size.cx);
+  ASSERT_EQ(SizeOf(display->opened).cy, display->size.cy);
+  ExpectLaidOutAt(display->layoutDpi, display->opened);
   EXPECT_LE(display->size.cx, SizeOfRect(work).cx);
   EXPECT_LE(display->size.cy, SizeOfRect(work).cy);
 }
