@@ -75,7 +75,7 @@ BOOL CVgZideZer::InitInstance() {
   // come after the first frame; starting it costs time the face need not
   // wait for. So only a run that is about to install starts it here.
   if (m_strCommand != L"ns") {
-    if (!IsInstalledCopy(FolderOf(exePath))) InitializeOle();
+    if (installing) InitializeOle();
     const int installed = InstallIfNeeded(m_strCommand);
     if (installed != kInstallNotNeeded) {
       LogInfo(installed == kInstalled ? L"exit: the installing run is done" : L"exit: the installing run could not install");
