@@ -49,9 +49,9 @@ void CCustomerService::Stop() {
   }
   if (!m_bStopped) {
     m_bStopped = true;
-    // Queued behind whatever call is still running: the plugin's poll ends
+    // Queued behind whatever call is still running: our plugin's poll ends
     // with the game, and nothing here waits for it.
-    Queue(static_cast<int>(PluginCall::Kind::kUnregister));
+    Queue(static_cast<int>(PluginCall::Kind::kEndPoll));
   }
   m_heartbeat.Stop();  // cancels its request in flight, so this join is short
 }

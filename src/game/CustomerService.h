@@ -88,10 +88,10 @@ class CCustomerService {
 
   bool HeartbeatRunning() const { return m_heartbeat.Running(); }
 
-  // Detaches the plugin's callback from this object and has the worker
-  // unregister it, cancels and joins the heartbeat, and drops every
-  // outcome still to come. Never waits for the plugin. Also done by the
-  // destructor.
+  // Detaches the plugin's callback from this object (what the plugin still
+  // reports reaches nobody), has the worker end our plugin's poll, cancels
+  // and joins the heartbeat, and drops every outcome still to come. Never
+  // waits for the plugin. Also done by the destructor.
   void Stop();
 
   // "DLL函数寻找失败！" in a box owned by the game window.
