@@ -301,3 +301,46 @@ TEST_F(CustomerService, StoppingCallsNothingOutsideThePluginContract) {
   // Nor did any service before in this process.
   EXPECT_EQ(Journal(plugin).find("(null)"), std::string::npos) << Journal(plugin);
 }
+
+// The plugin may report a message before the game window has taken its
+// set-up's outcome: the link is asked for once that outcome arrives, once.
+TEST_F(CustomerService, MessageBeforeTheSetUpsOutcomeBringsTheLinkOnceItArrives) {
+  const std::wstring plugin = Double(L"accfails");
+  const auto fire = Export<void (*)(const char*)>(plugin, "double_fire");
+  const auto linkCalls = Export<int (*)()>(plugin, "double_link_calls");
+  auto service = MakeService(plugin);
+  ASSERT_TRUE(service->Start(L"t|u|g|s|"));
+  MSG setUp{};
+  ASSERT_TRUE(m_game.TakeMessage(WM_SERVICERESULT, &setUp, 10000));  // set up, not yet taken
+  ASSERT_TRUE(fire && linkCalls);
+  const int callsBefore = linkCalls();
+  fire("");
+  ASSERT_TRUE(m_game.TakeMessage(WM_VIPMESSAGE, nullptr, 5000));
+  service->OnIncomingMessage();  // as the game window does on each message
+  service->OnIncomingMessage();
+  EXPECT_FALSE(service->RequestingLink());
+  EXPECT_FALSE(m_game.TakeMessage(WM_SERVICERESULT, nullptr, 300));
+  EXPECT_EQ(linkCalls(), callsBefore);
+
+  EXPECT_TRUE(service->OnWorkerResult(setUp.lParam).buttonAppeared);
+  EXPECT_TRUE(service->RequestingLink());
+  Deliver(*service);
+  MSG shown{};
+  ASSERT_TRUE(m_game.TakeMessage(WM_SHOWVIPMSG, &shown, 10000));
+  EXPECT_EQ(shown.wParam, 0u);
+  EXPECT_EQ(service->Link(), L"http://127.0.0.1:1/double-chat");
+  EXPECT_EQ(linkCalls(), callsBefore + 1);
+  EXPECT_FALSE(m_game.TakeMessage(WM_SERVICERESULT, nullptr, 300));
+  EXPECT_EQ(linkCalls(), callsBefore + 1);
+}
+
+// A message while a set-up that then fails was under way asks for nothing.
+TEST_F(CustomerService, MessageBeforeAFailedSetUpAsksForNothing) {
+  TempFolder empty;
+  auto service = MakeService(empty / L"KFCser_vg.dll");
+  ASSERT_TRUE(service->Start(L"t|u|g|s|"));
+  service->OnIncomingMessage();
+  EXPECT_FALSE(Deliver(*service).buttonAppeared);
+  EXPECT_FALSE(service->RequestingLink());
+  EXPECT_FALSE(m_game.TakeMessage(WM_SERVICERESULT, nullptr, 300));
+}
