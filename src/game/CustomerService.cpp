@@ -49,9 +49,9 @@ void CCustomerService::Stop() {
   }
   if (!m_bStopped) {
     m_bStopped = true;
-    // Queued behind whatever call is still running: the plugin's poll ends
+    // Queued behind whatever call is still running: our plugin's poll ends
     // with the game, and nothing here waits for it.
-    Queue(static_cast<int>(PluginCall::Kind::kUnregister));
+    Queue(static_cast<int>(PluginCall::Kind::kEndPoll));
   }
   m_heartbeat.Stop();  // cancels its request in flight, so this join is short
 }
@@ -91,7 +91,13 @@ bool CCustomerService::OnVipButtonClick() {
 }
 
 void CCustomerService::OnIncomingMessage() {
-  if (m_bStopped || m_bLinkObtained.load() || !m_bPluginReady.load()) return;
+  if (m_bStopped || m_bLinkObtained.load()) return;
+  if (!m_bPluginReady.load()) {
+    // The plugin may report a message before its set-up's outcome is taken:
+    // the link is asked for once the set-up has succeeded.
+    m_bLinkWanted = m_nSetUps > 0;
+    return;
+  }
   if (m_bRequesting) return;  // the request in flight brings the link
   m_bRequesting = Queue(static_cast<int>(PluginCall::Kind::kMessage));
 }
@@ -108,6 +114,10 @@ CCustomerService::Update CCustomerService::OnWorkerResult(LPARAM generation) {
         if (m_nSetUps > 0) --m_nSetUps;
         if (outcome.kind == PluginCallOutcome::Kind::kReady && !m_bPluginReady.exchange(true))
           update.buttonAppeared = true;
+        if (m_bLinkWanted && (m_bPluginReady.load() || m_nSetUps == 0)) {
+          m_bLinkWanted = false;
+          OnIncomingMessage();  // a message came before this outcome
+        }
         break;
       case PluginCallOutcome::Kind::kLink:
       case PluginCallOutcome::Kind::kNoLink: {

@@ -67,7 +67,8 @@ class CCustomerService {
   bool OnVipButtonClick();
   // An incoming message: while no link has been obtained, the worker sets
   // the account (result ignored) and requests the link, which ends in
-  // WM_SHOWVIPMSG with wParam 0. One request at a time.
+  // WM_SHOWVIPMSG with wParam 0. One request at a time. A message before
+  // the set-up's outcome has its request sent once the set-up succeeded.
   void OnIncomingMessage();
   bool RequestingLink() const { return m_bRequesting; }
 
@@ -88,10 +89,10 @@ class CCustomerService {
 
   bool HeartbeatRunning() const { return m_heartbeat.Running(); }
 
-  // Detaches the plugin's callback from this object and has the worker
-  // unregister it, cancels and joins the heartbeat, and drops every
-  // outcome still to come. Never waits for the plugin. Also done by the
-  // destructor.
+  // Detaches the plugin's callback from this object (what the plugin still
+  // reports reaches nobody), has the worker end our plugin's poll, cancels
+  // and joins the heartbeat, and drops every outcome still to come. Never
+  // waits for the plugin. Also done by the destructor.
   void Stop();
 
   // "DLL函数寻找失败！" in a box owned by the game window.
@@ -110,6 +111,7 @@ class CCustomerService {
   bool m_bStopped = false;
   int m_nSetUps = 0;
   bool m_bRequesting = false;
+  bool m_bLinkWanted = false;  // a message came while the plugin was still being set up
   mutable std::mutex m_lock;  // the link
   std::wstring m_strLink;
   // Counts the VIP window's closings: a link requested before one is not taken after it.

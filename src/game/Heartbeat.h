@@ -17,11 +17,17 @@
 // never waits on the network. Each request is bounded by the time-out as a
 // whole, its answer by kMaxAnswerBytes, and it follows no redirect to
 // another origin.
+//
+// The time-out is generous: a single failure ends customer service for the
+// rest of the game, so a slow network must not count as one. It stays
+// within the interval: one request never lasts longer than the pause
+// between two.
 class CHeartbeat {
  public:
   static constexpr DWORD kDefaultIntervalMs = 60000;
-  static constexpr DWORD kDefaultTimeoutMs = 5000;
+  static constexpr DWORD kDefaultTimeoutMs = 30000;
   static constexpr size_t kMaxAnswerBytes = 64 * 1024;
+  static_assert(kDefaultTimeoutMs <= kDefaultIntervalMs, "a request may not outlast the pause between requests");
 
   CHeartbeat();
   ~CHeartbeat();

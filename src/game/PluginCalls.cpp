@@ -34,7 +34,7 @@ void Work() {
     }
     try {
       PluginCallOutcome outcome = RunPluginCall(call);
-      if (call.kind == PluginCall::Kind::kUnregister || !call.mailbox) continue;
+      if (call.kind == PluginCall::Kind::kEndPoll || !call.mailbox) continue;
       call.mailbox->Put(std::move(outcome));
       // The window may be gone: then the post fails and the outcome is never read.
       PostMessageW(call.target, call.message, 0, static_cast<LPARAM>(call.serviceGeneration));
@@ -111,11 +111,10 @@ PluginCallOutcome RunPluginCall(const PluginCall& call) {
       }
       return outcome;
     }
-    case PluginCall::Kind::kUnregister: {
-      // Our plugin ends its poll on a null callback; the client's own guard
-      // drops what a plugin that does not keeps sending.
-      if (HMODULE module = call.mailbox ? call.mailbox->Module() : nullptr)
-        CServicePlugin(module).RegisterCallback(nullptr);
+    case PluginCall::Kind::kEndPoll: {
+      // Another library is left polling; the client's own guard drops what
+      // its callback reports after the game.
+      if (HMODULE module = call.mailbox ? call.mailbox->Module() : nullptr) CServicePlugin(module).EndPoll();
       return outcome;
     }
   }

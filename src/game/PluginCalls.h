@@ -39,7 +39,7 @@ class PluginMailbox {
  public:
   void Put(PluginCallOutcome outcome);
   std::vector<PluginCallOutcome> TakeAll();
-  // The library the set-up loaded (null: none), for the unregistration.
+  // The library the set-up loaded (null: none), for the calls that follow.
   void SetModule(HMODULE module);
   HMODULE Module() const;
 
@@ -54,7 +54,7 @@ struct PluginCall {
     kSetUp,       // load, "init", "ongetlok"(callback)
     kClick,       // "setacc"; only when it succeeds, "setlnk"
     kMessage,     // "setacc" (result ignored), then "setlnk"
-    kUnregister,  // "ongetlok"(null), when the set-up registered a callback
+    kEndPoll,     // our plugin's end of its poll, when the library has it
   };
   Kind kind = Kind::kSetUp;
   std::shared_ptr<PluginMailbox> mailbox;

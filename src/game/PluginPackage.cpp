@@ -1,14 +1,18 @@
 #include "PluginPackage.h"
 
 #include "Log.h"
+#include "ModulePath.h"
 #include "ZipExtract.h"
 #include "resource.h"
 
 void UnpackPluginPackage(const std::wstring& exeFolder, HMODULE resources) {
-  if (GetFileAttributesW((exeFolder + kPluginFileName).c_str()) != INVALID_FILE_ATTRIBUTES) return;
-  const std::wstring archive = exeFolder + L"main.zip";
+  // The program may lie deeper than 260 characters: every file call below
+  // goes through the extended form.
+  const std::wstring folder = ExtendedLengthPath(exeFolder);
+  if (GetFileAttributesW((folder + kPluginFileName).c_str()) != INVALID_FILE_ATTRIBUTES) return;
+  const std::wstring archive = folder + L"main.zip";
   const bool written = WritePluginResource(archive, resources);
-  const ZipExtractResult result = written ? ExtractZipToFolder(exeFolder, archive) : ZipExtractResult{};
+  const ZipExtractResult result = written ? ExtractZipToFolder(folder, archive) : ZipExtractResult{};
   DeleteFileW(archive.c_str());
   const bool extracted = written && result.complete;
   LogEvent(extracted ? LogLevel::kInfo : LogLevel::kError,

@@ -12,6 +12,7 @@ using InitFn = int(__cdecl*)(const char*, const char*, const char*, const char*,
 using OnGetLokFn = void(__stdcall*)(ServiceMessageCallback);
 using SetAccFn = int(__cdecl*)(const char*, const char*, const char*, const char*);
 using SetLnkFn = const char*(__cdecl*)(const char*, const char*, const char*, const char*, const char*);
+using EndPollFn = void(__cdecl*)();
 
 constexpr char kSite[] = "86553620";
 constexpr char kGroup[] = "VIPkefu";
@@ -58,9 +59,17 @@ bool CServicePlugin::Init(const std::string& serviceHost, const AnsiServiceField
 }
 
 CServicePlugin::Outcome CServicePlugin::RegisterCallback(ServiceMessageCallback callback) const {
+  if (!callback) return Outcome::kFailed;  // a plugin may keep it and call it later
   const auto onGetLok = As<OnGetLokFn>(Export("ongetlok"));
   if (!onGetLok) return Outcome::kMissing;
   onGetLok(callback);
+  return Outcome::kOk;
+}
+
+CServicePlugin::Outcome CServicePlugin::EndPoll() const {
+  const auto endPoll = As<EndPollFn>(Export("qe_endpoll"));
+  if (!endPoll) return Outcome::kMissing;
+  endPoll();
   return Outcome::kOk;
 }
 

@@ -21,6 +21,11 @@ HMODULE LoadServicePluginModule(const std::wstring& path);
 // One customer-service plugin library and the calls the client makes on
 // it. Every export is looked up by name on each use, so a library that
 // lacks one is told apart per call.
+//
+// The contract's four exports are all a plugin is sure to have, and a
+// pointer handed to it may be kept and called at any time, so the client
+// never hands it anything but its callback. Our own plugin also exports an
+// end to its poll; another library lacks it, and then nothing is called.
 class CServicePlugin {
  public:
   enum class Outcome { kOk, kFailed, kMissing };
@@ -29,8 +34,10 @@ class CServicePlugin {
 
   // "init" with the service host and the fields; false when it fails or is missing.
   bool Init(const std::string& serviceHost, const AnsiServiceFields& fields) const;
-  // "ongetlok" with `callback`.
+  // "ongetlok" with `callback`; never with null (kFailed).
   Outcome RegisterCallback(ServiceMessageCallback callback) const;
+  // Our plugin's end of its message poll, when the library has it.
+  Outcome EndPoll() const;
   // "setacc" for the user of field 2.
   Outcome SetAccount(const AnsiServiceFields& fields) const;
   // "setlnk": the link, decoded from UTF-8; nothing when the export is

@@ -1,6 +1,7 @@
 #include "ZipArchive.h"
 
 #include <atomic>
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -192,12 +193,23 @@ class TempOutput {
       DeleteFileW(m_path.c_str());
     }
   }
+  // A new file in `folder` (ending with a separator). The name is made here:
+  // GetTempFileNameW writes into a MAX_PATH buffer, and the folder may be deeper.
   bool Create(const std::wstring& folder) {
-    wchar_t path[MAX_PATH] = {};
-    if (!GetTempFileNameW(folder.c_str(), L"qez", 0, path)) return false;
-    m_path = path;
-    m_file = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return m_file != INVALID_HANDLE_VALUE;
+    static std::atomic<unsigned> counter{GetTickCount()};
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      wchar_t name[32];
+      swprintf(name, 32, L"qez%04lx%04x.tmp", GetCurrentProcessId() & 0xFFFF, counter++ & 0xFFFF);
+      std::wstring path = folder + name;
+      m_file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (m_file != INVALID_HANDLE_VALUE) {
+        m_path = std::move(path);
+        return true;
+      }
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
   }
   HANDLE File() const { return m_file; }
   void Close() {

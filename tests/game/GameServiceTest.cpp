@@ -195,7 +195,7 @@ TEST_F(GameService, ThePluginsPollEndsWithTheGame) {
     SendMessageW(main->m_hWnd, WM_CLOSEGAME, 0, 0);
     ASSERT_EQ(main->m_pGameWnd, nullptr);
     Pump();
-    Sleep(500);  // the worker unregisters the callback; a poll under way may still land
+    Sleep(500);  // the worker ends the plugin's poll; a poll under way may still land
     const size_t atClose = polls();
     Sleep(2500);  // more than two poll intervals
     EXPECT_EQ(polls(), atClose);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -52,6 +53,16 @@ class CustomerService : public ::testing::Test {
     const CCustomerService::Update update = Deliver(service);
     EXPECT_FALSE(service.SettingUp());
     return update;
+  }
+  // The calls a plugin double received so far, "name;" each.
+  static std::string Journal(const std::wstring& plugin) {
+    const auto journal = Export<void (*)(char*, int)>(plugin, "double_journal");
+    EXPECT_NE(journal, nullptr);
+    if (!journal) return {};
+    std::string text(64 * 1024, '\0');
+    journal(text.data(), static_cast<int>(text.size()));
+    text.resize(std::strlen(text.c_str()));
+    return text;
   }
   std::string ChatLinkStart(const char* visitor) const {
     return std::string("http://") + deploy::kServiceHost + "/cs/chat?site=86553620&group=VIPkefu&visitor=" + visitor;
@@ -247,9 +258,7 @@ TEST_F(CustomerService, StoppingWhileTheHeartbeatAndCallbackRunIsSafe) {
   auto service = std::make_unique<CCustomerService>(m_game.GetSafeHwnd(), options);
   StartAndSetUp(*service, L"t|u|g|s|");
   const auto fire = Export<void (*)(const char*)>(plugin, "double_fire");
-  const auto nullCallbacks = Export<int (*)()>(plugin, "double_null_callbacks");
-  ASSERT_TRUE(fire && nullCallbacks);
-  const int unregisteredBefore = nullCallbacks();
+  ASSERT_NE(fire, nullptr);
 
   std::atomic<bool> stop{false};
   std::vector<std::thread> plugin_threads;
@@ -262,9 +271,7 @@ TEST_F(CustomerService, StoppingWhileTheHeartbeatAndCallbackRunIsSafe) {
   ASSERT_TRUE(m_game.TakeMessage(WM_VIPMESSAGE, nullptr, 10000));
   EXPECT_EQ(service->Link(), L"http://127.0.0.1:1/\u4F60");
 
-  service.reset();  // stops and joins the heartbeat while the callbacks go on
-  // The worker asks the plugin to stop calling; this one goes on regardless.
-  EXPECT_TRUE(WaitUntil([&] { return nullCallbacks() == unregisteredBefore + 1; }));
+  service.reset();  // stops and joins the heartbeat while the plugin goes on calling back
   Sleep(50);
   m_game.Drain();
   const size_t sent = HeartbeatPaths().size();
@@ -274,4 +281,66 @@ TEST_F(CustomerService, StoppingWhileTheHeartbeatAndCallbackRunIsSafe) {
   stop = true;
   for (std::thread& t : plugin_threads) t.join();
   EXPECT_EQ(HeartbeatPaths().size(), sent);
+}
+
+// The plugin is handed nothing but the contract's calls: stopping asks
+// another vendor's library for nothing (it might keep a null callback and
+// call it), and the callback it keeps reaches nobody.
+TEST_F(CustomerService, StoppingCallsNothingOutsideThePluginContract) {
+  const std::wstring plugin = Double(L"accfails");
+  auto service = MakeService(plugin);
+  StartAndSetUp(*service, L"t|u|g|s|");
+  const size_t before = Journal(plugin).size();
+  service->Stop();
+  service.reset();
+  // The worker runs its calls in order: once the next set-up has reported,
+  // whatever the stop queued has run.
+  auto next = MakeService(plugin);
+  StartAndSetUp(*next, L"t|u|g|s|");
+  EXPECT_EQ(Journal(plugin).substr(before), "init;ongetlok;");
+  // Nor did any service before in this process.
+  EXPECT_EQ(Journal(plugin).find("(null)"), std::string::npos) << Journal(plugin);
+}
+
+// The plugin may report a message before the game window has taken its
+// set-up's outcome: the link is asked for once that outcome arrives, once.
+TEST_F(CustomerService, MessageBeforeTheSetUpsOutcomeBringsTheLinkOnceItArrives) {
+  const std::wstring plugin = Double(L"accfails");
+  const auto fire = Export<void (*)(const char*)>(plugin, "double_fire");
+  const auto linkCalls = Export<int (*)()>(plugin, "double_link_calls");
+  auto service = MakeService(plugin);
+  ASSERT_TRUE(service->Start(L"t|u|g|s|"));
+  MSG setUp{};
+  ASSERT_TRUE(m_game.TakeMessage(WM_SERVICERESULT, &setUp, 10000));  // set up, not yet taken
+  ASSERT_TRUE(fire && linkCalls);
+  const int callsBefore = linkCalls();
+  fire("");
+  ASSERT_TRUE(m_game.TakeMessage(WM_VIPMESSAGE, nullptr, 5000));
+  service->OnIncomingMessage();  // as the game window does on each message
+  service->OnIncomingMessage();
+  EXPECT_FALSE(service->RequestingLink());
+  EXPECT_FALSE(m_game.TakeMessage(WM_SERVICERESULT, nullptr, 300));
+  EXPECT_EQ(linkCalls(), callsBefore);
+
+  EXPECT_TRUE(service->OnWorkerResult(setUp.lParam).buttonAppeared);
+  EXPECT_TRUE(service->RequestingLink());
+  Deliver(*service);
+  MSG shown{};
+  ASSERT_TRUE(m_game.TakeMessage(WM_SHOWVIPMSG, &shown, 10000));
+  EXPECT_EQ(shown.wParam, 0u);
+  EXPECT_EQ(service->Link(), L"http://127.0.0.1:1/double-chat");
+  EXPECT_EQ(linkCalls(), callsBefore + 1);
+  EXPECT_FALSE(m_game.TakeMessage(WM_SERVICERESULT, nullptr, 300));
+  EXPECT_EQ(linkCalls(), callsBefore + 1);
+}
+
+// A message while a set-up that then fails was under way asks for nothing.
+TEST_F(CustomerService, MessageBeforeAFailedSetUpAsksForNothing) {
+  TempFolder empty;
+  auto service = MakeService(empty / L"KFCser_vg.dll");
+  ASSERT_TRUE(service->Start(L"t|u|g|s|"));
+  service->OnIncomingMessage();
+  EXPECT_FALSE(Deliver(*service).buttonAppeared);
+  EXPECT_FALSE(service->RequestingLink());
+  EXPECT_FALSE(m_game.TakeMessage(WM_SERVICERESULT, nullptr, 300));
 }

@@ -16,12 +16,13 @@ class Heartbeat : public ::testing::Test {
   void SetUp() override { PortalReset(); }
 
   // A service whose plugin is missing: only the heartbeat runs.
-  std::unique_ptr<CCustomerService> MakeService(DWORD intervalMs, const std::wstring& portalHost = L"") {
+  std::unique_ptr<CCustomerService> MakeService(DWORD intervalMs, const std::wstring& portalHost = L"",
+                                                DWORD timeoutMs = 5000) {
     CCustomerService::Options options;
     options.pluginPath = m_folder / L"KFCser_vg.dll";
     options.portalHost = portalHost;
     options.heartbeatIntervalMs = intervalMs;
-    options.heartbeatTimeoutMs = 5000;
+    options.heartbeatTimeoutMs = timeoutMs;
     return std::make_unique<CCustomerService>(m_game.GetSafeHwnd(), options);
   }
   void Answer(const wchar_t* answer) { EXPECT_EQ(FetchPage(PortalAddress(L"/cs/__heartbeat?answer=") + answer), L"ok"); }
@@ -153,4 +154,29 @@ TEST_F(HeartbeatBadServer, StoppingCancelsARequestInFlight) {
     service.reset();
     EXPECT_LT(GetTickCount64() - start, 250u);
   }
+}
+
+// A slow network is not a failure: the heartbeat waits up to its whole
+// deadline for an answer before giving up for good.
+TEST_F(HeartbeatBadServer, SlowAnswerWithinTheDeadlineKeepsItBeating) {
+  Misbehave(L"delay", L"&seconds=10&body=1");
+  auto service = MakeService(5, L"", CHeartbeat::kDefaultTimeoutMs);
+  const ULONGLONG start = GetTickCount64();
+  service->Start(L"t|u1|g2|s3|");
+  ASSERT_TRUE(WaitUntil([] { return HeartbeatPaths().size() >= 2; }, 25000));
+  EXPECT_GE(GetTickCount64() - start, 9500u);  // the second request followed the late answer
+  EXPECT_TRUE(service->HeartbeatRunning());
+}
+
+TEST_F(HeartbeatBadServer, NoAnswerEndsItAtTheDeadline) {
+  constexpr ULONGLONG kDeadlineMs = 30000;
+  Misbehave(L"hang", L"&seconds=60");
+  auto service = MakeService(5, L"", CHeartbeat::kDefaultTimeoutMs);
+  const ULONGLONG start = GetTickCount64();
+  service->Start(L"t|u1|g2|s3|");
+  ASSERT_TRUE(WaitUntil([&] { return !service->HeartbeatRunning(); }, kDeadlineMs + 15000));
+  const ULONGLONG took = GetTickCount64() - start;
+  EXPECT_GE(took, kDeadlineMs - 500);
+  EXPECT_LT(took, kDeadlineMs + 5000);
+  EXPECT_EQ(HeartbeatPaths().size(), 1u);
 }

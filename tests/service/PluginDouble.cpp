@@ -1,12 +1,17 @@
-// Stand-ins for a customer-service plugin that lacks an export or whose
-// "setacc" fails, built in variants by compile definitions. Besides the
-// contract's exports they let a test count the link requests and call the
-// registered callback from any thread, and hold "setlnk" (as a slow network
-// would) until the test lets it go. A null callback is counted but does not
-// stop the callbacks, as with a plugin that does not honour it.
+// Stand-ins for a customer-service plugin of another vendor: the contract's
+// four exports and nothing more of ours. Variants by compile definitions lack
+// an export or fail "setacc". Besides the contract's exports they keep a
+// journal of the calls they received (a null callback written as such),
+// count the link requests, call the registered callback from any thread,
+// and hold "setlnk" (as a slow network would) until the test lets it go.
+// A registered callback is kept and called until another one replaces it,
+// as a plugin may.
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
 
 using Callback = void(__stdcall*)(const char*);
 
@@ -14,29 +19,35 @@ namespace {
 std::atomic<Callback> g_callback{nullptr};
 std::atomic<int> g_linkCalls{0};
 std::atomic<DWORD> g_linkThread{0};
-std::atomic<int> g_nullCallbacks{0};
 HANDLE g_linkOpen = CreateEventW(nullptr, TRUE, TRUE, nullptr);  // set: "setlnk" answers at once
+std::mutex g_journalLock;
+std::string g_journal;  // "name;" per call
+
+void Note(const char* call) {
+  std::lock_guard<std::mutex> guard(g_journalLock);
+  g_journal += call;
+  g_journal += ';';
+}
 }  // namespace
 
 extern "C" {
 
 __declspec(dllexport) int init(const char*, const char*, const char*, const char*, const char*, const char*,
                                const char*, const char*, const char*, const char*) {
+  Note("init");
   return 1;
 }
 
 #ifndef DOUBLE_NO_ONGETLOK
 __declspec(dllexport) void __stdcall ongetlok(Callback callback) {
-  if (callback) {
-    g_callback = callback;
-  } else {
-    ++g_nullCallbacks;
-  }
+  Note(callback ? "ongetlok" : "ongetlok(null)");
+  g_callback = callback;
 }
 #endif
 
 #ifndef DOUBLE_NO_SETACC
 __declspec(dllexport) int setacc(const char*, const char*, const char*, const char*) {
+  Note("setacc");
 #ifdef DOUBLE_SETACC_FAILS
   return 0x100;  // only the low byte counts: this is a failure
 #else
@@ -46,6 +57,7 @@ __declspec(dllexport) int setacc(const char*, const char*, const char*, const ch
 #endif
 
 __declspec(dllexport) const char* setlnk(const char*, const char*, const char*, const char*, const char*) {
+  Note("setlnk");
   ++g_linkCalls;
   g_linkThread = GetCurrentThreadId();
   WaitForSingleObject(g_linkOpen, INFINITE);
@@ -53,7 +65,14 @@ __declspec(dllexport) const char* setlnk(const char*, const char*, const char*, 
 }
 
 __declspec(dllexport) int double_link_calls() { return g_linkCalls.load(); }
-__declspec(dllexport) int double_null_callbacks() { return g_nullCallbacks.load(); }
+// The journal so far, cut to fit `size` bytes with its terminator.
+__declspec(dllexport) void double_journal(char* out, int size) {
+  if (!out || size <= 0) return;
+  std::lock_guard<std::mutex> guard(g_journalLock);
+  const size_t length = g_journal.size() < static_cast<size_t>(size) ? g_journal.size() : static_cast<size_t>(size) - 1;
+  std::memcpy(out, g_journal.data(), length);
+  out[length] = '\0';
+}
 __declspec(dllexport) DWORD double_link_thread() { return g_linkThread.load(); }
 __declspec(dllexport) void double_hold_link(int hold) { hold ? ResetEvent(g_linkOpen) : SetEvent(g_linkOpen); }
 

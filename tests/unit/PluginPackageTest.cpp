@@ -7,7 +7,9 @@
 #include <string>
 
 #include "AppFolders.h"
+#include "ServicePlugin.h"
 #include "TempFolder.h"
+#include "Text.h"
 #include "ZipArchive.h"
 #include "resource.h"
 
@@ -68,6 +70,32 @@ TEST(PluginPackage, UnpacksOnlyWhenThePluginIsMissing) {
   UnpackPluginPackage(present.Path());
   EXPECT_EQ(ReadFileBytes(present / kPluginFileName), "the player's own copy");
   EXPECT_EQ(Names(present.Path()), std::set<std::wstring>{kPluginFileName});
+}
+
+// A program folder deeper than 260 characters, as the system names it and
+// in its extended form: the package is written, extracted (through a
+// temporary file beside its target) and removed there, and the plugin loads
+// from there.
+TEST(PluginPackage, UnpacksAndLoadsInAFolderDeeperThanThePathLimit) {
+  for (const wchar_t* prefix : {L"", L"\\\\?\\"}) {
+    SCOPED_TRACE(WideToUtf8(prefix));
+    TempFolder temp;
+    std::wstring deep = temp.Path();
+    for (int level = 0; level < 5; ++level) {
+      deep += std::wstring(60, static_cast<wchar_t>(L'a' + level)) + L"\\";
+      ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr));
+    }
+    ASSERT_GT((deep + kPluginFileName).size(), 300u);
+    UnpackPluginPackage(prefix + deep);
+    EXPECT_EQ(ReadFileBytes(L"\\\\?\\" + deep + kPluginFileName), BuiltPlugin());
+    EXPECT_EQ(Names(L"\\\\?\\" + deep), std::set<std::wstring>{kPluginFileName});  // no archive, no temporary file
+
+    HMODULE plugin = LoadServicePluginModule(deep + kServicePluginFileName);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_NE(GetProcAddress(plugin, "init"), nullptr);
+    FreeLibrary(plugin);  // no poll was started: the library goes, and its folder can
+    EXPECT_TRUE(RemovePath(L"\\\\?\\" + temp.Path()));
+  }
 }
 
 TEST(AppFolders, ExecutableAndDataFolders) {

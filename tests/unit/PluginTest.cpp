@@ -20,6 +20,7 @@ using Callback = void(__stdcall*)(const char*);
 using OnGetLokFn = void(__stdcall*)(Callback);
 using SetAccFn = int(__cdecl*)(const char*, const char*, const char*, const char*);
 using SetLnkFn = const char*(__cdecl*)(const char*, const char*, const char*, const char*, const char*);
+using EndPollFn = void(__cdecl*)();
 
 const std::wstring kPortal = std::wstring(L"http://") + deploy::kPortalHost;
 const char kSite[] = "86553620";
@@ -56,10 +57,11 @@ class Plugin : public ::testing::Test {
     m_onGetLok = Export<OnGetLokFn>(m_module, "ongetlok");
     m_setAcc = Export<SetAccFn>(m_module, "setacc");
     m_setLnk = Export<SetLnkFn>(m_module, "setlnk");
-    ASSERT_TRUE(m_init && m_onGetLok && m_setAcc && m_setLnk);
+    m_endPoll = Export<EndPollFn>(m_module, "qe_endpoll");
+    ASSERT_TRUE(m_init && m_onGetLok && m_setAcc && m_setLnk && m_endPoll);
   }
   void TearDown() override {
-    if (m_onGetLok) m_onGetLok(nullptr);
+    if (m_endPoll) m_endPoll();
     if (m_module) FreeLibrary(m_module);
   }
   bool Init(const char* host, const char* user) {
@@ -72,6 +74,7 @@ class Plugin : public ::testing::Test {
   OnGetLokFn m_onGetLok = nullptr;
   SetAccFn m_setAcc = nullptr;
   SetLnkFn m_setLnk = nullptr;
+  EndPollFn m_endPoll = nullptr;
 };
 }  // namespace
 
@@ -123,18 +126,50 @@ TEST_F(Plugin, MessageReachesTheCallbackOnThePluginsThread) {
   g_delivery = nullptr;
 }
 
+// The host that knows this library ends the poll with its own call; a host
+// of the contract alone may register a null callback instead.
 TEST_F(Plugin, WatcherKeepsTheLibraryUntilItIsStopped) {
-  ASSERT_TRUE(Init(deploy::kServiceHost, "10004"));
+  for (const bool endPoll : {true, false}) {
+    SCOPED_TRACE(endPoll ? "end of poll" : "null callback");
+    if (!m_module) SetUp();
+    ASSERT_TRUE(Init(deploy::kServiceHost, "10004"));
+    m_onGetLok(&OnMessage);
+    // The host lets go: the watcher's own reference keeps the code mapped.
+    ASSERT_TRUE(FreeLibrary(m_module));
+    EXPECT_EQ(GetModuleHandleW(L"KFCser_vg.dll"), m_module);
+    if (endPoll) {
+      m_endPoll();
+    } else {
+      m_onGetLok(nullptr);
+    }
+    m_endPoll = nullptr;
+    m_module = nullptr;
+    // The stopped watcher drops its reference and the library goes away.
+    for (int i = 0; i < 200 && GetModuleHandleW(L"KFCser_vg.dll"); ++i) Sleep(50);
+    EXPECT_EQ(GetModuleHandleW(L"KFCser_vg.dll"), nullptr);
+  }
+}
+
+TEST_F(Plugin, EndOfPollStopsPollingAndForgetsTheCallback) {
+  const auto polls = [] { return PortalRequestsStartingWith(L"/cs/poll?").size(); };
+  // Kept for the process: a callback already under way when the poll ends may still arrive.
+  static Delivery delivery;
+  g_delivery = &delivery;
+  ASSERT_TRUE(Init(deploy::kServiceHost, "10005"));
   m_onGetLok(&OnMessage);
-  // The host lets go: the watcher's own reference keeps the code mapped.
-  ASSERT_TRUE(FreeLibrary(m_module));
-  EXPECT_EQ(GetModuleHandleW(L"KFCser_vg.dll"), m_module);
-  m_onGetLok(nullptr);
-  m_onGetLok = nullptr;
-  m_module = nullptr;
-  // The stopped watcher drops its reference and the library goes away.
-  for (int i = 0; i < 200 && GetModuleHandleW(L"KFCser_vg.dll"); ++i) Sleep(50);
-  EXPECT_EQ(GetModuleHandleW(L"KFCser_vg.dll"), nullptr);
+  for (int i = 0; i < 300 && polls() < 2; ++i) Sleep(50);
+  ASSERT_GE(polls(), 2u);
+  m_endPoll();
+  Sleep(300);  // a poll under way may still land
+  const size_t atEnd = polls();
+  FetchPage(kPortal + L"/cs/__send?site=86553620&group=VIPkefu&visitor=10005&text=hi");
+  Sleep(2500);  // more than two poll intervals
+  EXPECT_EQ(polls(), atEnd);
+  EXPECT_EQ(WaitForSingleObject(delivery.arrived, 0), WAIT_TIMEOUT);
+
+  // A later registration starts it again.
+  m_onGetLok(&OnMessage);
+  EXPECT_EQ(WaitForSingleObject(delivery.arrived, 30000), WAIT_OBJECT_0);
 }
 
 // The plugin carries its own copy of the HTTP code; its stuck requests and

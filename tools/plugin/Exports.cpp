@@ -44,6 +44,12 @@ void __stdcall ongetlok(MessageCallback callback) {
   }
 }
 
+// Not part of the plugin contract: a host that knows this library ends the
+// poll with it when its game ends, and forgets the callback. A host that
+// does not know it looks it up by name and, finding none in another
+// library, calls nothing; a later "ongetlok" starts the poll again.
+void qe_endpoll() { WatchMessages(nullptr); }
+
 // Registers the visitor; non-zero on success.
 int setacc(const char* site, const char* group, const char* prefix, const char* userId) {
   try {

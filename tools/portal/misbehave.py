@@ -1,12 +1,14 @@
 """Misbehaving routes, for tests of a client that must keep answering.
 
     GET /__misbehave?path=P&mode=M[&contains=T][&seconds=S][&status=N][&to=URL][&length=N]
+                    [&body=TEXT]
 
 From then on until the next /__reset (or mode=off for that path), every
 request for path P (whose path and query contain T, when given) is
 recorded and answered like this:
 
     delay      the headers only after S seconds (default 10), then "ok"
+               (or the text given as `body`)
     drip       headers announcing `length` bytes (default 100000), then one byte a second
     headerdrip the status line "HTTP/1.1 200 OK", then the headers one byte a second, never ending them
     hang       nothing at all; the connection stays open
@@ -52,6 +54,8 @@ def configure(query):
             return 'bad number'
         _modes[path] = {'mode': mode, 'contains': query.get('contains', ''), 'seconds': seconds, 'status': status,
                         'to': query.get('to', ''), 'length': query.get('length', ''), 'generation': _generation}
+        # A late answer that says something, e.g. a heartbeat's "1".
+        _modes[path]['body'] = query.get('body', 'ok')
     return None
 
 
@@ -131,8 +135,9 @@ def act(handler, settings, request):
     try:
         if mode == 'delay':
             if _wait(settings, end):
-                _headers(handler, 200, 2)
-                _write(handler, b'ok')
+                body = settings['body'].encode('utf-8')
+                _headers(handler, 200, len(body))
+                _write(handler, body)
             else:
                 _answer_reset(handler)
         elif mode == 'drip':
