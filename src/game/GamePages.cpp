@@ -15,8 +15,6 @@
 #include "PayWnd.h"
 #include "SystemBrowser.h"
 #include "VurerGame.h"
-#include "WebBrowser.h"
-#include "WebCtrlInterFace.h"
 #include "WebOrigin.h"
 
 using Microsoft::WRL::ComPtr;
@@ -27,7 +25,7 @@ constexpr wchar_t kPageTag[] = L"albt";
 
 void CVurerGame::NavigateGame(const std::wstring& url) {
   m_strNavigated = url;
-  if (m_pBrowser) NavigateBrowser(m_pBrowser, url);
+  m_browser.Navigate(url);
 }
 
 void CVurerGame::ReloadGame(const std::wstring& url) {
@@ -55,26 +53,22 @@ void CVurerGame::OpenPay() {
   if (m_pPayWnd->GetSafeHwnd()) ShowWindow(m_pPayWnd->GetSafeHwnd(), SW_HIDE);
 }
 
-void CVurerGame::ReleaseBrowser() { ReleaseHostedBrowser(m_browser, m_pSite, m_pBrowser); }
-
 void CVurerGame::OnTitleChange(UINT, const std::wstring&) {}
 
 void CVurerGame::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, long, const std::wstring&,
                                    const VARIANT*, const std::wstring&, bool& cancel) {
   // The loader address is the game page's own way to reload the game; a
   // sub-frame's navigation is an ordinary one.
-  if (IsTopLevelFrame(m_browser, disp)) {
+  if (m_browser.IsTopLevel(disp)) {
     if (const auto target = LoadGameTarget(url)) NavigateGame(*target);
   }
   if (RefuseNavigation(url, L"game window")) cancel = true;
 }
 
 void CVurerGame::OnDocumentComplete(UINT, IDispatch*, const std::wstring&) {
-  if (!m_pBrowser) return;
-  ComPtr<IDispatch> document;
-  if (FAILED(m_pBrowser->get_Document(&document)) || !document) return;
+  const ComPtr<IDispatch> document = m_browser.Document();
   ComPtr<IHTMLDocument2> html;
-  if (SUCCEEDED(document.As(&html)) && html) EmptyWorkingSet(GetCurrentProcess());
+  if (document && SUCCEEDED(document.As(&html)) && html) EmptyWorkingSet(GetCurrentProcess());
 }
 
 void CVurerGame::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::wstring&, const std::wstring& url) {

@@ -163,12 +163,12 @@ BOOL CVipmsgWnd::PreTranslateMessage(MSG* msg) {
   const bool key = msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST;
   if (key && msg->wParam == VK_BACK) return FALSE;
   if (key && msg->wParam == VK_RETURN) {
-    ForwardKeyToBrowser(m_browser, msg);
+    m_browser.ForwardKey(msg);
     return TRUE;
   }
   if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
     AskExit(m_hWnd, MainWindowHandle());
     return TRUE;
   }
-  return ForwardKeyToBrowser(m_browser, msg);
+  return m_browser.ForwardKey(msg);
 }

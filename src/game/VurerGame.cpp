@@ -17,7 +17,6 @@
 #include "CustomerService.h"
 #include "JihuoWnd.h"
 #include "PayWnd.h"
-#include "WebCtrlInterFace.h"
 #include "WindowScale.h"
 #include "skin_ids.h"
 
@@ -28,8 +27,6 @@ CVurerGame* g_pGameWnd = nullptr;
 CLSID CVurerGame::s_browserClsid = CLSID_WebBrowser;
 
 CVurerGame::CVurerGame() {
-  m_pSite = new CWebCtrlInterFace;
-  m_pSite->AddRef();
   m_hVisible = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const std::wstring windowClass =
       RegisterWndClass(CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW),
@@ -48,7 +45,7 @@ CVurerGame::~CVurerGame() {
   m_trialWorker.Stop();
   m_spinnerWorker.Stop();
   StopServiceWorkers();
-  ReleaseBrowser();
+  m_browser.TearDown();
   if (m_hVisible) CloseHandle(m_hVisible);
   if (g_pGameWnd == this) g_pGameWnd = nullptr;
 }
@@ -104,22 +101,13 @@ int CVurerGame::OnCreate() {
   SetWindowTextW(m_hWnd, L"ZanduSablor");
 
   const RECT browserRect{0, 0, m_nWidth, m_nHeight};
-  if (!m_browser.CreateControl(s_browserClsid, L"", WS_CHILD | WS_VISIBLE, browserRect, m_hWnd, kGameBrowserId)) {
+  if (!m_browser.Create(s_browserClsid, m_hWnd, browserRect, kGameBrowserId, this)) {
     return -1;  // creation fails: the window is destroyed and the main window stays where it is
-  }
-  ConnectBrowserEvents(m_browser, this, kGameBrowserId);
-  AttachHostSite(m_browser, m_pSite);
-  ComPtr<IUnknown> control = m_browser.GetControlUnknown();
-  if (!control || FAILED(control->QueryInterface(IID_PPV_ARGS(&m_pBrowser))) || !m_pBrowser) {
-    m_pBrowser = nullptr;
-    ReleaseBrowser();
-    return -1;
   }
   g_pGameWnd = this;
   m_strOpenedUrl = Session() ? Session()->m_strGameUrl : std::wstring();
   NavigateGame(m_strOpenedUrl);
-  ShowWindow(m_browser.GetSafeHwnd(), SW_SHOW);
-  m_pBrowser->put_Silent(VARIANT_TRUE);
+  ShowWindow(m_browser.Window(), SW_SHOW);
 
   m_fonts = CreateSkinFonts(kFallbackFontFamily, kPreferredFontFamily, {13}, 0, m_nDpi);
   CreateToolTip();
@@ -145,12 +133,12 @@ void CVurerGame::OnSize(UINT type, int cx, int cy) {
 void CVurerGame::LayoutClient(int width, int height) {
   m_nWidth = width;
   m_nHeight = height;
-  if (m_browser.GetSafeHwnd()) {
+  if (m_browser.Window()) {
     RECT client{};
     GetClientRect(m_hWnd, &client);
     const RECT r = GameBrowserRect(client.right - client.left, height, m_nDpi);
-    MoveWindow(m_browser.GetSafeHwnd(), client.left + r.left, client.top + r.top, r.right - r.left, r.bottom - r.top,
-               FALSE);
+    m_browser.Place(RECT{client.left + r.left, client.top + r.top, client.left + r.right, client.top + r.bottom},
+                    false);
   }
   m_bTrialShown = !(Session() && Session()->m_bBound);
   Layout();
@@ -247,7 +235,7 @@ void CVurerGame::ReleaseAll() {
   }
   m_background.reset();
   m_fonts = SkinFonts();
-  ReleaseBrowser();
+  m_browser.TearDown();
   if (m_hToolTip) {
     ::DestroyWindow(m_hToolTip);
     m_hToolTip = nullptr;
@@ -385,7 +373,7 @@ BOOL CVurerGame::PreTranslateMessage(MSG* msg) {
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;  // the game page never sees Escape
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F9) {
-    if (m_pBrowser && Session()) ReloadGame(Session()->m_strGameUrl);
+    if (m_browser.WebBrowser() && Session()) ReloadGame(Session()->m_strGameUrl);
     return FALSE;
   }
   if (msg->message == WM_MOUSEMOVE && m_hToolTip) {
@@ -394,7 +382,7 @@ BOOL CVurerGame::PreTranslateMessage(MSG* msg) {
   }
   if ((msg->wParam == 'C' || msg->wParam == 'X') && (GetKeyState(VK_CONTROL) & 0x8000)) {
     // Copy and cut inside the game page, and nowhere else.
-    ForwardKeyToBrowser(m_browser, msg);
+    m_browser.ForwardKey(msg);
     return TRUE;
   }
   return FALSE;

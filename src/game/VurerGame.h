@@ -15,7 +15,7 @@
 #include "SkinButton.h"
 #include "SkinFonts.h"
 #include "SkinImage.h"
-#include "WebBrowser.h"
+#include "BrowserHost.h"
 #include "Wnd.h"
 
 namespace Gdiplus {
@@ -115,7 +115,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   CVipmsgWnd* m_pVipWnd = nullptr;
   std::wstring m_strNavigated;  // the last address handed to the browser
   std::wstring m_strOpenedUrl;  // the game address the window opened on
-  IWebBrowser2* m_pBrowser = nullptr;
+  const CBrowserHost& Browser() const { return m_browser; }
   bool IsClearing() const { return m_clearing && m_clearing->load(); }
   bool TrialAnimating() const { return m_trialWorker.Running(); }
   bool Spinning() const { return m_spinnerWorker.Running(); }
@@ -173,7 +173,6 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   // The game page and the page windows over it (GamePages.cpp).
   void OpenActivation();
   void OpenPay();
-  void ReleaseBrowser();
 
   // Customer service (GameWndService.cpp).
   bool ServiceReady() const;
@@ -193,8 +192,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   SkinImage m_imgFrame, m_imgLogo, m_imgServer, m_imgClose, m_imgMin, m_imgClear, m_imgClearing, m_imgBoss,
       m_imgMax, m_imgRestore, m_imgSpinner, m_imgTrial, m_imgVipHover, m_imgVip, m_imgPay;
   SkinFonts m_fonts;
-  CWebBrowser m_browser;
-  CWebCtrlInterFace* m_pSite = nullptr;
+  CBrowserHost m_browser;  // the game page has no script bridge
   HWND m_hToolTip = nullptr;
   bool m_bTipShown = false;
   bool m_bTracking = false;

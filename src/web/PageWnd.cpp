@@ -3,7 +3,6 @@
 #include "ClientSession.h"
 #include "Dpi.h"
 #include "ExitPrompt.h"
-#include "WebCtrlInterFace.h"
 #include "SystemBrowser.h"
 #include "WebOrigin.h"
 #include "WindowScale.h"
@@ -11,15 +10,16 @@
 POINT CentredOver(SIZE owner, SIZE self) { return POINT{(owner.cx - self.cx) / 2, (owner.cy - self.cy) / 2}; }
 
 CPageWnd::CPageWnd(CWnd* owner, SIZE size96, UINT controlId)
-    : m_pOwner(owner), m_size96(size96), m_nWidth(size96.cx), m_nHeight(size96.cy), m_nControlId(controlId) {
-  m_pSite = new CWebCtrlInterFace;
-  m_pSite->SetExternal(new CJSDispatch(this, [this] { return m_browser.LocationUrl(); }));
-  m_pSite->AddRef();
-}
+    : m_pOwner(owner),
+      m_size96(size96),
+      m_nWidth(size96.cx),
+      m_nHeight(size96.cy),
+      m_nControlId(controlId),
+      m_browser(this) {}
 
 CPageWnd::~CPageWnd() {
   if (m_hWnd) DestroyWindow();
-  TearDownHostedBrowser(m_browser, m_pSite);
+  m_browser.TearDown();
 }
 
 BOOL CPageWnd::CreatePageWindow() {
@@ -42,9 +42,7 @@ void CPageWnd::ApplyDpi(int dpi) {
 HWND CPageWnd::OwnerWindow() const { return m_pOwner ? m_pOwner->GetSafeHwnd() : nullptr; }
 
 void CPageWnd::PlaceBrowser() {
-  if (!m_browser.GetSafeHwnd()) return;
-  const RECT r = BrowserRect();
-  MoveWindow(m_browser.GetSafeHwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  m_browser.Place(BrowserRect());
 }
 
 void CPageWnd::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
@@ -74,17 +72,14 @@ int CPageWnd::OnCreate() {
   if (owner) GetWindowRect(owner, &ownerRect);
   const POINT at = PagePosition(ownerRect);
   SetWindowPos(m_hWnd, HWND_TOPMOST, at.x, at.y, m_nWidth, m_nHeight, SWP_NOACTIVATE);
-  if (!m_browser.Create(nullptr, WS_CHILD | WS_VISIBLE, BrowserRect(), m_hWnd, m_nControlId)) {
+  if (!m_browser.Create(CLSID_WebBrowser, m_hWnd, BrowserRect(), m_nControlId, this)) {
     return 0;  // the window stays, empty and hidden
   }
-  ConnectBrowserEvents(m_browser, this, m_nControlId);
-  AttachHostSite(m_browser, m_pSite);
-  m_browser.put_Silent(TRUE);
   m_browser.Navigate(PageUrl());
   return 0;
 }
 
-void CPageWnd::OnDestroy() { TearDownHostedBrowser(m_browser, m_pSite); }
+void CPageWnd::OnDestroy() { m_browser.TearDown(); }
 
 LRESULT CPageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -114,7 +109,7 @@ BOOL CPageWnd::PreTranslateMessage(MSG* msg) {
     AskExit(m_hWnd, MainWindowHandle());  // may close everything; this object stays until we return
     return TRUE;
   }
-  return ForwardKeyToBrowser(m_browser, msg);
+  return m_browser.ForwardKey(msg);
 }
 
 void CPageWnd::OnBeforeNavigate2(UINT, IDispatch*, const std::wstring& url, long, const std::wstring&, const VARIANT*,

@@ -5,11 +5,9 @@
 #include <string>
 
 #include "BrowserEvents.h"
+#include "BrowserHost.h"
 #include "JSDispatch.h"
-#include "WebBrowser.h"
 #include "Wnd.h"
-
-class CWebCtrlInterFace;
 
 // The scaffold of the small popup page windows over the game window
 // (activation, pay, VIP messages): a hidden tool-window popup whose parent
@@ -27,7 +25,7 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents {
   UINT ControlId() const { return m_nControlId; }
   // The DPI the window is laid out at.
   int Dpi() const { return m_nDpi; }
-  CWebBrowser& Browser() { return m_browser; }
+  CBrowserHost& Browser() { return m_browser; }
 
   // Addresses of schemes other than the web's, about: and javascript: are
   // not loaded.
@@ -36,8 +34,7 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents {
                          bool& cancel) override;
 
  protected:
-  // Creates the host site with a script bridge targeting this window and
-  // takes the window's reference on it.
+  // The hosted browser's script bridge targets this window.
   CPageWnd(CWnd* owner, SIZE size96, UINT controlId);
 
   // Registers the class, creates the hidden popup and makes the owner's
@@ -67,8 +64,7 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents {
   int m_nWidth;   // its size at m_nDpi
   int m_nHeight;
   UINT m_nControlId;
-  CWebBrowser m_browser;
-  CWebCtrlInterFace* m_pSite = nullptr;
+  CBrowserHost m_browser;
 
  private:
   int OnCreate();

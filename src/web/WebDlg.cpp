@@ -18,8 +18,6 @@
 #include "Settings.h"
 #include "SystemBrowser.h"
 #include "WebOrigin.h"
-#include "WebBrowser.h"
-#include "WebCtrlInterFace.h"
 #include "resource.h"
 
 using Microsoft::WRL::ComPtr;
@@ -38,15 +36,9 @@ CWebDlg* CWebDlg::CreatePage(CWnd* mainWnd) {
   return dialog;
 }
 
-CWebDlg::CWebDlg(CWnd* mainWnd) : CDialog(IDD_WEB_PAGE, mainWnd) {
-  m_pSite = new CWebCtrlInterFace;
-  m_pSite->SetExternal(new CJSDispatch(this, [this] { return LocationUrlOf(m_pBrowser); }));
-  m_pSite->AddRef();
-}
+CWebDlg::CWebDlg(CWnd* mainWnd) : CDialog(IDD_WEB_PAGE, mainWnd), m_browser(this) {}
 
-CWebDlg::~CWebDlg() { ReleaseBrowser(); }
-
-void CWebDlg::ReleaseBrowser() { ReleaseHostedBrowser(m_wndBrowser, m_pSite, m_pBrowser); }
+CWebDlg::~CWebDlg() = default;
 
 void CWebDlg::PostNcDestroy() {
   if (m_pDeleted) *m_pDeleted = true;
@@ -61,28 +53,18 @@ BOOL CWebDlg::OnInitDialog() {
     m_rcBrowser.right = Session()->m_rcPage.right - 4;
     m_rcBrowser.bottom = Session()->m_rcPage.bottom;
   }
-  if (!m_wndBrowser.CreateControl(CLSID_WebBrowser, L"", WS_CHILD | WS_VISIBLE, m_rcBrowser, m_hWnd, kBrowserId)) {
-    DestroyWindow();
-    return FALSE;
-  }
-  ConnectBrowserEvents(m_wndBrowser, this, kBrowserId);
-  AttachHostSite(m_wndBrowser, m_pSite);
-  ComPtr<IUnknown> control = m_wndBrowser.GetControlUnknown();
-  if (!control || FAILED(control->QueryInterface(IID_PPV_ARGS(&m_pBrowser))) || !m_pBrowser) {
-    m_pBrowser = nullptr;
-    m_wndBrowser.DestroyWindow();
-    DestroyWindow();
+  if (!m_browser.Create(CLSID_WebBrowser, m_hWnd, m_rcBrowser, kBrowserId, this)) {
+    DestroyWindow();  // the dialog goes, and with it this object
     return FALSE;
   }
   const std::wstring url = Session() ? AccessPageUrl(deploy::kPortalHost, Session()->m_strUid, Session()->m_strSuid)
                                       : AccessPageUrl(deploy::kPortalHost, L"", L"");
-  m_pBrowser->put_Silent(VARIANT_TRUE);
   NavigateTo(url);
   return TRUE;
 }
 
 void CWebDlg::NavigateTo(const std::wstring& url) {
-  if (m_pBrowser) NavigateBrowser(m_pBrowser, url);
+  m_browser.Navigate(url);
 }
 
 void CWebDlg::PlaceOver(HWND mainWindow, const RECT& pageRect) {
@@ -93,11 +75,11 @@ void CWebDlg::PlaceOver(HWND mainWindow, const RECT& pageRect) {
 }
 
 void CWebDlg::Refresh() {
-  if (m_pBrowser) m_pBrowser->Refresh();
+  m_browser.Refresh();
 }
 
 void CWebDlg::OnCancel() {
-  ReleaseBrowser();
+  m_browser.TearDown();
   CDialog::OnCancel();  // destroys the window; WM_NCDESTROY then deletes the object
 }
 
@@ -115,7 +97,7 @@ void CWebDlg::AskGameOpen() {
   if (HWND main = MainWindowHandle()) SendMessageW(main, WM_OPENGAME, 0, 0);
 }
 
-bool CWebDlg::ShowsTrustedPage() const { return IsClientTrustedPage(LocationUrlOf(m_pBrowser)); }
+bool CWebDlg::ShowsTrustedPage() const { return IsClientTrustedPage(m_browser.LocationUrl()); }
 
 void CWebDlg::OnShowBindBtn() {
   if (Session()) Session()->m_bBound = 0;
@@ -165,7 +147,7 @@ void CWebDlg::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, 
   }
   // Only one of our pages itself opens the game; a sub-frame (an
   // advertisement) or a stranger's page the area was led to does not.
-  if (!IsGameLink(url) || !IsTopLevelFrame(m_wndBrowser, disp) || !ShowsTrustedPage() || !Session()) return;
+  if (!IsGameLink(url) || !m_browser.IsTopLevel(disp) || !ShowsTrustedPage() || !Session()) return;
   // The event names the frame being navigated, not the one that asked: a
   // frame of our page may send the top window anywhere. Only a game on a
   // trusted origin opens; a stranger's "game" is not shown either, where
@@ -184,10 +166,7 @@ void CWebDlg::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, 
 void CWebDlg::OnNavigateComplete2(UINT, IDispatch*, const std::wstring&) {}
 
 void CWebDlg::OnDocumentComplete(UINT, IDispatch*, const std::wstring&) {
-  if (!m_pBrowser) return;
-  ComPtr<IDispatch> document;
-  if (FAILED(m_pBrowser->get_Document(&document)) || !document) return;
-  ApplyLoadedDocument(document.Get());
+  if (const ComPtr<IDispatch> document = m_browser.Document()) ApplyLoadedDocument(document.Get());
 }
 
 void CWebDlg::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::wstring&, const std::wstring& url) {
@@ -213,7 +192,7 @@ BOOL CWebDlg::PreTranslateMessage(MSG* msg) {
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5) return TRUE;
   if (msg->wParam == VK_BACK) return CDialog::PreTranslateMessage(msg);
-  return ForwardKeyToBrowser(m_wndBrowser, msg);
+  return m_browser.ForwardKey(msg);
 }
 
 LRESULT CWebDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -221,9 +200,9 @@ LRESULT CWebDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return TRUE;
     case WM_SIZE:
-      if (m_wndBrowser.GetSafeHwnd()) {
+      if (m_browser.Window()) {
         m_rcBrowser = RECT{0, 0, LOWORD(lParam), HIWORD(lParam)};
-        MoveWindow(m_wndBrowser.GetSafeHwnd(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        m_browser.Place(m_rcBrowser);
       }
       break;
     case WM_DPICHANGED:

@@ -6,11 +6,9 @@
 #include <string>
 
 #include "BrowserEvents.h"
-#include "ControlHost.h"
+#include "BrowserHost.h"
 #include "Dialog.h"
 #include "JSDispatch.h"
-
-class CWebCtrlInterFace;
 
 // The main window's page area: a borderless modeless dialog (template 117)
 // floating over the skin's content rectangle, showing the portal's access
@@ -34,9 +32,8 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   // Reloads the current page (the main window's refresh after a game).
   void Refresh();
 
-  // The tear-down: releases the site, stops and quits the browser, destroys
-  // the control and the dialog (which then deletes itself). Also what the
-  // main window runs at a real exit.
+  // The tear-down: the hosted browser's, then the dialog's (which then
+  // deletes itself). Also what the main window runs at a real exit.
   void OnCancel() override;
 
   // Applies a loaded document: the "usr" span's text becomes the main
@@ -67,11 +64,10 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
 
   static constexpr UINT kBrowserId = 119;
 
-  IWebBrowser2* m_pBrowser = nullptr;
-  CControlHost m_wndBrowser;
+  const CBrowserHost& Browser() const { return m_browser; }
+
   RECT m_rcBrowser{};
   std::wstring m_strUrl;
-  CWebCtrlInterFace* m_pSite = nullptr;
 
  protected:
   explicit CWebDlg(CWnd* mainWnd);
@@ -86,7 +82,7 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   void AskGameOpen();
   // Whether the page the area shows now (the one a navigation leaves) is ours.
   bool ShowsTrustedPage() const;
-  void ReleaseBrowser();
 
+  CBrowserHost m_browser;
   bool* m_pDeleted = nullptr;  // set while CreatePage waits to learn the outcome
 };

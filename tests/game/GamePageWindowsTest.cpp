@@ -46,7 +46,7 @@ TEST_F(GameWindow, ActivationPageTalksBackThroughTheBridge) {
   EXPECT_EQ(r.right - r.left, 479);
   EXPECT_EQ(openActivation(), page);  // one at a time
 
-  ComPtr<IDispatch> external = PageExternal(page->Browser());
+  ComPtr<IDispatch> external = PageExternal(page->Browser().HostWindow());
   ASSERT_TRUE(external);
   // "API_jihuo" means nothing here.
   EXPECT_EQ(CallExternal(external.Get(), L"API_jihuo", {}), S_OK);
@@ -77,7 +77,7 @@ TEST_F(GameWindow, ActivationPageTalksBackThroughTheBridge) {
   page = openActivation();
   ASSERT_NE(page, nullptr);
   hwnd = page->GetSafeHwnd();
-  external = PageExternal(page->Browser());
+  external = PageExternal(page->Browser().HostWindow());
   ASSERT_TRUE(external);
   EXPECT_EQ(CallExternal(external.Get(), 1002), S_OK);
   external.Reset();
@@ -90,7 +90,7 @@ TEST_F(GameWindow, ActivationPageTalksBackThroughTheBridge) {
 TEST_F(GameWindow, ActivationPageWithoutAGameWindowClosesNothing) {
   CJihuoWnd page(nullptr, L"albt");
   ASSERT_NE(page.GetSafeHwnd(), nullptr);
-  ComPtr<IDispatch> external = PageExternal(page.Browser());
+  ComPtr<IDispatch> external = PageExternal(page.Browser().HostWindow());
   ASSERT_TRUE(external);
   EXPECT_EQ(CallExternal(external.Get(), L"WD_JAPI", {L"CloseBindPage", L""}), S_OK);
   external.Reset();

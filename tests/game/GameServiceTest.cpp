@@ -113,7 +113,7 @@ TEST_F(GameService, LinkReadyWithTheChatOpenShowsItAndBlinksAgain) {
   ShowWindow(chat->m_hWnd, SW_HIDE);  // as it is until its page has loaded
 
   // The page reports the person serving offline: the alert stops.
-  Microsoft::WRL::ComPtr<IDispatch> external = PageExternal(chat->Browser());
+  Microsoft::WRL::ComPtr<IDispatch> external = PageExternal(chat->Browser().HostWindow());
   ASSERT_TRUE(external);
   EXPECT_EQ(CallExternal(external.Get(), L"WD_JAPI", {L"DialogBoxTopInfo", L"Mei|\u79BB\u7EBF|x"}), S_OK);
   external.Reset();

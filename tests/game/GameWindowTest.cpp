@@ -194,7 +194,7 @@ TEST_F(GameWindow, F9ReloadsTheGameAndLoadGameLinksAreFollowed) {
 
   // The loader address loads the web address after it, from the page itself
   // only, and is not loaded itself.
-  IDispatch* page = game.m_pBrowser;
+  IDispatch* page = game.Browser().WebBrowser();
   // Any other object stands for a sub-frame's browser.
   Microsoft::WRL::ComPtr<IDispatch> frame(new CJSDispatch(nullptr));
   bool cancel = false;

@@ -97,20 +97,15 @@ const RawEventSink::Call* RawEventSink::Find(DISPID id) const {
   return nullptr;
 }
 
-HostedBrowser::HostedBrowser(IJSDispatch* target, const RECT& rect) {
+HostedBrowser::HostedBrowser(IJSDispatch* target, const RECT& rect) : m_browser(target) {
   m_frame = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, rect.left, rect.top,
                             rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, nullptr, nullptr);
-  m_site = new CWebCtrlInterFace;
-  // As the client's windows do: the bridge asks the browser which page it shows.
-  m_site->SetExternal(new CJSDispatch(target, [this] { return m_browser.LocationUrl(); }));
-  m_site->AddRef();
   const RECT client{0, 0, rect.right - rect.left, rect.bottom - rect.top};
-  if (!m_frame || !m_browser.Create(nullptr, WS_CHILD | WS_VISIBLE, client, m_frame, 7)) return;
-  ConnectBrowserEvents(m_browser, &events, 7);
+  if (!m_frame || !m_browser.Create(CLSID_WebBrowser, m_frame, client, 7, &events)) return;
   raw = new RawEventSink;
-  m_browser.Advise(DIID_DWebBrowserEvents2, raw);
+  m_browser.HostWindow().Advise(DIID_DWebBrowserEvents2, raw);
   raw->Release();  // the host keeps it until tear-down; the test reads it only while the host lives
-  m_created = AttachHostSite(m_browser, m_site);
+  m_created = true;
 }
 
 HostedBrowser::~HostedBrowser() {
@@ -119,19 +114,19 @@ HostedBrowser::~HostedBrowser() {
 }
 
 void HostedBrowser::TearDown() {
-  TearDownHostedBrowser(m_browser, m_site);
+  m_browser.TearDown();
   raw = nullptr;
 }
 
 IDispatch* HostedBrowser::Control() const {
-  Microsoft::WRL::ComPtr<IUnknown> control = m_browser.GetControlUnknown();
+  Microsoft::WRL::ComPtr<IUnknown> control = m_browser.HostWindow().GetControlUnknown();
   Microsoft::WRL::ComPtr<IDispatch> dispatch;
   if (!control || FAILED(control.As(&dispatch))) return nullptr;
   return dispatch.Get();  // the host keeps it alive
 }
 
 HWND HostedBrowser::View() const {
-  Microsoft::WRL::ComPtr<IUnknown> control = m_browser.GetControlUnknown();
+  Microsoft::WRL::ComPtr<IUnknown> control = m_browser.HostWindow().GetControlUnknown();
   Microsoft::WRL::ComPtr<IOleWindow> window;
   HWND view = nullptr;
   if (control && SUCCEEDED(control.As(&window))) window->GetWindow(&view);

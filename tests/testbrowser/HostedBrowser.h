@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BrowserEvents.h"
-#include "WebBrowser.h"
+#include "BrowserHost.h"
 #include "WebTestSupport.h"
 
 // Records the events a host sees through the client's own sink, as text,
@@ -62,8 +62,8 @@ class RawEventSink : public IDispatch {
 };
 
 // A top-level window hosting the browser control through the client's own
-// code: CWebBrowser, its event sink, and the host site with a script bridge
-// whose calls are recorded.
+// code: CBrowserHost with its event sink and its host site, whose script
+// bridge's calls are recorded.
 class HostedBrowser {
  public:
   explicit HostedBrowser(IJSDispatch* target, const RECT& rect = RECT{40, 40, 840, 640});
@@ -72,7 +72,7 @@ class HostedBrowser {
   HostedBrowser& operator=(const HostedBrowser&) = delete;
 
   bool Created() const { return m_created; }
-  CWebBrowser& Browser() { return m_browser; }
+  CBrowserHost& Browser() { return m_browser; }
   IDispatch* Control() const;  // the control's IDispatch (no reference added); null once torn down
   HWND View() const;           // the control's view window
   HWND Frame() const { return m_frame; }
@@ -85,7 +85,6 @@ class HostedBrowser {
 
  private:
   HWND m_frame = nullptr;
-  CWebBrowser m_browser;
-  CWebCtrlInterFace* m_site = nullptr;
+  CBrowserHost m_browser;
   bool m_created = false;
 };

@@ -81,7 +81,7 @@ class PageArea : public ::testing::Test {
   }
 
   // What the page's script gets as window.external.
-  ComPtr<IDispatch> External(CWebDlg* dlg) { return PageExternal(dlg->m_wndBrowser); }
+  ComPtr<IDispatch> External(CWebDlg* dlg) { return PageExternal(dlg->Browser().HostWindow()); }
   static HRESULT Call(IDispatch* external, const wchar_t* name, std::vector<std::wstring> args) {
     return CallExternal(external, name, args);
   }
@@ -96,8 +96,8 @@ TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
   ASSERT_NE(dlg, nullptr);
   EXPECT_FALSE(IsWindowVisible(dlg->m_hWnd));
   EXPECT_EQ(GetWindow(dlg->m_hWnd, GW_OWNER), main.m_hWnd);
-  EXPECT_EQ(GetDlgItem(dlg->m_hWnd, 119), dlg->m_wndBrowser.m_hWnd);
-  ASSERT_NE(dlg->m_pBrowser, nullptr);
+  EXPECT_EQ(GetDlgItem(dlg->m_hWnd, 119), dlg->Browser().HostWindow().m_hWnd);
+  ASSERT_NE(dlg->Browser().WebBrowser(), nullptr);
   EXPECT_EQ(dlg->m_rcBrowser.right, 924);
   EXPECT_EQ(dlg->m_rcBrowser.bottom, 619);
 
@@ -106,7 +106,7 @@ TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
   EXPECT_EQ(dlg->m_strUrl,
             std::wstring(L"http://") + deploy::kPortalHost + L"/game/s/wdAccess/?name=qe&uid=12345&suid=678%26x%3D1");
   VARIANT_BOOL silent = VARIANT_FALSE;
-  dlg->m_pBrowser->get_Silent(&silent);
+  dlg->Browser().WebBrowser()->get_Silent(&silent);
   EXPECT_EQ(silent, VARIANT_TRUE);
 
   // Our host site is the control's client site: no border, no scroll bars,
@@ -114,7 +114,7 @@ TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
   ComPtr<IOleObject> object;
   ComPtr<IOleClientSite> site;
   ComPtr<IDocHostUIHandler> handler;
-  ASSERT_EQ(dlg->m_wndBrowser.GetControlUnknown().As(&object), S_OK);
+  ASSERT_EQ(dlg->Browser().HostWindow().GetControlUnknown().As(&object), S_OK);
   ASSERT_EQ(object->GetClientSite(&site), S_OK);
   ASSERT_EQ(site.As(&handler), S_OK);
   DOCHOSTUIINFO info{};
@@ -129,7 +129,7 @@ TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
   EXPECT_EQ(rc.right - rc.left, 654);
   EXPECT_EQ(rc.bottom - rc.top, 414);
   RECT browser{};
-  GetWindowRect(dlg->m_wndBrowser.m_hWnd, &browser);
+  GetWindowRect(dlg->Browser().HostWindow().m_hWnd, &browser);
   EXPECT_EQ(browser.right - browser.left, 654);  // the browser follows the dialog's size
   EXPECT_EQ(dlg->m_rcBrowser.bottom, 414);
 
@@ -157,7 +157,7 @@ TEST_F(PageArea, StaysOverTheMainWindowsPageRectangleWhenTheDpiChanges) {
     EXPECT_TRUE(EqualRect(&page, &main.m_rcPage))
         << page.left << "," << page.top << "," << page.right << "," << page.bottom;
     RECT browser{};
-    GetWindowRect(dlg->m_wndBrowser.m_hWnd, &browser);
+    GetWindowRect(dlg->Browser().HostWindow().m_hWnd, &browser);
     EXPECT_EQ(browser.right - browser.left, page.right - page.left);  // the browser fills it
     EXPECT_EQ(browser.bottom - browser.top, page.bottom - page.top);
   }
@@ -168,7 +168,7 @@ TEST_F(PageArea, LinksWithClientOneOpenTheGame) {
   ASSERT_NE(dlg, nullptr);
   PumpPending();
   g_received.clear();
-  IDispatch* page = dlg->m_pBrowser;  // the event's frame argument for the page itself
+  IDispatch* page = dlg->Browser().WebBrowser();  // the event's frame argument for the page itself
   const std::wstring game = PortalAddress(L"/game/play/?sid=7&client=1");
 
   bool cancel = false;
@@ -245,7 +245,7 @@ TEST_F(PageArea, OnlyWebAboutAndScriptAddressesAreLoaded) {
       {L"qetestlink://news/42", true},
       {L"mailto:a@example.com", true},
   };
-  for (IDispatch* frame : {static_cast<IDispatch*>(dlg->m_pBrowser), static_cast<IDispatch*>(nullptr)}) {
+  for (IDispatch* frame : {static_cast<IDispatch*>(dlg->Browser().WebBrowser()), static_cast<IDispatch*>(nullptr)}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.url);
       bool cancel = false;
@@ -400,7 +400,7 @@ TEST_F(PageArea, RefreshAndEscapeAreSwallowedAndAltF4AsksBeforeExiting) {
   ASSERT_NE(dlg, nullptr);
   ComPtr<IOleInPlaceObject> inPlace;
   HWND inner = nullptr;
-  ASSERT_EQ(dlg->m_wndBrowser.GetControlUnknown().As(&inPlace), S_OK);
+  ASSERT_EQ(dlg->Browser().HostWindow().GetControlUnknown().As(&inPlace), S_OK);
   inPlace->GetWindow(&inner);
   ASSERT_NE(inner, nullptr);
 

@@ -1,6 +1,6 @@
 // The browser control hosted for real: the system's CLSID_WebBrowser, here
 // Wine's, which runs without its HTML engine add-on. Creation, in-place
-// activation, client-site exchange, Silent, Navigate and BeforeNavigate2
+// activation, client-site exchange, Silent, Navigate2 and BeforeNavigate2
 // work without the engine; no document is created, so NavigateComplete2 and
 // DocumentComplete never fire and get_Document answers nothing.
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <wrl/client.h>
 
 #include "BrowserEvents.h"
+#include "BrowserHost.h"
 #include "PageWnd.h"
 #include "WinApp.h"
-#include "WebBrowser.h"
 #include "Portal.h"
 #include "WebTestSupport.h"
 
@@ -28,7 +28,7 @@ class TopWindow {
   HWND m_hWnd;
 };
 
-ComPtr<IOleClientSite> ClientSiteOf(CControlHost& host) {
+ComPtr<IOleClientSite> ClientSiteOf(const CControlHost& host) {
   ComPtr<IOleObject> object;
   ComPtr<IOleClientSite> site;
   if (auto control = host.GetControlUnknown(); control && SUCCEEDED(control.As(&object))) object->GetClientSite(&site);
@@ -55,8 +55,9 @@ struct NavigationLog : CBrowserEvents {
 
 TEST(ControlHost, HostsTheBrowserInPlaceUnderItsOwnSiteAndFollowsTheWindowSize) {
   TopWindow top;
-  CWebBrowser browser;
-  ASSERT_TRUE(browser.Create(L"", WS_CHILD | WS_VISIBLE, RECT{10, 20, 410, 320}, top.m_hWnd, 131));
+  CControlHost browser;
+  ASSERT_TRUE(browser.CreateControl(CLSID_WebBrowser, L"", WS_CHILD | WS_VISIBLE, RECT{10, 20, 410, 320}, top.m_hWnd,
+                                    131));
   EXPECT_EQ(GetDlgCtrlID(browser.m_hWnd), 131);
   ASSERT_NE(browser.GetControlUnknown(), nullptr);
   EXPECT_EQ(ClientSiteOf(browser).Get(), browser.GetContainerSite());
@@ -81,33 +82,34 @@ TEST(ControlHost, HostsTheBrowserInPlaceUnderItsOwnSiteAndFollowsTheWindowSize) 
   EXPECT_FALSE(IsWindow(inner));
 }
 
-TEST(ControlHost, SilentAndNavigateReachTheControlAndItsEventsReachTheSink) {
+TEST(BrowserHost, CreationSilencesTheControlAndConnectsItsEventsUntilTheTearDown) {
   TopWindow top;
-  CWebBrowser browser;
-  ASSERT_TRUE(browser.Create(nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, top.m_hWnd, 132));
+  CBrowserHost browser;
   NavigationLog log;
-  ASSERT_TRUE(ConnectBrowserEvents(browser, &log, 132));
+  ASSERT_TRUE(browser.Create(CLSID_WebBrowser, top.m_hWnd, RECT{0, 0, 400, 300}, 132, &log));
+  EXPECT_EQ(GetDlgItem(top.m_hWnd, 132), browser.Window());
 
-  ComPtr<IWebBrowser2> automation;
-  ASSERT_TRUE(SUCCEEDED(browser.GetControlUnknown().As(&automation)));
+  ASSERT_NE(browser.WebBrowser(), nullptr);
   VARIANT_BOOL silent = VARIANT_FALSE;
-  EXPECT_EQ(browser.put_Silent(TRUE), S_OK);
-  automation->get_Silent(&silent);
+  browser.WebBrowser()->get_Silent(&silent);
   EXPECT_EQ(silent, VARIANT_TRUE);
-  EXPECT_EQ(browser.put_Silent(FALSE), S_OK);
-  automation->get_Silent(&silent);
-  EXPECT_EQ(silent, VARIANT_FALSE);
 
   EXPECT_EQ(browser.Navigate(L"about:blank"), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return !log.urls.empty(); }));
   EXPECT_EQ(log.urls.front(), L"about:blank");
   EXPECT_EQ(log.ids.front(), 132u);
 
-  // Tear-down disconnects the sink first: nothing reaches it afterwards.
-  browser.DestroyWindow();
+  // Tear-down disconnects the sink: nothing reaches it afterwards, and
+  // nothing of the control is left.
+  browser.TearDown();
+  EXPECT_EQ(browser.Window(), nullptr);
+  EXPECT_EQ(browser.WebBrowser(), nullptr);
+  EXPECT_EQ(browser.Site(), nullptr);
+  EXPECT_EQ(browser.Navigate(L"about:blank"), E_POINTER);
   const size_t seen = log.urls.size();
   PumpPending();
   EXPECT_EQ(log.urls.size(), seen);
+  browser.TearDown();  // again: nothing to do
 }
 
 TEST(ControlHost, CreationFailsCleanlyForAClassThatIsNoControl) {
@@ -117,6 +119,13 @@ TEST(ControlHost, CreationFailsCleanlyForAClassThatIsNoControl) {
   EXPECT_FALSE(host.CreateControl(notRegistered, L"", WS_CHILD, RECT{0, 0, 10, 10}, top.m_hWnd, 7));
   EXPECT_EQ(host.m_hWnd, nullptr);
   EXPECT_EQ(GetDlgItem(top.m_hWnd, 7), nullptr);
+  CBrowserHost browser;
+  EXPECT_FALSE(browser.Create(notRegistered, top.m_hWnd, RECT{0, 0, 10, 10}, 8, nullptr));
+  EXPECT_EQ(browser.Window(), nullptr);
+  EXPECT_EQ(browser.WebBrowser(), nullptr);
+  EXPECT_EQ(GetDlgItem(top.m_hWnd, 8), nullptr);
+  EXPECT_EQ(browser.Navigate(L"about:blank"), E_POINTER);
+  EXPECT_TRUE(browser.LocationUrl().empty());
   CWebCtrlInterFace* site = new CWebCtrlInterFace;
   site->AddRef();
   EXPECT_FALSE(AttachHostSite(host, site));
@@ -127,8 +136,9 @@ TEST(ControlHost, CreationFailsCleanlyForAClassThatIsNoControl) {
 
 TEST(HostSite, AttachedSiteIsTheControlsClientSiteAndIsFreedExactlyWhenTheControlLetsGo) {
   TopWindow top;
-  CWebBrowser browser;
-  ASSERT_TRUE(browser.Create(nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, top.m_hWnd, 131));
+  CControlHost browser;
+  ASSERT_TRUE(browser.CreateControl(CLSID_WebBrowser, L"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, top.m_hWnd,
+                                    131));
   ComPtr<IOleClientSite> container = browser.GetContainerSite();
 
   bool siteGone = false;
@@ -168,19 +178,19 @@ TEST(HostSite, AttachedSiteIsTheControlsClientSiteAndIsFreedExactlyWhenTheContro
 
 TEST(HostSite, TearDownReleasesTheWindowsReferenceThenDestroysTheControl) {
   TopWindow top;
-  CWebBrowser browser;
-  ASSERT_TRUE(browser.Create(nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, top.m_hWnd, 120));
+  CBrowserHost browser;
   bool siteGone = false;
-  CWebCtrlInterFace* site = new CountingSite(&siteGone);
-  site->AddRef();
-  ASSERT_TRUE(AttachHostSite(browser, site));
+  auto* site = new CountingSite(&siteGone);
+  browser.ReplaceSite(site);
+  ASSERT_TRUE(browser.Create(CLSID_WebBrowser, top.m_hWnd, RECT{0, 0, 400, 300}, 120, nullptr));
+  EXPECT_EQ(ClientSiteOf(browser.HostWindow()).Get(), static_cast<IOleClientSite*>(site));
   browser.Navigate(L"about:blank");
   PumpPending();
 
-  TearDownHostedBrowser(browser, site);
-  EXPECT_EQ(site, nullptr);
+  browser.TearDown();
+  EXPECT_EQ(browser.Site(), nullptr);
   EXPECT_TRUE(siteGone);
-  EXPECT_EQ(browser.m_hWnd, nullptr);
+  EXPECT_EQ(browser.Window(), nullptr);
 }
 
 namespace {
@@ -189,16 +199,15 @@ namespace {
 class TestPageWnd : public CPageWnd {
  public:
   TestPageWnd(CWnd* owner, bool* siteGone, bool* bridgeGone) : CPageWnd(owner, SIZE{479, 287}, 131) {
-    m_pSite->Release();
-    m_pSite = new CountingSite(siteGone);
+    auto* site = new CountingSite(siteGone);
     // The browser shows one of the portal's pages.
-    m_pSite->SetExternal(new CountingBridge(this, bridgeGone, [] { return PortalAddress(L"/game/s/jihuo/"); }));
-    m_pSite->AddRef();
+    site->SetExternal(new CountingBridge(this, bridgeGone, [] { return PortalAddress(L"/game/s/jihuo/"); }));
+    m_browser.ReplaceSite(site);
     CreatePageWindow();
   }
   void OnApiSuccess() override { ++apiSuccesses; }
   void Complete() { OnDocumentComplete(131, nullptr, L"about:blank"); }
-  CWebCtrlInterFace* Site() const { return m_pSite; }
+  CWebCtrlInterFace* Site() const { return m_browser.Site(); }
 
   int apiSuccesses = 0;
 
@@ -236,12 +245,12 @@ TEST(PageWindow, OpensHiddenOverItsOwnerWithTheBrowserUnderOurSiteAndClosesWitho
   EXPECT_EQ(rc.top, 40 + (700 - 287) / 2);
 
   HWND browser = GetDlgItem(page->m_hWnd, 131);
-  ASSERT_EQ(browser, page->Browser().m_hWnd);
-  EXPECT_EQ(ClientSiteOf(page->Browser()).Get(), static_cast<IOleClientSite*>(page->Site()));
+  ASSERT_EQ(browser, page->Browser().Window());
+  EXPECT_EQ(ClientSiteOf(page->Browser().HostWindow()).Get(), static_cast<IOleClientSite*>(page->Site()));
 
   // Page script's window.external is the window's bridge.
   ComPtr<IDocHostUIHandler> handler;
-  ASSERT_EQ(ClientSiteOf(page->Browser()).As(&handler), S_OK);
+  ASSERT_EQ(ClientSiteOf(page->Browser().HostWindow()).As(&handler), S_OK);
   DOCHOSTUIINFO info{};
   ASSERT_EQ(handler->GetHostInfo(&info), S_OK);
   EXPECT_TRUE(info.dwFlags & DOCHOSTUIFLAG_DPI_AWARE);  // pages drawn at the display's scale

@@ -78,7 +78,7 @@ class ScaledPageWindows : public GdiplusOleTest {
     EXPECT_EQ(r.top, at.y);
     EXPECT_EQ(r.right - r.left, ScaleToDpi(size96.cx, dpi));
     EXPECT_EQ(r.bottom - r.top, ScaleToDpi(size96.cy, dpi));
-    const RECT b = InClient(hwnd, WindowRectOf(page.Browser().GetSafeHwnd()));
+    const RECT b = InClient(hwnd, WindowRectOf(page.Browser().Window()));
     EXPECT_EQ(b.left, browser.left);
     EXPECT_EQ(b.top, browser.top);
     EXPECT_EQ(b.right, browser.right);
