@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "BrowserEvents.h"
+#include "BrowserHost.h"
 #include "FrameWorker.h"
 #include "GameLayout.h"
 #include "SkinButton.h"
 #include "SkinFonts.h"
 #include "SkinImage.h"
-#include "BrowserHost.h"
 #include "Wnd.h"
 
 namespace Gdiplus {

@@ -675,3 +675,21 @@ TEST(TestBrowserRegistrationTest, ARunThatDiedRegisteredIsMendedByTheNextOne) {
             ERROR_SUCCESS);
 }
 }  // namespace
+
+TEST_F(TestBrowserTest, TheHostsTearDownStopsAndQuitsTheBrowserOnceAndNothingReachesTheWindowAfterwards) {
+  HostedBrowser host(&m_target);
+  ASSERT_TRUE(host.Created());
+  ASSERT_NE(Load(host, L"/game/play/?server=2&client=1"), nullptr);
+  TempFolder folder;
+  const std::wstring journal = folder / L"journal.txt";
+  SetEnvironmentVariableW(L"QE_TESTBROWSER_JOURNAL", journal.c_str());
+  host.TearDown();
+  host.TearDown();  // a second tear-down finds nothing left to stop
+  SetEnvironmentVariableW(L"QE_TESTBROWSER_JOURNAL", nullptr);
+  EXPECT_EQ(ReadFileBytes(journal), "Stop\nQuit\n");
+  EXPECT_EQ(host.Control(), nullptr);
+  EXPECT_EQ(host.Browser().Site(), nullptr);
+  const size_t seen = host.events.events.size();
+  PumpPending();
+  EXPECT_EQ(host.events.events.size(), seen);
+}
