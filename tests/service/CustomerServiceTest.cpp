@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -371,18 +372,22 @@ TEST_F(CustomerService, MessageBeforeAFailedSetUpAsksForNothing) {
 }
 
 // An outcome still on its way when its service goes (the game window lets
-// go of it, or starts a new one) is dropped, never run on the freed object.
+// go of it, or starts a new one) is dropped: never run on the freed object,
+// nor taken by a new service that happens to live at the same address.
 TEST_F(CustomerService, OutcomeForAServiceThatIsGoneIsDropped) {
   const std::wstring plugin = Double(L"accfails");
-  auto service = MakeService(plugin);
+  std::optional<CCustomerService> service;
+  service.emplace(m_game.GetSafeHwnd(), OptionsFor(plugin));
+  const CCustomerService* const first = &*service;
   ASSERT_TRUE(service->Start(L"t|u|g|s|"));
   MSG outcome{};
   ASSERT_TRUE(TakeOutcome(&outcome, 10000));
   service.reset();
-  auto next = MakeService(plugin);
+  service.emplace(m_game.GetSafeHwnd(), OptionsFor(plugin));
+  ASSERT_EQ(&*service, first);
   DispatchMessageW(&outcome);  // the gone service's set-up
   EXPECT_TRUE(m_updates.empty());
-  EXPECT_FALSE(next->VipButtonShown());
+  EXPECT_FALSE(service->VipButtonShown());
   // The new service still takes its own.
-  EXPECT_TRUE(StartAndSetUp(*next, L"t|u|g|s|").buttonAppeared);
+  EXPECT_TRUE(StartAndSetUp(*service, L"t|u|g|s|").buttonAppeared);
 }
