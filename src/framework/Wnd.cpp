@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "WinApp.h"
+#include "WindowTask.h"
 
 namespace {
 constexpr wchar_t kObjectProp[] = L"QeWndObject";
@@ -13,6 +14,7 @@ CWnd::~CWnd() {
   if (m_hWnd && IsWindow(m_hWnd)) {
     RemovePropW(m_hWnd, kObjectProp);
     if (m_pfnSuper) SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    DropWindowTasks(m_hWnd);  // nobody is left to run them
     ::DestroyWindow(m_hWnd);
   }
 }
@@ -97,6 +99,7 @@ LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
 
   const LRESULT result = WindowProc(message, wParam, lParam);
   HWND hwnd = m_hWnd;
+  DropWindowTasks(hwnd);  // tasks for a window that is gone are freed, never run
   RemovePropW(hwnd, kObjectProp);
   if (m_pfnSuper) {
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
@@ -119,9 +122,16 @@ LRESULT CALLBACK CWnd::StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, 
     wnd = static_cast<CWnd*>(create->lpCreateParams);
     if (wnd) wnd->Attach(hwnd);
   }
-  if (!wnd) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  if (!wnd) {
+    if (message == WindowTaskMessage()) DropWindowTask(lParam);  // no object left to run it for
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  }
   HandlerFrame frame(wnd);
   try {
+    if (message == WindowTaskMessage()) {
+      RunWindowTask(lParam);
+      return 0;
+    }
     return wnd->Dispatch(message, wParam, lParam);
   } catch (...) {
     // No exception may unwind through the system's window code.

@@ -15,10 +15,6 @@ namespace {
 std::mutex g_currentLock;
 CCustomerService* g_current = nullptr;
 
-// Every service gets a number of its own, so that an outcome posted for one
-// that is gone never counts for another (even one behind a reused handle).
-std::atomic<unsigned> g_lastGeneration{0};
-
 CCustomerService::Options WithDefaults(CCustomerService::Options options) {
   if (options.pluginPath.empty()) options.pluginPath = GetExeFolder() + kServicePluginFileName;
   if (options.portalHost.empty()) options.portalHost = deploy::kPortalHost;
@@ -32,8 +28,7 @@ CCustomerService::CCustomerService(HWND gameWindow) : CCustomerService(gameWindo
 CCustomerService::CCustomerService(HWND gameWindow, Options options)
     : m_hGameWnd(gameWindow),
       m_options(WithDefaults(std::move(options))),
-      m_nServiceGeneration(++g_lastGeneration),
-      m_mailbox(std::make_shared<PluginMailbox>()) {
+      m_library(std::make_shared<PluginLibrary>()) {
   m_heartbeat.SetInterval(m_options.heartbeatIntervalMs);
   m_heartbeat.SetTimeout(m_options.heartbeatTimeoutMs);
   std::lock_guard<std::mutex> guard(g_currentLock);
@@ -51,18 +46,20 @@ void CCustomerService::Stop() {
     m_bStopped = true;
     // Queued behind whatever call is still running: our plugin's poll ends
     // with the game, and nothing here waits for it.
-    Queue(static_cast<int>(PluginCall::Kind::kEndPoll));
+    Queue(PluginCall::Kind::kEndPoll);
   }
   m_heartbeat.Stop();  // cancels its request in flight, so this join is short
 }
 
-bool CCustomerService::Queue(int kind) {
+bool CCustomerService::Queue(PluginCall::Kind kind) {
   PluginCall call;
-  call.kind = static_cast<PluginCall::Kind>(kind);
-  call.mailbox = m_mailbox;
+  call.kind = kind;
+  call.library = m_library;
   call.target = m_hGameWnd;
-  call.message = WM_SERVICERESULT;
-  call.serviceGeneration = m_nServiceGeneration;
+  // Runs on the game window's thread, where this object is also destroyed.
+  call.deliver = [this, alive = std::weak_ptr<int>(m_alive)](PluginCallOutcome outcome) {
+    if (alive.lock()) TakeOutcome(std::move(outcome));
+  };
   {
     std::lock_guard<std::mutex> guard(m_lock);
     call.linkGeneration = m_nLinkGeneration;
@@ -79,7 +76,7 @@ bool CCustomerService::Start(const std::wstring& parameter) {
   const std::optional<ServiceFields> fields = SplitImParameter(parameter);
   if (!fields) return false;
   m_fields = ToAnsiFields(*fields);
-  if (Queue(static_cast<int>(PluginCall::Kind::kSetUp))) ++m_nSetUps;
+  if (Queue(PluginCall::Kind::kSetUp)) ++m_nSetUps;
   m_bBlinking = false;
   m_heartbeat.Start(HeartbeatUrl(m_options.portalHost, m_fields[1], m_fields[2], m_fields[3]));
   return true;
@@ -87,7 +84,7 @@ bool CCustomerService::Start(const std::wstring& parameter) {
 
 bool CCustomerService::OnVipButtonClick() {
   if (m_bStopped || !m_bPluginReady.load()) return false;
-  return Queue(static_cast<int>(PluginCall::Kind::kClick));
+  return Queue(PluginCall::Kind::kClick);
 }
 
 void CCustomerService::OnIncomingMessage() {
@@ -99,42 +96,39 @@ void CCustomerService::OnIncomingMessage() {
     return;
   }
   if (m_bRequesting) return;  // the request in flight brings the link
-  m_bRequesting = Queue(static_cast<int>(PluginCall::Kind::kMessage));
+  m_bRequesting = Queue(PluginCall::Kind::kMessage);
 }
 
-CCustomerService::Update CCustomerService::OnWorkerResult(LPARAM generation) {
+void CCustomerService::TakeOutcome(PluginCallOutcome outcome) {
+  if (m_bStopped) return;
   Update update;
-  if (static_cast<unsigned>(generation) != m_nServiceGeneration) return update;  // another service's
-  for (PluginCallOutcome& outcome : m_mailbox->TakeAll()) {
-    if (m_bStopped) continue;
-    update.reportMissing = update.reportMissing || outcome.missingFunction;
-    switch (outcome.kind) {
-      case PluginCallOutcome::Kind::kReady:
-      case PluginCallOutcome::Kind::kNotReady:
-        if (m_nSetUps > 0) --m_nSetUps;
-        if (outcome.kind == PluginCallOutcome::Kind::kReady && !m_bPluginReady.exchange(true))
-          update.buttonAppeared = true;
-        if (m_bLinkWanted && (m_bPluginReady.load() || m_nSetUps == 0)) {
-          m_bLinkWanted = false;
-          OnIncomingMessage();  // a message came before this outcome
-        }
-        break;
-      case PluginCallOutcome::Kind::kLink:
-      case PluginCallOutcome::Kind::kNoLink: {
-        if (outcome.shownByClick == 0) m_bRequesting = false;
-        if (outcome.kind != PluginCallOutcome::Kind::kLink) break;
-        {
-          std::lock_guard<std::mutex> guard(m_lock);
-          if (outcome.linkGeneration != m_nLinkGeneration) break;  // the VIP window closed meanwhile
-          m_strLink = std::move(outcome.link);
-        }
-        m_bLinkObtained = true;
-        PostMessageW(m_hGameWnd, WM_SHOWVIPMSG, outcome.shownByClick, 0);
-        break;
+  update.reportMissing = outcome.missingFunction;
+  switch (outcome.kind) {
+    case PluginCallOutcome::Kind::kReady:
+    case PluginCallOutcome::Kind::kNotReady:
+      if (m_nSetUps > 0) --m_nSetUps;
+      if (outcome.kind == PluginCallOutcome::Kind::kReady && !m_bPluginReady.exchange(true))
+        update.buttonAppeared = true;
+      if (m_bLinkWanted && (m_bPluginReady.load() || m_nSetUps == 0)) {
+        m_bLinkWanted = false;
+        OnIncomingMessage();  // a message came before this outcome
       }
+      break;
+    case PluginCallOutcome::Kind::kLink:
+    case PluginCallOutcome::Kind::kNoLink: {
+      if (outcome.shownByClick == 0) m_bRequesting = false;
+      if (outcome.kind != PluginCallOutcome::Kind::kLink) break;
+      {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (outcome.linkGeneration != m_nLinkGeneration) break;  // the VIP window closed meanwhile
+        m_strLink = std::move(outcome.link);
+      }
+      m_bLinkObtained = true;
+      PostMessageW(m_hGameWnd, WM_SHOWVIPMSG, outcome.shownByClick, 0);
+      break;
     }
   }
-  return update;
+  if (m_options.onUpdate) m_options.onUpdate(update);
 }
 
 void __stdcall CCustomerService::OnPluginMessage(const char* utf8Link) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,29 +20,30 @@
 //
 // The plugin's calls may wait on the network, so they run on a worker
 // (PluginCalls.h) and the game window's thread never waits for them. Their
-// outcomes arrive as WM_SERVICERESULT (lParam: the service's generation),
-// which the game window hands to OnWorkerResult; an outcome for a service
-// that is gone, or a link asked for before the VIP window closed, is dropped.
+// outcomes come back as tasks run on the game window's thread, and what
+// one asks of the window reaches Options::onUpdate; an outcome for a
+// service that is gone (or stopped), or a link asked for before the VIP
+// window closed, is dropped.
 //
-// Messages posted to the game window: WM_SERVICERESULT; WM_SHOWVIPMSG
-// (wParam 1 after a VIP button click, 0 after an incoming message) once a
-// link is ready; WM_VIPMESSAGE when the plugin reports a message.
-inline constexpr UINT WM_SERVICERESULT = WM_APP + 23;
-
+// Messages posted to the game window: WM_SHOWVIPMSG (wParam 1 after a VIP
+// button click, 0 after an incoming message) once a link is ready;
+// WM_VIPMESSAGE when the plugin reports a message.
 class CCustomerService {
  public:
+  // What an outcome asks of the game window, in this order.
+  struct Update {
+    bool buttonAppeared = false;  // lay out the title bar: the VIP button has a place now
+    bool reportMissing = false;   // then ReportMissingFunction
+  };
+
   struct Options {
     std::wstring pluginPath;   // empty: KFCser_vg.dll in the program's folder
     std::wstring portalHost;   // empty: the deployment's portal host
     std::string serviceHost;   // empty: the deployment's customer-service host
     DWORD heartbeatIntervalMs = CHeartbeat::kDefaultIntervalMs;
     DWORD heartbeatTimeoutMs = CHeartbeat::kDefaultTimeoutMs;
-  };
-
-  // What an outcome asks of the game window, in this order.
-  struct Update {
-    bool buttonAppeared = false;  // lay out the title bar: the VIP button has a place now
-    bool reportMissing = false;   // then ReportMissingFunction
+    // Called on the game window's thread after each outcome of the worker.
+    std::function<void(const Update&)> onUpdate;
   };
 
   explicit CCustomerService(HWND gameWindow);
@@ -72,14 +74,11 @@ class CCustomerService {
   void OnIncomingMessage();
   bool RequestingLink() const { return m_bRequesting; }
 
-  // WM_SERVICERESULT: takes the worker's outcomes.
-  Update OnWorkerResult(LPARAM generation);
-
   // The chat link (the VIP window's page address). Any thread.
   std::wstring Link() const;
   bool LinkObtained() const { return m_bLinkObtained.load(); }
 
-  // The VIP button's blinking flag; the game window's blinking thread polls it.
+  // The VIP button's blinking flag; the game window reads it when a "ShowIM" starts the service again.
   bool Blinking() const { return m_bBlinking.load(); }
   void SetBlinking(bool blinking) { m_bBlinking = blinking; }
 
@@ -100,13 +99,16 @@ class CCustomerService {
 
  private:
   static void __stdcall OnPluginMessage(const char* utf8Link);
-  bool Queue(int kind);
+  bool Queue(PluginCall::Kind kind);
+  // A worker's outcome, on the game window's thread.
+  void TakeOutcome(PluginCallOutcome outcome);
   void SetLink(std::wstring link);
 
   const HWND m_hGameWnd;
   Options m_options;
-  const unsigned m_nServiceGeneration;
-  std::shared_ptr<PluginMailbox> m_mailbox;
+  std::shared_ptr<PluginLibrary> m_library;
+  // Outcomes hold it weakly: one for a service that is gone finds it expired.
+  const std::shared_ptr<int> m_alive = std::make_shared<int>(0);
   AnsiServiceFields m_fields;  // the game window's thread only
   bool m_bStopped = false;
   int m_nSetUps = 0;

@@ -1,12 +1,13 @@
 #include "FrameWorker.h"
 
+#include "WindowTask.h"
+
 FrameWorker::~FrameWorker() { Stop(); }
 
-bool FrameWorker::Start(HWND target, UINT message, WPARAM kind, DWORD periodMs, HANDLE gate) {
-  if (m_thread) return false;
+bool FrameWorker::Start(HWND target, std::function<void(long tick)> onTick, DWORD periodMs, HANDLE gate) {
+  if (m_thread || !onTick) return false;
   m_target = target;
-  m_message = message;
-  m_kind = kind;
+  m_onTick = std::move(onTick);
   m_period = periodMs;
   m_gate = gate;
   m_pending.store(false);
@@ -38,8 +39,14 @@ DWORD WINAPI FrameWorker::Run(LPVOID param) {
     HANDLE waits[2] = {self->m_stop, self->m_gate};
     if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return 0;
   }
-  for (LPARAM tick = 0;; ++tick) {
-    if (!self->m_pending.exchange(true) && !PostMessageW(self->m_target, self->m_message, self->m_kind, tick)) return 0;
+  for (long tick = 0;; ++tick) {
+    if (!self->m_pending.exchange(true)) {
+      try {
+        if (!PostTask(self->m_target, [onTick = self->m_onTick, tick] { onTick(tick); })) return 0;  // window gone
+      } catch (const std::exception&) {
+        self->m_pending.store(false);  // out of memory: this tick is skipped
+      }
+    }
     if (WaitForSingleObject(self->m_stop, self->m_period) != WAIT_TIMEOUT) return 0;
   }
 }

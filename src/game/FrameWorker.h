@@ -3,11 +3,12 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 
-// A worker thread that keeps time for an animation and nothing else: it
-// posts `message` (wParam = `kind`, lParam = tick 0, 1, 2, ...) to a window
-// every `periodMs`, and the window draws the frame on its own thread. So
-// no GDI+ object or window state is ever shared with the worker.
+// A worker thread that keeps time for an animation and nothing else: every
+// `periodMs` it posts a task to a window (PostTask) that calls `onTick`
+// with the tick 0, 1, 2, ..., and the window draws the frame on its own
+// thread. So no GDI+ object or window state is ever shared with the worker.
 //
 // With a gate, the first tick waits until the gate event is signalled (the
 // window being visible); the waiting happens here, never on the UI thread.
@@ -22,7 +23,7 @@ class FrameWorker {
   FrameWorker& operator=(const FrameWorker&) = delete;
 
   // False when a worker already runs or the thread could not be started.
-  bool Start(HWND target, UINT message, WPARAM kind, DWORD periodMs, HANDLE gate = nullptr);
+  bool Start(HWND target, std::function<void(long tick)> onTick, DWORD periodMs, HANDLE gate = nullptr);
   void Stop();
   bool Running() const { return m_thread != nullptr; }
   // The window has drawn the last tick: the next may be posted. Until then
@@ -33,8 +34,7 @@ class FrameWorker {
   static DWORD WINAPI Run(LPVOID self);
 
   HWND m_target = nullptr;
-  UINT m_message = 0;
-  WPARAM m_kind = 0;
+  std::function<void(long)> m_onTick;  // copied into each tick's task; the worker never calls it
   DWORD m_period = 0;
   HANDLE m_gate = nullptr;  // not owned: the owner keeps it until Stop has returned
   HANDLE m_stop = nullptr;

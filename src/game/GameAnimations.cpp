@@ -3,12 +3,13 @@
 // the frames; drawing happens in WM_PAINT on the window's own thread.
 #include <windows.h>
 
-#include <atomic>
+#include <functional>
 #include <memory>
 
 #include "CacheCleaner.h"
 #include "ClientSession.h"
 #include "VurerGame.h"
+#include "WindowTask.h"
 
 namespace {
 void ClearCacheAndReport() {
@@ -16,12 +17,12 @@ void ClearCacheAndReport() {
   MessageBoxW(nullptr, L"\u6E05\u9664\u7F13\u5B58\u6210\u529F", L"\u6E05\u9664\u63D0\u793A", MB_OK);  // 清除缓存成功 / 清除提示
 }
 
-// What the clearing worker owns: the job and the flag it shares with the
-// window (and nothing of the window itself, which may be gone by the end).
+// What the clearing worker owns: the job, and where its end is reported
+// (nothing of the window itself, which may be gone by the end).
 struct ClearingRun {
   CVurerGame::ClearJob job;
-  std::shared_ptr<std::atomic<bool>> clearing;
   HWND window;
+  std::function<void()> done;
 };
 
 DWORD WINAPI ClearingThread(LPVOID param) {
@@ -30,8 +31,7 @@ DWORD WINAPI ClearingThread(LPVOID param) {
     if (run->job) run->job();
   } catch (...) {
   }
-  run->clearing->store(false);
-  PostMessageW(run->window, WM_GAMECLEARED, 0, 0);  // fails harmlessly once the window is gone
+  PostTask(run->window, std::move(run->done));  // dropped once the window is gone
   return 0;
 }
 }  // namespace
@@ -40,26 +40,27 @@ CVurerGame::ClearJob CVurerGame::s_clearJob = &ClearCacheAndReport;
 
 void CVurerGame::StartClearing() {
   if (IsClearing()) return;
-  if (!m_clearing) m_clearing = std::make_shared<std::atomic<bool>>(false);
-  m_clearing->store(true);
-  auto* run = new ClearingRun{s_clearJob, m_clearing, m_hWnd};
+  auto* run = new ClearingRun{s_clearJob, m_hWnd, [this] {
+                                m_bClearing = false;
+                                InvalidateClearButton();
+                              }};
   HANDLE thread = CreateThread(nullptr, 0, &ClearingThread, run, 0, nullptr);
   if (!thread) {
     delete run;
-    m_clearing->store(false);
     return;
   }
-  CloseHandle(thread);  // it shares nothing with the window but the flag
+  CloseHandle(thread);  // it shares nothing with the window
+  m_bClearing = true;
   InvalidateRect(m_hWnd, &Button(kItemClear).rect, FALSE);
   m_nSpinnerCell = 0;
-  m_spinnerWorker.Start(m_hWnd, WM_GAMEFRAME, kSpinnerFrames, kSpinnerFrameMs);
+  m_spinnerWorker.Start(m_hWnd, [this](long tick) { OnFrame(kSpinnerFrames, tick); }, kSpinnerFrameMs);
 }
 
 void CVurerGame::OnTimer(UINT_PTR id) {
   if (id != kTrialTimerId) return;
   KillTimer(m_hWnd, kTrialTimerId);
   // The worker waits until the window is shown; the UI thread never waits.
-  m_trialWorker.Start(m_hWnd, WM_GAMEFRAME, kTrialFrames, kTrialFrameMs, m_hVisible);
+  m_trialWorker.Start(m_hWnd, [this](long tick) { OnFrame(kTrialFrames, tick); }, kTrialFrameMs, m_hVisible);
 }
 
 void CVurerGame::OnFrame(WPARAM kind, long tick) {

@@ -13,21 +13,26 @@ bool CVurerGame::ServiceReady() const { return m_service && m_service->VipButton
 bool CVurerGame::HeartbeatRunning() const { return m_service && m_service->HeartbeatRunning(); }
 
 void CVurerGame::StartCustomerService(const std::wstring& parameter) {
-  if (!m_service) m_service = std::make_unique<CCustomerService>(m_hWnd);
-  m_service->Start(parameter);  // the plugin is set up on a worker: WM_SERVICERESULT follows
+  if (!m_service) {
+    CCustomerService::Options options;
+    options.onUpdate = [this](const CCustomerService::Update& update) {
+      OnServiceUpdate(update.buttonAppeared, update.reportMissing);
+    };
+    m_service = std::make_unique<CCustomerService>(m_hWnd, std::move(options));
+  }
+  m_service->Start(parameter);  // the plugin is set up on a worker, whose outcome comes back here
   // A new "ShowIM" clears the service's blinking flag; the button follows it.
   if (m_bBlinking && !m_service->Blinking()) StopBlinking();
 }
 
-void CVurerGame::OnServiceResult(LPARAM generation) {
+void CVurerGame::OnServiceUpdate(bool buttonAppeared, bool reportMissing) {
   if (!m_service) return;
-  const CCustomerService::Update update = m_service->OnWorkerResult(generation);
-  if (update.buttonAppeared) {
+  if (buttonAppeared) {
     Layout();  // the VIP button has a place in the title bar from now on
     const RECT strip{0, 0, m_nWidth, GameCaptionHeight(m_nDpi)};
     InvalidateRect(m_hWnd, &strip, FALSE);
   }
-  if (update.reportMissing) m_service->ReportMissingFunction();
+  if (reportMissing) m_service->ReportMissingFunction();
 }
 
 void CVurerGame::OnVipClick() {
@@ -63,7 +68,7 @@ void CVurerGame::OnVipMessage() {
   }
   m_bBlinking = true;
   m_bVipLit = true;
-  m_vipBlinkWorker.Start(m_hWnd, WM_GAMEFRAME, kVipBlinkFrames, kVipBlinkMs, m_hVisible);
+  m_vipBlinkWorker.Start(m_hWnd, [this](long tick) { OnFrame(kVipBlinkFrames, tick); }, kVipBlinkMs, m_hVisible);
 }
 
 void CVurerGame::StopBlinking() {

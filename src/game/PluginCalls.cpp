@@ -1,5 +1,7 @@
 #include "PluginCalls.h"
 
+#include "WindowTask.h"
+
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -34,10 +36,10 @@ void Work() {
     }
     try {
       PluginCallOutcome outcome = RunPluginCall(call);
-      if (call.kind == PluginCall::Kind::kEndPoll || !call.mailbox) continue;
-      call.mailbox->Put(std::move(outcome));
-      // The window may be gone: then the post fails and the outcome is never read.
-      PostMessageW(call.target, call.message, 0, static_cast<LPARAM>(call.serviceGeneration));
+      if (call.kind == PluginCall::Kind::kEndPoll || !call.deliver) continue;
+      PostTask(call.target, [deliver = std::move(call.deliver), outcome = std::move(outcome)]() mutable {
+        deliver(std::move(outcome));
+      });
     } catch (const std::exception&) {
       // Out of memory: this call has no outcome; the caller's next one tries again.
     }
@@ -45,22 +47,12 @@ void Work() {
 }
 }  // namespace
 
-void PluginMailbox::Put(PluginCallOutcome outcome) {
-  std::lock_guard<std::mutex> guard(m_lock);
-  m_outcomes.push_back(std::move(outcome));
-}
-
-std::vector<PluginCallOutcome> PluginMailbox::TakeAll() {
-  std::lock_guard<std::mutex> guard(m_lock);
-  return std::exchange(m_outcomes, {});
-}
-
-void PluginMailbox::SetModule(HMODULE module) {
+void PluginLibrary::SetModule(HMODULE module) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_module = module;
 }
 
-HMODULE PluginMailbox::Module() const {
+HMODULE PluginLibrary::Module() const {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_module;
 }
@@ -82,7 +74,6 @@ bool QueuePluginCall(PluginCall call) {
 
 PluginCallOutcome RunPluginCall(const PluginCall& call) {
   PluginCallOutcome outcome;
-  outcome.serviceGeneration = call.serviceGeneration;
   outcome.linkGeneration = call.linkGeneration;
   switch (call.kind) {
     case PluginCall::Kind::kSetUp: {
@@ -90,7 +81,7 @@ PluginCallOutcome RunPluginCall(const PluginCall& call) {
       if (!module) return outcome;
       outcome.missingFunction =
           CServicePlugin(module).RegisterCallback(call.callback) == CServicePlugin::Outcome::kMissing;
-      if (call.mailbox) call.mailbox->SetModule(module);
+      if (call.library) call.library->SetModule(module);
       outcome.kind = PluginCallOutcome::Kind::kReady;
       return outcome;
     }
@@ -98,7 +89,7 @@ PluginCallOutcome RunPluginCall(const PluginCall& call) {
     case PluginCall::Kind::kMessage: {
       outcome.kind = PluginCallOutcome::Kind::kNoLink;
       outcome.shownByClick = call.kind == PluginCall::Kind::kClick ? 1 : 0;
-      HMODULE module = call.mailbox ? call.mailbox->Module() : nullptr;
+      HMODULE module = call.library ? call.library->Module() : nullptr;
       if (!module) return outcome;
       const CServicePlugin plugin(module);
       const CServicePlugin::Outcome account = plugin.SetAccount(call.fields);
@@ -114,7 +105,7 @@ PluginCallOutcome RunPluginCall(const PluginCall& call) {
     case PluginCall::Kind::kEndPoll: {
       // Another library is left polling; the client's own guard drops what
       // its callback reports after the game.
-      if (HMODULE module = call.mailbox ? call.mailbox->Module() : nullptr) CServicePlugin(module).EndPoll();
+      if (HMODULE module = call.library ? call.library->Module() : nullptr) CServicePlugin(module).EndPoll();
       return outcome;
     }
   }

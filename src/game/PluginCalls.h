@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "ServicePlugin.h"
 
@@ -16,9 +16,9 @@
 // game window that is gone and of the next one in order.
 //
 // Nobody ever waits for that thread: each call carries copies of what it
-// needs, and its outcome goes into a mailbox that the worker shares with
-// the caller, followed by a message posted to the caller's window. The
-// thread ends when the queue is empty and starts again with the next call.
+// needs, and its outcome is handed to the caller's window thread as a task
+// (PostTask), dropped when that window is gone. The thread ends when the
+// queue is empty and starts again with the next call.
 struct PluginCallOutcome {
   enum class Kind {
     kReady,            // loaded and initialised; the callback was registered
@@ -27,25 +27,21 @@ struct PluginCallOutcome {
     kNoLink,           // they did not
   };
   Kind kind = Kind::kNotReady;
-  unsigned serviceGeneration = 0;
   unsigned linkGeneration = 0;
   bool missingFunction = false;  // "ongetlok" or "setacc" is not exported
   WPARAM shownByClick = 0;       // kLink, kNoLink: 1 after a click, 0 after a message
   std::wstring link;
 };
 
-// What one caller shares with the worker.
-class PluginMailbox {
+// The library one caller's set-up loaded (null: none), for the calls that
+// follow it; the worker writes it, and only the worker reads it.
+class PluginLibrary {
  public:
-  void Put(PluginCallOutcome outcome);
-  std::vector<PluginCallOutcome> TakeAll();
-  // The library the set-up loaded (null: none), for the calls that follow.
   void SetModule(HMODULE module);
   HMODULE Module() const;
 
  private:
   mutable std::mutex m_lock;
-  std::vector<PluginCallOutcome> m_outcomes;
   HMODULE m_module = nullptr;
 };
 
@@ -57,10 +53,10 @@ struct PluginCall {
     kEndPoll,     // our plugin's end of its poll, when the library has it
   };
   Kind kind = Kind::kSetUp;
-  std::shared_ptr<PluginMailbox> mailbox;
-  HWND target = nullptr;  // gets `message` with lParam = serviceGeneration after each outcome
-  UINT message = 0;
-  unsigned serviceGeneration = 0;
+  std::shared_ptr<PluginLibrary> library;
+  // Runs on the thread of `target` with the outcome (not after kEndPoll).
+  HWND target = nullptr;
+  std::function<void(PluginCallOutcome)> deliver;
   unsigned linkGeneration = 0;
   std::wstring pluginPath;
   std::string serviceHost;

@@ -22,8 +22,6 @@
 
 using Microsoft::WRL::ComPtr;
 
-CVurerGame* g_pGameWnd = nullptr;
-
 CLSID CVurerGame::s_browserClsid = CLSID_WebBrowser;
 
 CVurerGame::CVurerGame() {
@@ -47,7 +45,6 @@ CVurerGame::~CVurerGame() {
   StopServiceWorkers();
   m_browser.TearDown();
   if (m_hVisible) CloseHandle(m_hVisible);
-  if (g_pGameWnd == this) g_pGameWnd = nullptr;
 }
 
 void CVurerGame::LoadSkin() {
@@ -104,7 +101,6 @@ int CVurerGame::OnCreate() {
   if (!m_browser.Create(s_browserClsid, m_hWnd, browserRect, kGameBrowserId, this)) {
     return -1;  // creation fails: the window is destroyed and the main window stays where it is
   }
-  g_pGameWnd = this;
   m_strOpenedUrl = Session() ? Session()->m_strGameUrl : std::wstring();
   NavigateGame(m_strOpenedUrl);
   ShowWindow(m_browser.Window(), SW_SHOW);
@@ -197,15 +193,6 @@ LRESULT CVurerGame::OnNcLButtonDown(WPARAM hit, LPARAM lParam) {
     return 0;
   }
   return DefWindowProc(WM_NCLBUTTONDOWN, hit, lParam);
-}
-
-void CVurerGame::OnWindowVisibility() {
-  if (!m_hVisible) return;
-  if (IsWindowVisible(m_hWnd)) {
-    SetEvent(m_hVisible);
-  } else {
-    ResetEvent(m_hVisible);
-  }
 }
 
 void CVurerGame::OnClose() {
@@ -315,12 +302,6 @@ LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       OnTimer(wParam);
       return 0;
-    case WM_GAMEFRAME:
-      OnFrame(wParam, static_cast<long>(lParam));
-      return 0;
-    case WM_GAMECLEARED:
-      InvalidateClearButton();
-      return 0;
     case WM_CLOSEJIHUO:
       if (m_pJihuoWnd) {
         SendMessageW(m_pJihuoWnd->GetSafeHwnd(), WM_CLOSE, 0, 0);
@@ -344,17 +325,11 @@ LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSEVIPMSG:
       OnCloseVipMessages();
       return 0;
-    case WM_SERVICERESULT:
-      OnServiceResult(lParam);
-      return 0;
     case WM_CLOSE:
       OnClose();
       return 0;
     case WM_DESTROY:
       ReleaseAll();  // also when destroyed without WM_CLOSE
-      break;
-    case WM_NCDESTROY:
-      if (g_pGameWnd == this) g_pGameWnd = nullptr;
       break;
     default:
       break;

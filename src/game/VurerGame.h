@@ -27,11 +27,7 @@ class CVipmsgWnd;
 class CPayWnd;
 class CWebCtrlInterFace;
 
-// Messages the game window posts to itself.
-inline constexpr UINT WM_GAMEFRAME = WM_APP + 21;    // a worker's tick: wParam = GameFrames kind, lParam = tick
-inline constexpr UINT WM_GAMECLEARED = WM_APP + 22;  // the cache-clearing worker is done
-
-// What a WM_GAMEFRAME tick animates.
+// What an animation worker's tick animates.
 enum GameFrames : WPARAM { kTrialFrames = 1, kSpinnerFrames = 2, kVipBlinkFrames = 3 };
 
 inline constexpr UINT kTrialTimerId = 1001;
@@ -116,7 +112,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   std::wstring m_strNavigated;  // the last address handed to the browser
   std::wstring m_strOpenedUrl;  // the game address the window opened on
   const CBrowserHost& Browser() const { return m_browser; }
-  bool IsClearing() const { return m_clearing && m_clearing->load(); }
+  bool IsClearing() const { return m_bClearing; }
   bool TrialAnimating() const { return m_trialWorker.Running(); }
   bool Spinning() const { return m_spinnerWorker.Running(); }
   bool Blinking() const { return m_bBlinking; }
@@ -131,6 +127,9 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   // strip), and the title font's pixel height: both follow m_nDpi.
   SIZE ItemImageSize(GameItem item) const;
   float TitleFontHeight() const;
+  // An animation worker's tick, run on the window's thread; tests show
+  // frames through it too. A tick of a stopped worker does nothing.
+  void OnFrame(WPARAM kind, long tick);
 
  private:
   // The window's life, size and maximised state (VurerGame.cpp).
@@ -145,7 +144,6 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   void ReleaseAll();
   void OnSysCommand(WPARAM command, LPARAM lParam, LRESULT result);
   LRESULT OnNcLButtonDown(WPARAM hit, LPARAM lParam);
-  void OnWindowVisibility();
   void ToggleMaximised();
   bool Maximised() const;
 
@@ -167,7 +165,6 @@ class CVurerGame : public CWnd, public CBrowserEvents {
 
   // Animations and the cache clearing (GameAnimations.cpp).
   void OnTimer(UINT_PTR id);
-  void OnFrame(WPARAM kind, long tick);
   void StartClearing();
 
   // The game page and the page windows over it (GamePages.cpp).
@@ -181,7 +178,8 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   void OnCloseVipMessages();
   void OnVipBlinkFrame(long tick);
   void OnVipClick();
-  void OnServiceResult(LPARAM generation);
+  // What an outcome of the service's worker asks of the window.
+  void OnServiceUpdate(bool buttonAppeared, bool reportMissing);
   void StopServiceWorkers();
   void StopBlinking();
 
@@ -207,8 +205,7 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   FrameWorker m_vipBlinkWorker;
   int m_nTrialCell = -1;
   int m_nSpinnerCell = -1;
-  // Shared with the clearing worker, which may outlive the window.
-  std::shared_ptr<std::atomic<bool>> m_clearing;
+  bool m_bClearing = false;  // from the clearing worker's start until its end is reported back
 
   // Customer-service state.
   // Plugin, link, keep-alive and heartbeat; made at the first "ShowIM".
@@ -216,6 +213,3 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   bool m_bBlinking = false;
   bool m_bVipLit = true;  // the blinking VIP button's current phase
 };
-
-// The game window now open, for the customer-service callback; null when none.
-extern CVurerGame* g_pGameWnd;

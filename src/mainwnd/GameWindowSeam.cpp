@@ -2,7 +2,7 @@
 
 #include "VurerGame.h"
 
-CVurerGame* CreateGameWindow(CMainWnd&) {
+CVurerGame* CreateGameWindow() {
   auto* game = new CVurerGame;
   if (!game->GetSafeHwnd()) {  // no browser control: the window is gone already
     delete game;

@@ -4,11 +4,10 @@
 
 #include <string>
 
-class CMainWnd;
 class CVurerGame;
 
 // The game window as the main window drives it.
-CVurerGame* CreateGameWindow(CMainWnd& owner);  // null when none could be made
+CVurerGame* CreateGameWindow();                 // null when none could be made
 HWND GameWindowHandle(const CVurerGame* game);  // null for no game window
 void CloseGameWindow(CVurerGame* game);         // closes it; deleted once its handlers have returned
 void ShowImOnGameWindow(CVurerGame* game, const std::wstring& imParameter);

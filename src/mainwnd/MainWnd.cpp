@@ -173,7 +173,7 @@ void CMainWnd::CreatePage() {
 void CMainWnd::OnAfterFirstFrame() {
   if (!m_bUnpackStarted) {
     m_bUnpackStarted = true;
-    if (!UnpackPluginInBackground(m_strExeDir, m_hWnd, WM_PLUGINUNPACKED)) m_bPluginUnpacked = true;
+    if (!UnpackPluginInBackground(m_strExeDir, m_hWnd, [this] { OnPluginUnpacked(); })) m_bPluginUnpacked = true;
   }
   if (!m_bTrayIcon) TrayIcon(NIM_ADD);
   if (!m_bPageCreated || m_pWebDlg) return;  // a hidden start makes its page area when first shown
@@ -292,9 +292,6 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_AFTERFIRSTFRAME:
       OnAfterFirstFrame();
-      return 0;
-    case WM_PLUGINUNPACKED:
-      OnPluginUnpacked();
       return 0;
     case WM_DESTROY:
       KillTimer(m_hWnd, kFirstRunTimerId);

@@ -25,8 +25,8 @@ inline constexpr UINT kTrayIconId = 5;
 // The client's main window: the layered skinned face with the portal page
 // area over its content rectangle, the tray icon, the boss key, and the
 // strings that page script hands over for the game window. Exactly one
-// exists per process; windows below it reach its session members through
-// Session(), what starts it through g_pMainWnd.
+// exists per process; windows below it reach it only through Session()
+// and MainWindowHandle().
 class CMainWnd : public CWnd, public ClientSession {
  public:
   // startMode 1: hidden start (the page area is made when first shown);

@@ -123,7 +123,7 @@ void CMainWnd::OnClose() {
 
 void CMainWnd::OnOpenGame() {
   if (!m_pGameWnd) {
-    m_pGameWnd = CreateGameWindow(*this);
+    m_pGameWnd = CreateGameWindow();
     HWND game = GameWindowHandle(m_pGameWnd);
     if (!game) {
       // No game window could be made: stay where the player is.

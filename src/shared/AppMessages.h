@@ -13,7 +13,6 @@ inline constexpr UINT WM_SHOWIM = WM_USER + 204;          // page area -> main w
 inline constexpr UINT WM_VIPMESSAGE = WM_USER + 205;      // plugin callback -> game window: blink the VIP button
 inline constexpr UINT WM_CLOSEVIPMSG = WM_USER + 206;     // VIP window -> game window: it closes
 inline constexpr UINT WM_SHOWCLIENT = WM_USER + 207;      // a second start of the install -> main window: show yourself
-inline constexpr UINT WM_PLUGINUNPACKED = WM_USER + 208;  // unpacking worker -> main window: done
 inline constexpr UINT WM_AFTERFIRSTFRAME = WM_USER + 209; // main window -> itself: the rest of start-up
 
 inline constexpr int kBossHotKeyId = 1224;

@@ -16,8 +16,9 @@
 // links to the system browser, reads the signed-in user's name from the
 // page, shows itself when its first page has loaded, and is what the page's
 // window.external calls reach. It talks to the main window only through
-// g_pMainWnd's members and messages. It deletes itself when its window is
-// destroyed, clearing the main window's m_pWebDlg if that still names it.
+// the session (Session()) and messages to MainWindowHandle(). It deletes
+// itself when its window is destroyed, clearing the main window's m_pWebDlg
+// if that still names it.
 class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
  public:
   // The portal page area over `mainWnd`, created hidden from template 117

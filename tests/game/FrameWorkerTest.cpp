@@ -8,6 +8,7 @@
 #include <set>
 
 #include "FrameWorker.h"
+#include "Wnd.h"
 
 namespace {
 std::set<DWORD> ThreadIds() {
@@ -39,16 +40,19 @@ HANDLE NewThread(const std::set<DWORD>& before) {
 }  // namespace
 
 TEST(FrameWorker, StopReturnsOnlyOnceItsThreadHasEnded) {
-  HWND target = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(target, nullptr);
+  CWnd window;
+  ASSERT_TRUE(window.CreateEx(0, CWnd::RegisterWndClass(0, nullptr, nullptr, nullptr), L"", WS_POPUP, 0, 0, 10, 10,
+                              nullptr, nullptr));
+  const HWND target = window.GetSafeHwnd();
+  const auto onTick = [](long) {};
   HANDLE closedGate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // Ticking, and waiting at a gate that never opens: both must end with Stop.
   for (HANDLE gate : {static_cast<HANDLE>(nullptr), closedGate}) {
     for (int round = 0; round < 20; ++round) {
       const std::set<DWORD> before = ThreadIds();
       FrameWorker worker;
-      ASSERT_TRUE(worker.Start(target, WM_USER, 0, 1, gate));
-      EXPECT_FALSE(worker.Start(target, WM_USER, 0, 1, gate));  // one worker at a time
+      ASSERT_TRUE(worker.Start(target, onTick, 1, gate));
+      EXPECT_FALSE(worker.Start(target, onTick, 1, gate));  // one worker at a time
       HANDLE thread = nullptr;
       for (int tries = 0; !thread && tries < 100; ++tries) {
         thread = NewThread(before);
@@ -62,8 +66,5 @@ TEST(FrameWorker, StopReturnsOnlyOnceItsThreadHasEnded) {
     }
   }
   CloseHandle(closedGate);
-  MSG msg;
-  while (PeekMessageW(&msg, target, 0, 0, PM_REMOVE)) {
-  }
-  DestroyWindow(target);
+  window.DestroyWindow();  // frees the ticks still queued
 }

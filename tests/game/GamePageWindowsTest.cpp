@@ -4,6 +4,7 @@
 
 #include <wrl/client.h>
 
+#include "ClientSession.h"
 #include "Deployment.h"
 #include "JihuoWnd.h"
 #include "MessageBoxAnswerer.h"
@@ -135,7 +136,7 @@ TEST_F(GameWindow, PayPageAltF4AsksToLeaveTheWholeClient) {
     EXPECT_EQ(ok.Seen().size(), 1u);
     EXPECT_EQ(IsWindow(mainWnd) != FALSE, !c.exits) << c.closeType;
     EXPECT_EQ(IsWindow(pay) != FALSE, !c.exits) << c.closeType;
-    EXPECT_EQ(g_pGameWnd != nullptr, !c.exits) << c.closeType;
+    EXPECT_EQ(GameWindowHandle() != nullptr, !c.exits) << c.closeType;
     if (!c.exits) {
       EXPECT_FALSE(IsWindowVisible(mainWnd));
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppMessages.h"
+#include "ClientSession.h"
 #include "Deployment.h"
 #include "PayWnd.h"
 #include "WinApp.h"
@@ -163,7 +164,7 @@ TEST_F(GameWindow, ClosedUnderItsOwnPromptOrDialogTheGameGoesCleanly) {
     EXPECT_TRUE(modalWasOpen) << c.name;
     EXPECT_FALSE(IsWindow(game)) << c.name;
     EXPECT_TRUE(MessageBoxes().empty()) << c.name;  // nothing of the game window stays on screen
-    EXPECT_EQ(g_pGameWnd, nullptr) << c.name;
+    EXPECT_EQ(GameWindowHandle(), nullptr) << c.name;
     EXPECT_EQ(IsWindow(mainWnd) == FALSE, c.exits) << c.name;
     if (!c.exits) {
       EXPECT_EQ(main->m_pGameWnd, nullptr) << c.name;

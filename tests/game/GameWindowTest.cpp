@@ -9,6 +9,7 @@
 
 #include "AppMessages.h"
 #include "ClientRun.h"
+#include "ClientSession.h"
 #include "JSDispatch.h"
 #include "Deployment.h"
 #include "MessageBoxAnswerer.h"
@@ -24,7 +25,7 @@ TEST_F(GameWindow, OpensInPlaceOfTheMainWindowAndLaysOutOnEverySize) {
   CVurerGame& game = OpenGame();
   EXPECT_TRUE(IsWindowVisible(Game()));
   EXPECT_FALSE(IsWindowVisible(main->m_hWnd));
-  EXPECT_EQ(g_pGameWnd, &game);
+  EXPECT_EQ(GameWindowHandle(), game.GetSafeHwnd());
   const int sw = GetSystemMetrics(SM_CXSCREEN);
   const int sh = GetSystemMetrics(SM_CYSCREEN);
   const SIZE size = GameWindowSize(sw, sh);
@@ -87,7 +88,7 @@ TEST_F(GameWindow, ServerSelectionAndCloseAskBeforeGoingBackToTheMainWindow) {
     EXPECT_EQ(ok.Seen().size(), 1u);
     EXPECT_EQ(main->m_pGameWnd, nullptr) << item;
     EXPECT_TRUE(IsWindowVisible(main->m_hWnd)) << item;
-    EXPECT_EQ(g_pGameWnd, nullptr);
+    EXPECT_EQ(GameWindowHandle(), nullptr);
   }
 }
 
@@ -299,7 +300,7 @@ TEST_F(GameWindow, WithoutABrowserTheMainWindowStaysAndForgetsIt) {
   Pump();
   EXPECT_EQ(main->m_pGameWnd, nullptr);
   EXPECT_TRUE(IsWindowVisible(main->m_hWnd));
-  EXPECT_EQ(g_pGameWnd, nullptr);
+  EXPECT_EQ(GameWindowHandle(), nullptr);
 
   // A game window that goes away by itself later brings the main window back.
   CVurerGame::s_browserClsid = CLSID_WebBrowser;
@@ -411,17 +412,17 @@ TEST_F(GameWindow, TheLastTrialFrameKeepsThePictureBeforeItOnScreen) {
     return seen;
   };
   const std::vector<COLORREF> before = pixels(true);  // no frame yet: the bare title bar
-  // The worker runs; its own ticks wait in the queue while frames are sent here.
+  // The worker runs; its own ticks wait in the queue while frames are shown here.
   SendMessageW(Game(), WM_TIMER, kTrialTimerId, 0);
   ASSERT_TRUE(game.TrialAnimating());
-  SendMessageW(Game(), WM_GAMEFRAME, kTrialFrames, 8);
+  game.OnFrame(kTrialFrames, 8);
   const std::vector<COLORREF> eighth = pixels(false);
   EXPECT_NE(eighth, before);
-  SendMessageW(Game(), WM_GAMEFRAME, kTrialFrames, 9);
+  game.OnFrame(kTrialFrames, 9);
   EXPECT_EQ(game.TrialCellShown(), 9);
   EXPECT_EQ(pixels(false), eighth);
   EXPECT_EQ(pixels(true), eighth);  // and so does any repaint meanwhile
-  SendMessageW(Game(), WM_GAMEFRAME, kTrialFrames, 10);  // the next round starts over
+  game.OnFrame(kTrialFrames, 10);  // the next round starts over
   EXPECT_EQ(game.TrialCellShown(), 0);
   EXPECT_NE(pixels(false), eighth);
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "ServiceTestSupport.h"
 #include "TempFolder.h"
 #include "Text.h"
+#include "WindowTask.h"
 
 namespace {
 const wchar_t kMissingFunction[] = L"DLL\u51FD\u6570\u5BFB\u627E\u5931\u8D25\uFF01";
@@ -31,26 +33,48 @@ class CustomerService : public ::testing::Test {
     PortalReset();
     m_game.Drain();
   }
-  std::unique_ptr<CCustomerService> MakeService(const std::wstring& pluginPath) {
+  // A service on the stand-in window whose updates the test records.
+  CCustomerService::Options OptionsFor(const std::wstring& pluginPath) {
     CCustomerService::Options options;
     options.pluginPath = pluginPath;
-    return std::make_unique<CCustomerService>(m_game.GetSafeHwnd(), options);
+    options.onUpdate = [this](const CCustomerService::Update& update) { m_updates.push_back(update); };
+    return options;
+  }
+  std::unique_ptr<CCustomerService> MakeService(const std::wstring& pluginPath) {
+    return std::make_unique<CCustomerService>(m_game.GetSafeHwnd(), OptionsFor(pluginPath));
+  }
+  // Takes the next outcome of the worker off the game window's queue, not yet run.
+  bool TakeOutcome(MSG* out, DWORD limitMs) { return m_game.TakeMessage(WindowTaskMessage(), out, limitMs); }
+  // No outcome comes within `limitMs` (one that does is run, as the window would).
+  bool NoOutcome(DWORD limitMs) {
+    MSG msg{};
+    if (!TakeOutcome(&msg, limitMs)) return true;
+    DispatchMessageW(&msg);
+    return false;
+  }
+  // Runs a taken outcome as the game window does; what it asked of the
+  // window (nothing when the outcome was dropped).
+  CCustomerService::Update Run(const MSG& outcome) {
+    const size_t before = m_updates.size();
+    DispatchMessageW(&outcome);
+    return m_updates.size() > before ? m_updates.back() : CCustomerService::Update{};
   }
   static std::wstring Double(const wchar_t* variant) {
     return ProgramFolder() + L"plugin_double_" + variant + L".dll";
   }
   // Takes the worker's next outcome as the game window does; what it asks of
   // the window, or a test failure when none came.
-  CCustomerService::Update Deliver(CCustomerService& service, DWORD limitMs = 10000) {
+  CCustomerService::Update Deliver(DWORD limitMs = 10000) {
     MSG msg{};
-    EXPECT_TRUE(m_game.TakeMessage(WM_SERVICERESULT, &msg, limitMs)) << "no outcome from the worker";
-    return service.OnWorkerResult(msg.lParam);
+    const bool taken = TakeOutcome(&msg, limitMs);
+    EXPECT_TRUE(taken) << "no outcome from the worker";
+    return taken ? Run(msg) : CCustomerService::Update{};
   }
   // Starts the service and takes the set-up's outcome.
   CCustomerService::Update StartAndSetUp(CCustomerService& service, const wchar_t* parameter) {
     EXPECT_TRUE(service.Start(parameter));
     EXPECT_TRUE(service.SettingUp());
-    const CCustomerService::Update update = Deliver(service);
+    const CCustomerService::Update update = Deliver();
     EXPECT_FALSE(service.SettingUp());
     return update;
   }
@@ -69,6 +93,7 @@ class CustomerService : public ::testing::Test {
   }
 
   TestGameWnd m_game;
+  std::vector<CCustomerService::Update> m_updates;
 };
 }  // namespace
 
@@ -82,7 +107,7 @@ TEST_F(CustomerService, VipClickSetsTheAccountThenBringsTheChatLink) {
   EXPECT_FALSE(service->LinkObtained());
 
   ASSERT_TRUE(service->OnVipButtonClick());
-  Deliver(*service);
+  Deliver();
   MSG msg{};
   ASSERT_TRUE(m_game.TakeMessage(WM_SHOWVIPMSG, &msg));
   EXPECT_EQ(msg.wParam, 1u);
@@ -110,7 +135,7 @@ TEST_F(CustomerService, FailedSetAccountOpensNothing) {
   auto service = MakeService(plugin);
   EXPECT_TRUE(StartAndSetUp(*service, L"t|u|g|s|").buttonAppeared);
   EXPECT_TRUE(service->OnVipButtonClick());
-  EXPECT_FALSE(Deliver(*service).reportMissing);
+  EXPECT_FALSE(Deliver().reportMissing);
   EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
   EXPECT_FALSE(service->LinkObtained());
   EXPECT_TRUE(service->Link().empty());
@@ -131,7 +156,7 @@ TEST_F(CustomerService, IncomingMessageReachesTheGameWindowWithTheLink) {
   // The incoming message's sequence: the link, announced without a click.
   service->OnIncomingMessage();
   EXPECT_TRUE(service->RequestingLink());
-  Deliver(*service);
+  Deliver();
   EXPECT_FALSE(service->RequestingLink());
   MSG msg{};
   ASSERT_TRUE(m_game.TakeMessage(WM_SHOWVIPMSG, &msg, 10000));
@@ -140,7 +165,7 @@ TEST_F(CustomerService, IncomingMessageReachesTheGameWindowWithTheLink) {
   // Once obtained, further messages do not ask again.
   service->OnIncomingMessage();
   EXPECT_FALSE(service->RequestingLink());
-  EXPECT_FALSE(m_game.TakeMessage(WM_SERVICERESULT, nullptr, 500));
+  EXPECT_TRUE(NoOutcome(500));
 }
 
 // The plugin's calls may wait on the network: the caller (the game window's
@@ -164,7 +189,7 @@ TEST_F(CustomerService, IncomingMessageAsksForTheLinkOnAWorker) {
   service->OnIncomingMessage();
   EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
   hold(0);
-  Deliver(*service);
+  Deliver();
   MSG msg{};
   ASSERT_TRUE(m_game.TakeMessage(WM_SHOWVIPMSG, &msg, 10000));
   EXPECT_EQ(msg.wParam, 0u);
@@ -180,7 +205,7 @@ TEST_F(CustomerService, IncomingMessageAsksForTheLinkOnAWorker) {
   ASSERT_TRUE(WaitUntil([&] { return linkCalls() == callsBefore + 2; }));
   service->OnVipWindowClosed();
   hold(0);
-  Deliver(*service);
+  Deliver();
   EXPECT_FALSE(service->RequestingLink());
   EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
   EXPECT_FALSE(service->LinkObtained());
@@ -194,7 +219,9 @@ TEST_F(CustomerService, IncomingMessageAsksForTheLinkOnAWorker) {
   service->Stop();
   EXPECT_LT(GetTickCount64() - stopping, 250u);
   hold(0);
-  Deliver(*service);
+  const size_t updates = m_updates.size();
+  Deliver();
+  EXPECT_EQ(m_updates.size(), updates) << "an outcome after the stop asks nothing of the window";
   EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
   EXPECT_FALSE(service->LinkObtained());
   EXPECT_TRUE(service->Link().empty());
@@ -208,11 +235,11 @@ TEST_F(CustomerService, MissingFunctionsAreLeftToTheGameWindowToReport) {
   auto service = MakeService(Double(L"nosetacc"));
   StartAndSetUp(*service, L"t|u|g|s|");
   service->OnIncomingMessage();
-  EXPECT_TRUE(Deliver(*service).reportMissing);
+  EXPECT_TRUE(Deliver().reportMissing);
   EXPECT_TRUE(m_game.TakeMessage(WM_SHOWVIPMSG, nullptr, 10000));
   service->OnVipWindowClosed();
   ASSERT_TRUE(service->OnVipButtonClick());
-  EXPECT_TRUE(Deliver(*service).reportMissing);
+  EXPECT_TRUE(Deliver().reportMissing);
   EXPECT_FALSE(m_game.TakeMessage(WM_SHOWVIPMSG));
   EXPECT_TRUE(answerer.Seen().empty());
 
@@ -252,8 +279,7 @@ TEST_F(CustomerService, NoBarLoadsNoPlugin) {
 
 TEST_F(CustomerService, StoppingWhileTheHeartbeatAndCallbackRunIsSafe) {
   const std::wstring plugin = Double(L"accfails");
-  CCustomerService::Options options;
-  options.pluginPath = plugin;
+  CCustomerService::Options options = OptionsFor(plugin);
   options.heartbeatIntervalMs = 1;
   auto service = std::make_unique<CCustomerService>(m_game.GetSafeHwnd(), options);
   StartAndSetUp(*service, L"t|u|g|s|");
@@ -311,7 +337,7 @@ TEST_F(CustomerService, MessageBeforeTheSetUpsOutcomeBringsTheLinkOnceItArrives)
   auto service = MakeService(plugin);
   ASSERT_TRUE(service->Start(L"t|u|g|s|"));
   MSG setUp{};
-  ASSERT_TRUE(m_game.TakeMessage(WM_SERVICERESULT, &setUp, 10000));  // set up, not yet taken
+  ASSERT_TRUE(TakeOutcome(&setUp, 10000));  // set up, not yet run
   ASSERT_TRUE(fire && linkCalls);
   const int callsBefore = linkCalls();
   fire("");
@@ -319,18 +345,18 @@ TEST_F(CustomerService, MessageBeforeTheSetUpsOutcomeBringsTheLinkOnceItArrives)
   service->OnIncomingMessage();  // as the game window does on each message
   service->OnIncomingMessage();
   EXPECT_FALSE(service->RequestingLink());
-  EXPECT_FALSE(m_game.TakeMessage(WM_SERVICERESULT, nullptr, 300));
+  EXPECT_TRUE(NoOutcome(300));
   EXPECT_EQ(linkCalls(), callsBefore);
 
-  EXPECT_TRUE(service->OnWorkerResult(setUp.lParam).buttonAppeared);
+  EXPECT_TRUE(Run(setUp).buttonAppeared);
   EXPECT_TRUE(service->RequestingLink());
-  Deliver(*service);
+  Deliver();
   MSG shown{};
   ASSERT_TRUE(m_game.TakeMessage(WM_SHOWVIPMSG, &shown, 10000));
   EXPECT_EQ(shown.wParam, 0u);
   EXPECT_EQ(service->Link(), L"http://127.0.0.1:1/double-chat");
   EXPECT_EQ(linkCalls(), callsBefore + 1);
-  EXPECT_FALSE(m_game.TakeMessage(WM_SERVICERESULT, nullptr, 300));
+  EXPECT_TRUE(NoOutcome(300));
   EXPECT_EQ(linkCalls(), callsBefore + 1);
 }
 
@@ -340,7 +366,28 @@ TEST_F(CustomerService, MessageBeforeAFailedSetUpAsksForNothing) {
   auto service = MakeService(empty / L"KFCser_vg.dll");
   ASSERT_TRUE(service->Start(L"t|u|g|s|"));
   service->OnIncomingMessage();
-  EXPECT_FALSE(Deliver(*service).buttonAppeared);
+  EXPECT_FALSE(Deliver().buttonAppeared);
   EXPECT_FALSE(service->RequestingLink());
-  EXPECT_FALSE(m_game.TakeMessage(WM_SERVICERESULT, nullptr, 300));
+  EXPECT_TRUE(NoOutcome(300));
+}
+
+// An outcome still on its way when its service goes (the game window lets
+// go of it, or starts a new one) is dropped: never run on the freed object,
+// nor taken by a new service that happens to live at the same address.
+TEST_F(CustomerService, OutcomeForAServiceThatIsGoneIsDropped) {
+  const std::wstring plugin = Double(L"accfails");
+  std::optional<CCustomerService> service;
+  service.emplace(m_game.GetSafeHwnd(), OptionsFor(plugin));
+  const CCustomerService* const first = &*service;
+  ASSERT_TRUE(service->Start(L"t|u|g|s|"));
+  MSG outcome{};
+  ASSERT_TRUE(TakeOutcome(&outcome, 10000));
+  service.reset();
+  service.emplace(m_game.GetSafeHwnd(), OptionsFor(plugin));
+  ASSERT_EQ(&*service, first);
+  DispatchMessageW(&outcome);  // the gone service's set-up
+  EXPECT_TRUE(m_updates.empty());
+  EXPECT_FALSE(service->VipButtonShown());
+  // The new service still takes its own.
+  EXPECT_TRUE(StartAndSetUp(*service, L"t|u|g|s|").buttonAppeared);
 }

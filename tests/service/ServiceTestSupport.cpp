@@ -5,6 +5,7 @@
 #include "Deployment.h"
 #include "HttpClient.h"
 #include "Text.h"
+#include "WindowTask.h"
 
 std::vector<std::wstring> HeartbeatPaths() {
   std::vector<std::wstring> paths;
@@ -46,6 +47,7 @@ bool TestGameWnd::TakeMessage(UINT message, MSG* out, DWORD limitMs) {
 }
 
 void TestGameWnd::Drain() {
+  DropWindowTasks(m_hWnd);  // frees them too
   MSG msg;
   while (PeekMessageW(&msg, m_hWnd, 0, 0, PM_REMOVE)) {
   }
