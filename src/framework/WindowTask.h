@@ -9,7 +9,9 @@
 // procedure (every CWnd window gets it), so it may touch the window's
 // state. A task whose window is gone is freed without being run: at once
 // when the post fails, and at the window's WM_NCDESTROY for those still
-// queued. Any thread; false when the task was dropped.
+// queued. The message may come from any program: what it carries counts
+// only when it is a task posted here and not yet run. Any thread; false
+// when the task was dropped.
 bool PostTask(HWND window, std::function<void()> task);
 
 // The registered message that carries a posted task (lParam: the task).

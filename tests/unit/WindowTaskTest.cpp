@@ -90,3 +90,25 @@ TEST(WindowTask, ResultForAWindowThatIsGoneIsFreedWithoutRunning) {
     EXPECT_FALSE(IsWindow(window));
   }
 }
+
+// Any program may post the registered message: what it carries is run or
+// freed only when it is a task of ours, and a task runs once.
+TEST(WindowTask, AMessageThatCarriesNoTaskOfOursIsIgnored) {
+  TaskWnd wnd;
+  ASSERT_TRUE(wnd.Create());
+  const HWND window = wnd.GetSafeHwnd();
+  int freed = 0;
+  ASSERT_TRUE(PostResultFromWorker(window, &wnd, &freed));
+  MSG posted{};
+  ASSERT_TRUE(PeekMessageW(&posted, window, WindowTaskMessage(), WindowTaskMessage(), PM_NOREMOVE));
+  alignas(8) static unsigned char notATask[64] = {};
+  PostMessageW(window, WindowTaskMessage(), 0, reinterpret_cast<LPARAM>(notATask));
+  PostMessageW(window, WindowTaskMessage(), 0, 0x1234);
+  PumpPending();
+  // The same task handed in again, as a replayed message would.
+  PostMessageW(window, WindowTaskMessage(), 0, posted.lParam);
+  PumpPending();
+  EXPECT_EQ(1, wnd.results);
+  EXPECT_EQ(1, freed);
+  wnd.DestroyWindow();
+}
