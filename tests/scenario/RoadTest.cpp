@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ClientRun.h"
+#include "LogEvents.h"
 #include "Deployment.h"
 #include "MessageBoxAnswerer.h"
 #include "Portal.h"
@@ -677,28 +678,6 @@ TEST_F(Road, TheGamePageCannotLoopTheLoaderOrStartPrograms) {
       << "the loader address did not load the game";
   EXPECT_TRUE(Answers(game));
 }
-
-namespace {
-// The event text of every line of a log (after time, thread and level).
-std::vector<std::string> LogEvents(const std::string& log) {
-  std::vector<std::string> events;
-  size_t start = 0;
-  for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    const std::string line = log.substr(start, end - start);
-    const size_t level = line.find("] ");
-    events.push_back(level == std::string::npos ? line : line.substr(std::min(line.size(), level + 8)));
-  }
-  return events;
-}
-
-// Index of the first event at or after `from` that begins with `prefix`; -1 when none.
-int FindEvent(const std::vector<std::string>& events, const std::string& prefix, int from = 0) {
-  for (int i = from; i < static_cast<int>(events.size()); ++i) {
-    if (events[i].rfind(prefix, 0) == 0) return i;
-  }
-  return -1;
-}
-}  // namespace
 
 TEST_F(Road, LogTellsTheRunInOrderWithoutThePlayersIds) {
   ASSERT_TRUE(ClickInPage(m_access, L"enter-2"));

@@ -13,31 +13,12 @@
 #include <vector>
 
 #include "ClientRun.h"
+#include "LogEvents.h"
 #include "TempFolder.h"
 
 namespace {
 constexpr wchar_t kTitle[] = L"ZanduSablor";
 constexpr UINT kTrayExit = 40007;
-
-// The event text of every line of a log (after time, thread and level).
-std::vector<std::string> LogEvents(const std::string& log) {
-  std::vector<std::string> events;
-  size_t start = 0;
-  for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    const std::string line = log.substr(start, end - start);
-    const size_t level = line.find("] ");
-    events.push_back(level == std::string::npos ? line : line.substr(std::min(line.size(), level + 8)));
-  }
-  return events;
-}
-
-// Index of the first event at or after `from` that begins with `prefix`; -1 when none.
-int FindEvent(const std::vector<std::string>& events, const std::string& prefix, int from = 0) {
-  for (int i = from; i < static_cast<int>(events.size()); ++i) {
-    if (events[i].rfind(prefix, 0) == 0) return i;
-  }
-  return -1;
-}
 
 // Index of the start line of a run with these switches; -1 when none.
 int FindStart(const std::vector<std::string>& events, const std::string& switches) {
