@@ -107,8 +107,10 @@ TEST_F(GameWindow, OneLeavePromptAtATimeOwnedByTheGameWindow) {
     // A second press of close while the prompt is open (a click the
     // player queued, or one another program sends) asks nothing more; a
     // second prompt would be counted and cancelled from its own loop.
+    // The check may also run only after the prompt has gone (a loaded
+    // machine): it never lowers what was counted while the prompt was open.
     InsideModalLoop::Next([&, box] {
-      boxesAfterSecondPress = MessageBoxes().size();
+      boxesAfterSecondPress = std::max(boxesAfterSecondPress, MessageBoxes().size());
       for (HWND other : MessageBoxes()) {
         if (other != box) PostMessageW(other, WM_COMMAND, IDCANCEL, 0);
       }
