@@ -531,22 +531,6 @@ TEST_F(Road, AStrangersGameLinkAndAnAdvertisementFrameOpenNoGame) {
 }
 
 namespace {
-// `value` as one query value (the addresses here are ASCII).
-std::wstring QueryValue(const std::wstring& value) {
-  static const wchar_t kHex[] = L"0123456789ABCDEF";
-  std::wstring out;
-  for (wchar_t c : value) {
-    if (iswalnum(c) || c == L'-' || c == L'.' || c == L'_' || c == L'~') {
-      out += c;
-    } else {
-      out += L'%';
-      out += kHex[(c >> 4) & 0xF];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
-
 // A portal page whose advertisement frame sends the top window (`how` "top"
 // by script, "link" by a target=_top link) or a new window ("open") to
 // `to`, then the top window to `then` when given.

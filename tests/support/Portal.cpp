@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <cwctype>
+
 #include "Deployment.h"
 #include "HttpClient.h"
 #include "StuckRequests.h"
@@ -81,4 +83,19 @@ std::vector<std::wstring> PortalRequestsStartingWith(const std::wstring& prefix)
 
 void PortalMisbehave(const std::wstring& path, const std::wstring& mode, const std::wstring& extra) {
   EXPECT_EQ(PortalControl(L"/__misbehave?path=" + path + L"&mode=" + mode + extra), L"ok");
+}
+
+std::wstring QueryValue(const std::wstring& value) {
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  std::wstring out;
+  for (wchar_t c : value) {
+    if (iswalnum(c) || c == L'-' || c == L'.' || c == L'_' || c == L'~') {
+      out += c;
+    } else {
+      out += L'%';
+      out += kHex[(c >> 4) & 0xF];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
 }

@@ -5,6 +5,8 @@
 
 // The local portal of this build, as the tests drive and read it.
 std::wstring PortalAddress(const std::wstring& path);  // http://<portal host><path>
+// `value` percent-encoded as one query value of a portal address (ASCII only).
+std::wstring QueryValue(const std::wstring& value);
 // The body of a GET of any address; "" (and a test failure) when it fails.
 std::wstring FetchPage(const std::wstring& url);
 // The body of a GET of a portal path; "" (and a test failure) when it fails.

@@ -24,6 +24,26 @@ uint32_t Crc32(const std::string& data) {
 }
 
 constexpr uint32_t kDosTime = 0x50210000;  // 2020-01-01 00:00
+
+// A zip64 end record for a directory of `count` entries, `size` bytes at
+// `start`, and the locator that points at it.
+void PutZip64End(std::string& out, uint64_t count, uint64_t size, uint64_t start) {
+  const uint64_t zip64End = out.size();
+  Put32(out, 0x06064b50);
+  Put64(out, 44);
+  Put16(out, 45);
+  Put16(out, 45);
+  Put32(out, 0);
+  Put32(out, 0);
+  Put64(out, count);
+  Put64(out, count);
+  Put64(out, size);
+  Put64(out, start);
+  Put32(out, 0x07064b50);
+  Put32(out, 0);
+  Put64(out, zip64End);
+  Put32(out, 1);
+}
 }  // namespace
 
 std::string BuildZip(const std::vector<ZipBuilderEntry>& entries, const ZipBuilderOptions& options) {
@@ -70,23 +90,7 @@ std::string BuildZip(const std::vector<ZipBuilderEntry>& entries, const ZipBuild
   if (!options.zip64Directory.empty()) {
     const uint64_t secondStart = out.size();
     writeDirectory(options.zip64Directory);
-    const uint64_t secondSize = out.size() - secondStart;
-    const uint64_t zip64End = out.size();
-    const uint64_t secondCount = options.zip64Directory.size();
-    Put32(out, 0x06064b50);
-    Put64(out, 44);
-    Put16(out, 45);
-    Put16(out, 45);
-    Put32(out, 0);
-    Put32(out, 0);
-    Put64(out, secondCount);
-    Put64(out, secondCount);
-    Put64(out, secondSize);
-    Put64(out, secondStart);
-    Put32(out, 0x07064b50);
-    Put32(out, 0);
-    Put64(out, zip64End);
-    Put32(out, 1);
+    PutZip64End(out, options.zip64Directory.size(), out.size() - secondStart, secondStart);
   }
   const uint64_t directoryStart = out.size();
   writeDirectory(entries);
@@ -94,21 +98,7 @@ std::string BuildZip(const std::vector<ZipBuilderEntry>& entries, const ZipBuild
   uint64_t count = entries.size();
   if (options.zip64Count) {
     count = *options.zip64Count;
-    const uint64_t zip64End = out.size();
-    Put32(out, 0x06064b50);
-    Put64(out, 44);
-    Put16(out, 45);
-    Put16(out, 45);
-    Put32(out, 0);
-    Put32(out, 0);
-    Put64(out, count);
-    Put64(out, count);
-    Put64(out, directorySize);
-    Put64(out, directoryStart);
-    Put32(out, 0x07064b50);
-    Put32(out, 0);
-    Put64(out, zip64End);
-    Put32(out, 1);
+    PutZip64End(out, count, directorySize, directoryStart);
   }
   Put32(out, 0x06054b50);
   Put16(out, 0);

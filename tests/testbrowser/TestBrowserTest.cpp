@@ -21,22 +21,6 @@
 using Microsoft::WRL::ComPtr;
 
 namespace {
-// `value` as one query value (the addresses here are ASCII).
-std::wstring EscapeForQuery(const std::wstring& value) {
-  static const wchar_t kHex[] = L"0123456789ABCDEF";
-  std::wstring out;
-  for (wchar_t c : value) {
-    if (iswalnum(c) || c == L'-' || c == L'.' || c == L'_' || c == L'~') {
-      out += c;
-    } else {
-      out += L'%';
-      out += kHex[(c >> 4) & 0xF];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
-
 bool AnyContains(const std::vector<std::wstring>& lines, const std::wstring& part) {
   for (const std::wstring& line : lines) {
     if (line.find(part) != std::wstring::npos) return true;
@@ -538,8 +522,8 @@ TEST_F(TestBrowserTest, AFramesScriptNavigatesTheTopWindowAndOpensWindows) {
   HostedBrowser host(&m_target);
   ASSERT_TRUE(host.Created());
   const std::wstring to = PortalAddress(L"/game/play/?server=4");
-  const std::wstring frame = L"/game/s/adframe/?how=top&to=" + EscapeForQuery(to);
-  ASSERT_TRUE(host.Navigate(PortalAddress(L"/game/s/ad/?frame=" + EscapeForQuery(frame))));
+  const std::wstring frame = L"/game/s/adframe/?how=top&to=" + QueryValue(to);
+  ASSERT_TRUE(host.Navigate(PortalAddress(L"/game/s/ad/?frame=" + QueryValue(frame))));
   ASSERT_EQ(WaitForLoadedPage(GetCurrentProcessId(), L"/game/play/?server=4"), host.View());
   const auto at = std::find(host.events.events.begin(), host.events.events.end(), L"BeforeNavigate2 " + to);
   ASSERT_NE(at, host.events.events.end());
@@ -549,11 +533,11 @@ TEST_F(TestBrowserTest, AFramesScriptNavigatesTheTopWindowAndOpensWindows) {
 
   host.events.events.clear();
   const std::wstring opened = PortalAddress(L"/game/play/?server=5");
-  const std::wstring opener = L"/game/s/adframe/?how=open&to=" + EscapeForQuery(opened);
+  const std::wstring opener = L"/game/s/adframe/?how=open&to=" + QueryValue(opened);
   host.events.onEvent = [](const std::wstring& event, const std::wstring&, bool& cancel) {
     if (event == L"NewWindow3") cancel = true;
   };
-  ASSERT_TRUE(host.Navigate(PortalAddress(L"/game/s/ad/?frame=" + EscapeForQuery(opener))));
+  ASSERT_TRUE(host.Navigate(PortalAddress(L"/game/s/ad/?frame=" + QueryValue(opener))));
   ASSERT_TRUE(PumpUntil([&] { return AnyContains(host.events.events, L"NewWindow3 " + opened); }));
 
   // Refused by its host, a frame is not loaded and its script does not run.
@@ -561,7 +545,7 @@ TEST_F(TestBrowserTest, AFramesScriptNavigatesTheTopWindowAndOpensWindows) {
   host.events.onEvent = [](const std::wstring& event, const std::wstring& url, bool& cancel) {
     if (event == L"BeforeNavigate2" && url.find(L"/game/s/adframe/") != std::wstring::npos) cancel = true;
   };
-  ASSERT_TRUE(host.Navigate(PortalAddress(L"/game/s/ad/?server=8&frame=" + EscapeForQuery(frame))));
+  ASSERT_TRUE(host.Navigate(PortalAddress(L"/game/s/ad/?server=8&frame=" + QueryValue(frame))));
   ASSERT_NE(WaitForLoadedPage(GetCurrentProcessId(), L"/game/s/ad/?server=8"), nullptr);
   PumpUntil([] { return false; }, 300);
   EXPECT_FALSE(AnyContains(host.events.events, L"BeforeNavigate2 " + to));

@@ -285,6 +285,19 @@ struct MadeArchive {
   std::wstring archive = temp / L"made.zip";
   std::wstring out = temp / L"out\\";
   explicit MadeArchive(const std::string& bytes) { EXPECT_TRUE(WriteFileBytes(archive, bytes)); }
+
+  // Extracts the entries one by one into `out`: the code of each, in order.
+  std::vector<uint32_t> ExtractEach() const {
+    std::vector<uint32_t> codes;
+    HZIPARCHIVE handle = nullptr;
+    EXPECT_EQ(ZipOpen(archive, &handle), kZipOk);
+    if (!handle) return codes;
+    EXPECT_TRUE(CreateDirectoryW(out.c_str(), nullptr));
+    EXPECT_EQ(ZipSetBaseFolder(handle, out), kZipOk);
+    for (const ZipEntry& entry : Entries(handle)) codes.push_back(ZipExtractEntry(handle, entry.index, entry.name));
+    EXPECT_EQ(ZipClose(handle), kZipOk);
+    return codes;
+  }
 };
 }  // namespace
 
@@ -334,14 +347,7 @@ TEST(ZipArchive, ArchivesNoToolWouldWrite) {
   };
   for (const Case& c : cases) {
     MadeArchive made(BuildZip(c.entries));
-    HZIPARCHIVE archive = nullptr;
-    ASSERT_EQ(ZipOpen(made.archive, &archive), kZipOk) << c.what;
-    ASSERT_TRUE(CreateDirectoryW(made.out.c_str(), nullptr));
-    ASSERT_EQ(ZipSetBaseFolder(archive, made.out), kZipOk);
-    std::vector<uint32_t> codes;
-    for (const ZipEntry& entry : Entries(archive)) codes.push_back(ZipExtractEntry(archive, entry.index, entry.name));
-    EXPECT_EQ(ZipClose(archive), kZipOk);
-    EXPECT_EQ(codes, c.codes) << c.what;
+    EXPECT_EQ(made.ExtractEach(), c.codes) << c.what;
     EXPECT_EQ(Tree(made.out), c.tree) << c.what;
 
     // The whole-archive call tells whether everything was written.
@@ -512,14 +518,7 @@ TEST(ZipArchive, ASecondNameDifferingOnlyInCaseIsRefused) {
   };
   for (const Case& c : cases) {
     MadeArchive made(BuildZip(c.entries));
-    HZIPARCHIVE archive = nullptr;
-    ASSERT_EQ(ZipOpen(made.archive, &archive), kZipOk) << c.what;
-    ASSERT_TRUE(CreateDirectoryW(made.out.c_str(), nullptr));
-    ASSERT_EQ(ZipSetBaseFolder(archive, made.out), kZipOk);
-    std::vector<uint32_t> codes;
-    for (const ZipEntry& entry : Entries(archive)) codes.push_back(ZipExtractEntry(archive, entry.index, entry.name));
-    EXPECT_EQ(ZipClose(archive), kZipOk);
-    EXPECT_EQ(codes, c.codes) << c.what;
+    EXPECT_EQ(made.ExtractEach(), c.codes) << c.what;
     EXPECT_EQ(Tree(made.out), c.tree) << c.what;
     if (!c.entries[0].data.empty()) {
       EXPECT_EQ(ReadFileBytes(made.out + *c.tree.rbegin()), "first") << c.what;
