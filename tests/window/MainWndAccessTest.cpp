@@ -19,6 +19,7 @@
 #include "MainWnd.h"
 #include "MessageBoxAnswerer.h"
 #include "RecordingBrowser.h"
+#include "ScreenCapture.h"
 #include "SkinColors.h"
 #include "WebDlg.h"
 #include "WinApp.h"
@@ -339,13 +340,29 @@ TEST_F(MainWindowAccess, GoldRingOnlyAfterTheKeyboardWasUsed) {
   const RECT minimise = w.Buttons()[kBtnMinimise].rect;
   const POINT edge{minimise.left, (minimise.top + minimise.bottom) / 2};
   const std::uint32_t before = Pixel(edge);
+  // What the player sees of the button's edge: gold pixels in its left column.
+  const POINT origin = ClientOrigin();
+  const RECT column{origin.x + minimise.left, origin.y + minimise.top, origin.x + minimise.left + 1,
+                    origin.y + minimise.bottom};
+  const auto goldOnScreen = [&] {
+    PumpFor(100);
+    return CountPixels(CaptureScreen(column), [](int r, int g, int b) {
+      const std::uint32_t gold = SkinColor::kFocusGold;
+      return r == static_cast<int>((gold >> 16) & 0xFF) && g == static_cast<int>((gold >> 8) & 0xFF) &&
+             b == static_cast<int>(gold & 0xFF);
+    });
+  };
   // The mouse alone never shows it.
   SendMessageW(w.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(edge.x + 3, edge.y));
   SendMessageW(w.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
   EXPECT_EQ(Pixel(edge), before);
+  EXPECT_EQ(goldOnScreen(), 0);
+  SaveScreenshot(L"main-window-without-keyboard");
 
   Key(VK_TAB);
   EXPECT_EQ(Pixel(edge), SkinColor::kFocusGold);  // opaque, so premultiplied it is the same
+  EXPECT_EQ(goldOnScreen(), minimise.bottom - minimise.top);
+  SaveScreenshot(L"main-window-focus-ring-after-tab");
   // Gone when the window loses the focus, back when it has it again.
   SetFocus(nullptr);
   EXPECT_EQ(Pixel(edge), before);
