@@ -11,6 +11,7 @@
 
 #include "GameWindowFixture.h"
 #include "MessageBoxAnswerer.h"
+#include "ScreenCapture.h"
 #include "WebDlg.h"
 #include "WinApp.h"
 
@@ -283,6 +284,8 @@ TEST_F(GameWindowAccess, TabToTheBossKeyAndEnterOpensItsDialog) {
   EXPECT_EQ(ids, (std::vector<long>{3, 4, 5, 6}));
   EXPECT_EQ(main->m_pGameWnd->FocusedItem(), 5);
   EXPECT_EQ(State(Accessible().Get(), 6), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
+  UpdateWindow(Game());
+  SaveScreenshot(L"game-window-focus-ring-on-boss-key");
 
   HWND dialog = nullptr, owner = nullptr;
   WhenADialogOpens when([&](HWND open) {
