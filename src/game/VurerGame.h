@@ -116,8 +116,6 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   CVipmsgWnd* m_pVipWnd = nullptr;
   std::wstring m_strNavigated;  // the last address handed to the browser
   std::wstring m_strOpenedUrl;  // the game address the window opened on
-  std::wstring m_strGameUrl;    // the game address F9 reloads: the one the page asked for last
-  std::wstring m_strServerName;  // the server named in the title
   const CBrowserHost& Browser() const { return m_browser; }
   bool IsClearing() const { return m_bClearing; }
   bool TrialAnimating() const { return m_trialWorker.Running(); }
@@ -198,6 +196,8 @@ class CVurerGame : public CWnd, public CBrowserEvents {
       m_imgMax, m_imgRestore, m_imgSpinner, m_imgTrial, m_imgVipHover, m_imgVip, m_imgPay;
   SkinFonts m_fonts;
   CBrowserHost m_browser;  // the game page has no script bridge
+  std::wstring m_strGameUrl;     // the game address F9 reloads: the one the page asked for last
+  std::wstring m_strServerName;  // the server named in the title
   HWND m_hToolTip = nullptr;
   bool m_bTipShown = false;
   bool m_bTracking = false;

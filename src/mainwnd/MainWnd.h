@@ -73,8 +73,6 @@ class CMainWnd : public CWnd, public ClientSession {
   bool HasTrayIcon() const { return m_bTrayIcon; }
   bool HasBossKey() const { return m_bBossKey; }
   bool PluginUnpacked() const { return m_bPluginUnpacked; }
-  // The customer-service request held until the plugin is in place ("" for none).
-  const std::wstring& WaitingServiceRequest() const { return m_strImParam; }
   // The DPI the face is laid out and drawn at (its monitor's, or less where
   // the face would not fit the monitor's work area).
   int Dpi() const { return m_nDpi; }
