@@ -79,6 +79,8 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   // The page asked for the game again while this window is open: F9 now
   // reloads the new address and the title names the new server.
   void TakeOpening(const GameOpening& opening);
+  // The address F9 reloads from now on; the title keeps its server.
+  void TakeReloadAddress(const std::wstring& gameUrl) { m_strGameUrl = gameUrl; }
   // Set by the main window before it closes this window, so that the end of
   // the window is not taken for a window that went away by itself.
   void ClosingByOwner() { m_bClosingByOwner = true; }

@@ -15,6 +15,10 @@ void HandGameOpening(CVurerGame* game, const GameOpening& opening) {
   if (game) game->TakeOpening(opening);
 }
 
+void HandGameLink(CVurerGame* game, const std::wstring& gameUrl) {
+  if (game) game->TakeReloadAddress(gameUrl);
+}
+
 HWND GameWindowHandle(const CVurerGame* game) { return game ? game->GetSafeHwnd() : nullptr; }
 
 void CloseGameWindow(CVurerGame* game) {

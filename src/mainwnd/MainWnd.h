@@ -52,6 +52,7 @@ class CMainWnd : public CWnd, public ClientSession {
   void ForgetPageArea(const CWnd* page) override;
   void OpenGame(const GameOpening& opening) override;
   void StartCustomerService(std::wstring parameter) override;
+  void NoteGameLink(const std::wstring& gameUrl) override;
 
   // Members of the main window's own; what other windows share is ClientSession's.
   int m_nWidth = 0;

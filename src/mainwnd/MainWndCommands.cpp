@@ -143,6 +143,10 @@ void CMainWnd::OpenGame(const GameOpening& opening) {
   ShowWindow(m_hWnd, SW_HIDE);
 }
 
+void CMainWnd::NoteGameLink(const std::wstring& gameUrl) {
+  if (m_pGameWnd) HandGameLink(m_pGameWnd, gameUrl);
+}
+
 void CMainWnd::OnCloseGame() {
   if (m_pGameWnd) {
     CloseGameWindow(m_pGameWnd);

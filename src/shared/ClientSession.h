@@ -28,6 +28,9 @@ class ClientSession {
   // The page asked for the game: opens the game window on `opening`, or
   // shows the one that is open and hands it the new address and server.
   virtual void OpenGame(const GameOpening& opening) = 0;
+  // The page opened a trusted game link in a new window: nothing opens, but
+  // an open game window reloads that address on F9 from now on.
+  virtual void NoteGameLink(const std::wstring& gameUrl) = 0;
   // The page asked for customer service with `parameter`: started on the
   // game window once the plugin is in place. On the main window's thread.
   virtual void StartCustomerService(std::wstring parameter) = 0;

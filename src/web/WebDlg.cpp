@@ -181,6 +181,7 @@ void CWebDlg::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::ws
       LogWarn(L"game link refused: " + AddressForLog(url) + L" is not a trusted origin");
     } else if (ShowsTrustedPage()) {
       m_strGameUrl = url;
+      if (ClientSession* session = Session()) session->NoteGameLink(url);
     }
     return;
   }

@@ -191,6 +191,14 @@ TEST_F(GameWindow, F9ReloadsTheGameAndLoadGameLinksAreFollowed) {
   EXPECT_EQ(main->m_pGameWnd, &game);  // still the one window
   EXPECT_FALSE(CWinApp::PreTranslate(msg));
   EXPECT_EQ(game.m_strNavigated, second);
+  // A game link the page opened in a new window is what F9 loads next.
+  const std::wstring noted = L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=5&client=1";
+  static_cast<ClientSession*>(main.get())->NoteGameLink(noted);
+  EXPECT_FALSE(CWinApp::PreTranslate(msg));
+  EXPECT_EQ(game.m_strNavigated, noted);
+  main->OpenGame(GameOpening{second, L"S2"});
+  EXPECT_FALSE(CWinApp::PreTranslate(msg));
+  EXPECT_EQ(game.m_strNavigated, second);
   // Not to a stranger's site, whatever the main window was handed meanwhile.
   main->OpenGame(GameOpening{L"https://stranger.example/play?client=1", L"S3"});
   EXPECT_FALSE(CWinApp::PreTranslate(msg));

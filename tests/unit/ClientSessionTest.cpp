@@ -11,6 +11,7 @@ class FakeSession : public ClientSession {
   HWND GameWindow() const override { return m_game; }
   void ForgetPageArea(const CWnd*) override {}
   void OpenGame(const GameOpening&) override {}
+  void NoteGameLink(const std::wstring&) override {}
   void StartCustomerService(std::wstring) override {}
 
  private:

@@ -31,6 +31,7 @@ namespace {
 // What reached the main window: a message, or a request to the session.
 constexpr UINT kOpenGame = WM_APP + 1;
 constexpr UINT kServiceRequest = WM_APP + 2;
+constexpr UINT kGameLink = WM_APP + 3;
 struct Received {
   UINT message;
   std::wstring gameUrl;  // or the customer-service parameter
@@ -65,6 +66,7 @@ class RecordingSession : public ClientSession {
   void StartCustomerService(std::wstring parameter) override {
     g_received.push_back({kServiceRequest, std::move(parameter), L""});
   }
+  void NoteGameLink(const std::wstring& gameUrl) override { g_received.push_back({kGameLink, gameUrl, L""}); }
 
  private:
   CMainWnd& m_main;
@@ -242,15 +244,18 @@ TEST_F(PageArea, LinksWithClientOneOpenTheGame) {
     EXPECT_EQ(dlg->GameUrl(), game);
   }
 
-  // A new-window game link only stores the URL, and only on a trusted
-  // origin; the browser opens nothing.
+  // A new-window game link only stores the URL (which an open game window
+  // reloads on F9), and only on a trusted origin; the browser opens nothing.
   dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", L"https://stranger.example/?client=1");
   EXPECT_TRUE(cancel);
   EXPECT_EQ(dlg->GameUrl(), game);
+  EXPECT_EQ(g_received.size(), 1u);
   dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", PortalAddress(L"/game/play/?other=1&client=1"));
   EXPECT_TRUE(cancel);
   EXPECT_EQ(dlg->GameUrl(), PortalAddress(L"/game/play/?other=1&client=1"));
-  EXPECT_EQ(g_received.size(), 1u);
+  ASSERT_EQ(g_received.size(), 2u);
+  EXPECT_EQ(g_received[1].message, kGameLink);
+  EXPECT_EQ(g_received[1].gameUrl, PortalAddress(L"/game/play/?other=1&client=1"));
 }
 
 TEST_F(PageArea, OnlyWebAboutAndScriptAddressesAreLoaded) {
