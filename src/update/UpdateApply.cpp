@@ -125,9 +125,10 @@ UpdateOutcome CarryOutUpdatePlan(const std::wstring& installDir, const UpdateFil
     LogWarn(L"update: rolling back " + failed + L": " + plan.recordWhy);
     if (!RollBackUpdate(installDir, files.running)) return UpdateOutcome::kRunOn;  // the record stays: tried again next start
     if (!RemoveApplyRecord(installDir)) LogError(L"update: the apply record could not be removed" + ErrorText(GetLastError()));
-    const std::optional<ClientVersion> restored = FileVersionOf(InstalledExePath(installDir));
-    LogInfo(L"update: rolled back " + failed + L" to " + (restored ? FormatClientVersion(*restored) : L"qe.old.exe") +
-            L"; " + failed + L" will not be staged again");
+    // From the record: this process's own path now names the restored file,
+    // and the system may still answer for it with the loaded module's version block.
+    LogInfo(L"update: rolled back " + failed + L" to " + FormatClientVersion(files.record->previous) + L"; " + failed +
+            L" will not be staged again");
     return UpdateOutcome::kStartInstalled;
   }
   if (plan.removeRecord) {
