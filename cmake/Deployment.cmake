@@ -29,28 +29,8 @@ endforeach()
 file(STRINGS ${CMAKE_SOURCE_DIR}/tools/update/test-key/public.hex QE_TEST_UPDATE_KEY LIMIT_COUNT 1)
 set(QE_UPDATE_URL "http://${QE_LOCAL_PORTAL}/update/manifest" CACHE STRING "address of the update manifest")
 set(QE_UPDATE_PUBLIC_KEY "${QE_TEST_UPDATE_KEY}" CACHE STRING "public key of update signatures: 128 hex digits, X||Y")
-if(NOT QE_UPDATE_PUBLIC_KEY MATCHES "^[0-9A-Fa-f]+$")
-  message(FATAL_ERROR "QE_UPDATE_PUBLIC_KEY: \"${QE_UPDATE_PUBLIC_KEY}\" is not hex")
-endif()
-string(LENGTH "${QE_UPDATE_PUBLIC_KEY}" _key_length)
-if(NOT _key_length EQUAL 128)
-  message(FATAL_ERROR "QE_UPDATE_PUBLIC_KEY: ${_key_length} hex digits; a P-256 public key X||Y has 128")
-endif()
-if(NOT QE_UPDATE_URL MATCHES "^https?://[^/?#]+")
-  message(FATAL_ERROR "QE_UPDATE_URL: \"${QE_UPDATE_URL}\" is not an http or https address")
-endif()
-string(REGEX REPLACE "^https?://([^/?#@]*@)?([^/?#]+).*$" "\\2" _update_host "${QE_UPDATE_URL}")
-string(TOLOWER "${_update_host}" _update_host)
-string(REGEX REPLACE ":[0-9]*$" "" _update_hostname "${_update_host}")
-string(TOLOWER "${QE_UPDATE_PUBLIC_KEY}" _update_key_lower)
-string(TOLOWER "${QE_TEST_UPDATE_KEY}" _test_key_lower)
-if(_update_key_lower STREQUAL _test_key_lower AND
-   NOT (_update_host STREQUAL QE_LOCAL_PORTAL AND _update_hostname MATCHES "^(127\\.0\\.0\\.1|localhost)$"))
-  message(FATAL_ERROR
-    "QE_UPDATE_URL points at ${_update_host}, which is not the local portal (${QE_LOCAL_PORTAL}), "
-    "but QE_UPDATE_PUBLIC_KEY is the repository's test key, whose private half anyone can read. "
-    "Make a key with tools/update/keygen.py and pass its public.hex as -DQE_UPDATE_PUBLIC_KEY=...")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/UpdateValues.cmake)
+qe_check_update_values("${QE_UPDATE_URL}" "${QE_UPDATE_PUBLIC_KEY}" "${QE_TEST_UPDATE_KEY}" "${QE_LOCAL_PORTAL}")
 string(REGEX REPLACE "([0-9A-Fa-f][0-9A-Fa-f])" "0x\\1," QE_UPDATE_KEY_BYTES "${QE_UPDATE_PUBLIC_KEY}")
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/Deployment.h.in
