@@ -154,18 +154,33 @@ TEST(CarryOutUpdatePlan, RollsBackOnceThenRunsOn) {
   EXPECT_EQ(ReadFileBytes(install.Exe()), "previous");
 }
 
-TEST(CarryOutUpdatePlan, StagedFilesThatDoNotCheckAreRemoved) {
-  Install install;
-  const std::wstring dir = install.folder.Path();
-  ASSERT_TRUE(WriteFileBytes(install.Exe(), "running"));
-  ASSERT_TRUE(WriteFileBytes(install.folder / L"update\\manifest", "version=1.1.5.2\n"));
-  ASSERT_TRUE(WriteFileBytes(install.Staged(), "staged"));
+// Staged files that do not check go, unless the player has turned updates
+// off: then nothing staged is touched (nor applied).
+TEST(CarryOutUpdatePlan, StagedFilesThatDoNotCheckAreRemovedWhileUpdatesAreOn) {
+  struct Case {
+    const char* settings;
+    bool updatesOn;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"[qe]\r\nAutoUpdate=1\r\n", true},
+      {"[qe]\r\nAutoUpdate=0\r\n", false},
+  };
+  for (const Case& c : cases) {
+    Install install;
+    const std::wstring dir = install.folder.Path();
+    ASSERT_TRUE(WriteFileBytes(install.Exe(), "running"));
+    ASSERT_TRUE(WriteFileBytes(install.Ini(), c.settings));
+    ASSERT_TRUE(WriteFileBytes(install.folder / L"update\\manifest", "version=1.1.5.2\n"));
+    ASSERT_TRUE(WriteFileBytes(install.Staged(), "staged"));
 
-  const UpdateFiles files = ReadUpdateFiles(dir, V(1));
-  EXPECT_TRUE(files.stagedPresent);
-  EXPECT_EQ(files.staged, std::nullopt);
-  EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files)), UpdateOutcome::kRunOn);
-  EXPECT_EQ(ReadFileBytes(install.Exe()), "running");
-  EXPECT_FALSE(FileExists(install.Staged()));
-  EXPECT_FALSE(FileExists(install.folder / L"update\\manifest"));
+    const UpdateFiles files = ReadUpdateFiles(dir, V(1));
+    EXPECT_EQ(files.updatesEnabled, c.updatesOn) << c.settings;
+    EXPECT_TRUE(files.stagedPresent) << c.settings;
+    EXPECT_EQ(files.staged, std::nullopt) << c.settings;
+    EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files)), UpdateOutcome::kRunOn) << c.settings;
+    EXPECT_EQ(ReadFileBytes(install.Exe()), "running") << c.settings;
+    EXPECT_EQ(FileExists(install.Staged()), !c.updatesOn) << c.settings;
+    EXPECT_EQ(FileExists(install.folder / L"update\\manifest"), !c.updatesOn) << c.settings;
+  }
 }
