@@ -38,6 +38,13 @@ std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir,
     LogWarn(L"Staged update rejected: " + why);
     return std::nullopt;
   };
+  // Nothing staged is no failure: nothing to say.
+  const auto exists = [&](const wchar_t* name) {
+    return GetFileAttributesW(ExtendedLengthPath(folder + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  };
+  if (!exists(kStagedManifestName) && !exists(kStagedSignatureName) && !exists(kStagedBinaryName)) {
+    return std::nullopt;
+  }
   const auto manifestBytes = ReadSmallFile(folder + kStagedManifestName, kMaxManifestBytes);
   if (!manifestBytes) return fail(L"no readable manifest");
   const auto signature = ReadSmallFile(folder + kStagedSignatureName, kMaxSignatureBytes);

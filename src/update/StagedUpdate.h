@@ -20,7 +20,8 @@ inline constexpr wchar_t kPartSuffix[] = L".part";
 std::wstring UpdateFolder(const std::wstring& installDir);
 
 // The staged update when its signature (by the built-in key), manifest, size
-// and hash all check; otherwise nullopt and the reason in the log.
+// and hash all check; otherwise nullopt and the reason in the log (none
+// when none of the three files is there).
 std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir);
 // The same against a given key (64 bytes X||Y).
 std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, std::span<const uint8_t> publicKeyXY);

@@ -139,13 +139,9 @@ UpdateOutcome RunUpdateCheck(const UpdateCheckOptions& options, HANDLE cancel) {
     LogInfo(L"Update: " + version + L" failed to start before; not fetched again");
     return UpdateOutcome::kFailedBefore;
   }
-  if (GetFileAttributesW(ExtendedLengthPath(Join(folder, kStagedManifestName, false)).c_str()) !=
-      INVALID_FILE_ATTRIBUTES) {
-    const auto staged = CheckStagedUpdate(options.installDir, key);
-    if (staged && SameUpdate(*staged, *manifest)) {
-      LogInfo(L"Update: " + version + L" is staged already");
-      return UpdateOutcome::kAlreadyStaged;
-    }
+  if (const auto staged = CheckStagedUpdate(options.installDir, key); staged && SameUpdate(*staged, *manifest)) {
+    LogInfo(L"Update: " + version + L" is staged already");
+    return UpdateOutcome::kAlreadyStaged;
   }
   const auto binaryUrl = ResolveUpdateAddress(options.manifestUrl, Utf8ToWide(manifest->url));
   if (!binaryUrl) return Reject(folder, L"the manifest's address of the binary is not http(s)");

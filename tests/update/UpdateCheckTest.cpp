@@ -155,6 +155,11 @@ TEST(UpdateCheck, HostileUpdatesStageNothingAndTheWindowAnswers) {
       {"binary longer than the manifest says", L"longer", L"", L"", L"", UpdateOutcome::kUnreachable},
       {"binary past the cap from the server", L"good", L"good/qe.exe", L"huge", L"&length=41943040",
        UpdateOutcome::kUnreachable},
+      {"binary past its size, unannounced", L"good", L"good/qe.exe", L"huge", L"&length=unannounced&seconds=20",
+       UpdateOutcome::kUnreachable},
+      {"manifest past 4 KiB", L"good", L"good/manifest", L"huge", L"&length=8192", UpdateOutcome::kUnreachable},
+      {"signature past 4 KiB, unannounced", L"good", L"good/manifest.sig", L"huge",
+       L"&length=unannounced&seconds=20", UpdateOutcome::kUnreachable},
       {"binary cut short", L"good", L"good/qe.exe", L"short", L"", UpdateOutcome::kUnreachable},
       {"signature cut short", L"good", L"good/manifest.sig", L"short", L"", UpdateOutcome::kUnreachable},
       {"lower version", L"lower", L"", L"", L"", UpdateOutcome::kUpToDate},
@@ -255,5 +260,23 @@ TEST(UpdateCheck, StopEndsACheckUnderWayAtOnce) {
   EXPECT_LT(GetTickCount64() - start, 5000u);
   EXPECT_FALSE(reported);  // a cancelled check reports nothing
   EXPECT_TRUE(install.UpdateFiles().empty());
+  PortalReset();
+}
+
+// The binary's real deadline is minutes long (a slow line may need them);
+// shortened here, it still ends a server that drips, and nothing is staged.
+TEST(UpdateCheck, TheBinarysDeadlineEndsADrip) {
+  ExpectSitesServed();
+  PortalReset();
+  PortalMisbehave(L"/update/good/qe.exe", L"drip", L"&seconds=60");
+  Install install;
+  UpdateCheckOptions options = install.Options(L"good");
+  options.binaryDeadlineMs = 5000;
+  const ULONGLONG start = GetTickCount64();
+  const CheckRun run = RunWorker(options);
+  EXPECT_LT(GetTickCount64() - start, 20000u);
+  EXPECT_EQ(Name(run.outcome), Name(UpdateOutcome::kUnreachable));
+  EXPECT_TRUE(install.UpdateFiles().empty());
+  EXPECT_LT(run.longestWaitMs, 2000u);
   PortalReset();
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the update sites the update tests fetch from the local portal, one
 subfolder of OUT_DIR per case, each as tools/update/publish.py writes it and
-then spoiled the way the case needs. The tests run as version 1.1.5.1.
+then spoiled the way the case needs. The worker's tests run as version
+1.1.5.1; the installed client fetches the sites' root.
 
     make_update_sites.py OUT_DIR
 """
@@ -73,6 +74,9 @@ def main(argv):
     signed(folder, manifest.replace(b'size=%d' % len(BINARY), b'size=%d' % ((32 << 20) + 1)), key)
     # The binary served is longer than the manifest says.
     rewrite(site(out, 'longer'), 'qe.exe', lambda b: b + b'x' * 4096)
+    # For the installed client, whatever its own version: copied to the
+    # sites' root, the client's default address, by the scenario test.
+    site(out, 'client', version='9.0.0.0')
     site(out, 'lower', version='1.1.5.0')
     site(out, 'equal', version='1.1.5.1')
     # The binary named by a path on the manifest's origin rather than beside it.
