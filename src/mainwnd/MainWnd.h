@@ -17,6 +17,7 @@
 
 class CWebDlg;
 class CVurerGame;
+class UpdateWorker;
 
 inline constexpr UINT kFirstRunTimerId = 1103;
 inline constexpr UINT kFirstRunDelayMs = 300000;
@@ -97,6 +98,9 @@ class CMainWnd : public CWnd, public ClientSession {
   void OnCommand(UINT id);
   void OnCloseGame();
   void OnAfterFirstFrame();
+  // Once, after the first frame and the page area: the worker that fetches
+  // and stages updates, checking now and every 6 hours.
+  void StartUpdateChecks();
   void OnPluginUnpacked();
   void RunButton(int button);
   void ShowTrayMenu();
@@ -121,6 +125,7 @@ class CMainWnd : public CWnd, public ClientSession {
   bool m_bPluginUnpacked = false;  // the unpacking worker has reported back
   bool m_bShowImWaiting = false;   // a "ShowIM" came before that
   std::wstring m_strImParam;       // its parameter
+  std::unique_ptr<UpdateWorker> m_updates;
 };
 
 extern CMainWnd* g_pMainWnd;
