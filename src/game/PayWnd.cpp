@@ -23,7 +23,7 @@ void CPayWnd::PlaceOverGame(HWND game) {
   MoveWindow(m_hWnd, at.x, at.y, m_nWidth, m_nHeight, TRUE);
 }
 
-std::wstring CPayWnd::PageUrl() const { return Session() ? Session()->m_strPayUrl : std::wstring(); }
+std::wstring CPayWnd::PageUrl() const { return Session() ? Session()->PayUrl() : std::wstring(); }
 
 void CPayWnd::OnClosedBox() {
   PostMessageW(GameWindowHandle(), WM_CLOSEPAY, 0, 0);

@@ -19,7 +19,7 @@ POINT CJihuoWnd::PagePosition(const RECT& owner) const {
 std::wstring CJihuoWnd::PageUrl() const { return ActivationPageUrl(); }
 
 void CJihuoWnd::OnApiSuccess() {
-  if (ClientSession* session = Session()) session->m_bBound = 1;
+  if (ClientSession* session = Session()) session->SetAccountBound(true);
 }
 
 void CJihuoWnd::OnAccountBindSuccess(std::wstring) { OnApiSuccess(); }
