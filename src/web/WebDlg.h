@@ -66,9 +66,9 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   static constexpr UINT kBrowserId = 119;
 
   const CBrowserHost& Browser() const { return m_browser; }
-
-  RECT m_rcBrowser{};
-  std::wstring m_strUrl;
+  // Where the browser sits in the page area, and the last address it was sent to.
+  const RECT& BrowserRect() const { return m_rcBrowser; }
+  const std::wstring& Url() const { return m_strUrl; }
 
  protected:
   explicit CWebDlg(CWnd* mainWnd);
@@ -85,5 +85,7 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   bool ShowsTrustedPage() const;
 
   CBrowserHost m_browser;
+  RECT m_rcBrowser{};
+  std::wstring m_strUrl;
   bool* m_pDeleted = nullptr;  // set while CreatePage waits to learn the outcome
 };
