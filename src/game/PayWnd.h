@@ -24,9 +24,6 @@ class CPayWnd : public CPageWnd {
  protected:
   POINT PagePosition(const RECT& ownerRect) const override;
   std::wstring PageUrl() const override;
-
- private:
-  std::wstring m_strTag;
 };
 
 // Where the pay window stands over a game window `gameWidth` wide, in the

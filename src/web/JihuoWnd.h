@@ -23,9 +23,6 @@ class CJihuoWnd : public CPageWnd {
  protected:
   POINT PagePosition(const RECT& ownerRect) const override;
   std::wstring PageUrl() const override;
-
- private:
-  std::wstring m_strTag;
 };
 
 // The activation page's address on the portal.
