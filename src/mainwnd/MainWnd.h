@@ -55,21 +55,15 @@ class CMainWnd : public CWnd, public ClientSession {
   void StartCustomerService(std::wstring parameter) override;
   void NoteGameLink(const std::wstring& gameUrl) override;
 
-  // Members of the main window's own; what other windows share is ClientSession's.
-  int m_nWidth = 0;
-  int m_nHeight = 0;
-  CWebDlg* m_pWebDlg = nullptr;
-  CVurerGame* m_pGameWnd = nullptr;
-  int m_bForceExit = 0;
-  int m_nCloseType = 0;
-  int m_nAutoStart = 0;
-  std::wstring m_strExePath;
-  std::wstring m_strExeDir;         // with trailing backslash
-  HICON m_hIcon = nullptr;
-  int m_bPageCreated = 0;
-  std::wstring m_strIniPath;
+  // What closing this window does from now on, as the settings dialog
+  // sets it: 1 keeps the client in the tray, anything else exits.
+  void SetClosePolicy(int closeType) { m_nCloseType = closeType; }
 
   // What tests and diagnostics may look at.
+  CWebDlg* PageArea() const { return m_pWebDlg; }
+  CVurerGame* GameWnd() const { return m_pGameWnd; }
+  // The page area has been asked for (at once in a visible start, at the first showing in a hidden one).
+  bool PageCreated() const { return m_bPageCreated != 0; }
   const std::array<SkinButton, kMainButtons>& Buttons() const { return m_buttons; }
   int RedrawCount() const { return m_nRedraws; }
   bool HasTrayIcon() const { return m_bTrayIcon; }
@@ -109,6 +103,19 @@ class CMainWnd : public CWnd, public ClientSession {
   void UnregisterBossKey();
   void ReleaseSkin();
   void ShowHiddenPopups(HWND target);
+
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  CWebDlg* m_pWebDlg = nullptr;
+  CVurerGame* m_pGameWnd = nullptr;
+  int m_bForceExit = 0;
+  int m_nCloseType = 0;
+  int m_nAutoStart = 0;
+  std::wstring m_strExePath;
+  std::wstring m_strExeDir;  // with trailing backslash
+  HICON m_hIcon = nullptr;
+  int m_bPageCreated = 0;
+  std::wstring m_strIniPath;
 
   // Face and buttons.
   SkinImage m_imgBack, m_imgClose, m_imgMin, m_imgHome, m_imgPay, m_imgService, m_imgForum;
