@@ -21,5 +21,17 @@ foreach(_origin IN LISTS QE_TRUSTED_ORIGINS)
   endif()
 endforeach()
 
+# Updates: where the client reads the signed manifest, and the public key
+# (hex of the 64-byte point X||Y, as tools/update/keygen.py prints it) whose
+# signatures it accepts. The default key is the repository's test key, whose
+# private half is public: a build that reads updates from anywhere but the
+# local portal must be given its own key.
+file(STRINGS ${CMAKE_SOURCE_DIR}/tools/update/test-key/public.hex QE_TEST_UPDATE_KEY LIMIT_COUNT 1)
+set(QE_UPDATE_URL "http://${QE_LOCAL_PORTAL}/update/manifest" CACHE STRING "address of the update manifest")
+set(QE_UPDATE_PUBLIC_KEY "${QE_TEST_UPDATE_KEY}" CACHE STRING "public key of update signatures: 128 hex digits, X||Y")
+include(${CMAKE_CURRENT_LIST_DIR}/UpdateValues.cmake)
+qe_check_update_values("${QE_UPDATE_URL}" "${QE_UPDATE_PUBLIC_KEY}" "${QE_TEST_UPDATE_KEY}" "${QE_LOCAL_PORTAL}")
+string(REGEX REPLACE "([0-9A-Fa-f][0-9A-Fa-f])" "0x\\1," QE_UPDATE_KEY_BYTES "${QE_UPDATE_PUBLIC_KEY}")
+
 configure_file(${CMAKE_SOURCE_DIR}/cmake/Deployment.h.in
                ${CMAKE_BINARY_DIR}/generated/Deployment.h @ONLY)

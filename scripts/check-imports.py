@@ -21,6 +21,8 @@ LATER_CALLS = {
         "GetPointerType", "GetPointerInfo",
     },
     "kernel32.dll": {"GetSystemTimePreciseAsFileTime", "CreateFile2", "GetCurrentThreadStackLimits"},
+    # Windows 7 hashes through BCryptCreateHash/BCryptHashData/BCryptFinishHash.
+    "bcrypt.dll": {"BCryptHash", "BCryptCreateMultiHash", "BCryptProcessMultiOperations"},
 }
 
 

@@ -105,7 +105,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 packages=(
   cmake make ninja-build python3 zip unzip file
-  python3-pil
+  python3-pil python3-cryptography
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   libz-mingw-w64-dev
   wine wine32:i386 wine64

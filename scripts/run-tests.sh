@@ -5,6 +5,8 @@ set -euo pipefail
 build=${1:-build/i686}
 here=$(cd "$(dirname "$0")" && pwd)
 export QE_PORTAL_PIDFILE=/tmp/qe-portal-test.$$.pid
+# The update sites the build wrote for the update tests, served under /update/.
+export QE_PORTAL_UPDATE_DIR=${QE_PORTAL_UPDATE_DIR:-$(cd "$build" && pwd)/update-sites}
 # The portal listens where the build under test expects it.
 port=$(sed -n 's/^QE_LOCAL_PORTAL:STRING=.*:\([0-9][0-9]*\)$/\1/p' "$build/CMakeCache.txt" 2>/dev/null)
 "$here/portal.sh" start ${port:-8480}

@@ -17,6 +17,9 @@
 #include "MainWndFactory.h"
 #include "Product.h"
 #include "StartCommand.h"
+#include "UpdateApply.h"
+#include "UpdateHealth.h"
+#include "UpdatePlan.h"
 #include "Wnd.h"
 
 namespace {
@@ -41,6 +44,20 @@ bool IsInstallingRun(const std::wstring& command, const std::wstring& exePath) {
 // downloaded copy that is about to install there.
 std::wstring InstallFolderOfRun(const std::wstring& command, const std::wstring& exePath) {
   return IsInstallingRun(command, exePath) ? PerUserInstallFolder(false) : FolderOf(exePath);
+}
+
+// Applies a staged update or rolls back one that never came up, while no
+// client of this install runs. True when qe.exe is now another version and
+// has been started with this command line: this process must end.
+bool HandOverToUpdatedClient(const std::wstring& installFolder, const std::wstring& exePath,
+                             const ClientVersion& running) {
+  HANDLE claim = nullptr;
+  if (!ClaimInstall(exePath, claim)) return false;  // a running client: nothing changes under it
+  const UpdateFiles files = ReadUpdateFiles(installFolder, running);
+  const UpdateOutcome outcome = CarryOutUpdatePlan(installFolder, files, PlanUpdateAtStart(files));
+  // Released before the other version starts, so that it can claim the install.
+  if (claim) CloseHandle(claim);
+  return outcome == UpdateOutcome::kStartInstalled && StartWithSameCommandLine(InstalledExePath(installFolder));
 }
 }  // namespace
 
@@ -67,8 +84,19 @@ BOOL CVgZideZer::InitInstance() {
   if (installing || FoldedPath(FileNameOf(exePath)) != FoldedPath(product::kExeName)) WriteCrashDumps(false);
   SetLogFolder(installFolder + L"logs\\");
   LogPreviousCrash();
-  LogInfo(std::wstring(L"start: version ") + product::kVersion + L", switches \"" + m_strCommand + L"\", delay " +
-          std::to_wstring(start.delayMs / 60000) + L" min, install folder " + installFolder);
+  // Only the install's own qe.exe updates: a copy of it elsewhere or qe.old.exe started by hand does not.
+  const bool installedClient = !installing && FoldedPath(FileNameOf(exePath)) == FoldedPath(product::kExeName);
+  const std::optional<ClientVersion> ownVersion = FileVersionOf(exePath);  // its own version block
+  const std::optional<ClientVersion> running = installedClient ? ownVersion : std::nullopt;
+  LogInfo(std::wstring(L"start: version ") + (ownVersion ? FormatClientVersion(*ownVersion) : L"unknown") +
+          L", switches \"" + m_strCommand + L"\", delay " + std::to_wstring(start.delayMs / 60000) +
+          L" min, install folder " + installFolder);
+  // Before the delay: the version that starts next waits the delay itself.
+  if (running && HandOverToUpdatedClient(installFolder, exePath, *running)) {
+    LogInfo(L"exit: handed over to the updated qe.exe");
+    ExitInstance();
+    std::exit(0);
+  }
   if (start.delayMs > 0) Sleep(start.delayMs);
 
   // OLE is needed by the installer's shortcuts and by the browsers, which
@@ -98,12 +126,21 @@ BOOL CVgZideZer::InitInstance() {
     std::exit(0);
   }
 
+  if (running) NoteUpdateStart(installFolder, *running);
+#ifdef QE_FAIL_AFTER_START
+  // Only in a build made for the updater's tests: a version that never
+  // shows its first frame.
+  LogError(L"start: this build ends here on purpose");
+  RaiseException(0xE0000001, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+#endif
+
   m_mainWindow.reset(CreateMainWnd(hidden ? kStartHidden : kStartVisible));
   m_pMainWnd = m_mainWindow.get();
   if (HWND hwnd = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr) {
     ShowWindow(hwnd, hidden ? SW_HIDE : SW_SHOW);
     UpdateWindow(hwnd);
     LogInfo(hidden ? L"start: main window drawn, hidden" : L"start: main window shown");
+    if (running) MarkUpdateHealthy(installFolder, *running);
   } else {
     LogError(L"exit: the main window could not be created");
   }

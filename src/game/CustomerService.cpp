@@ -77,7 +77,6 @@ bool CCustomerService::Start(const std::wstring& parameter) {
   if (!fields) return false;
   m_fields = ToAnsiFields(*fields);
   if (Queue(PluginCall::Kind::kSetUp)) ++m_nSetUps;
-  m_bBlinking = false;
   m_heartbeat.Start(HeartbeatUrl(m_options.portalHost, m_fields[1], m_fields[2], m_fields[3]));
   return true;
 }
@@ -144,7 +143,6 @@ void __stdcall CCustomerService::OnPluginMessage(const char* utf8Link) {
 }
 
 void CCustomerService::OnVipWindowClosed() {
-  m_bBlinking = false;
   m_heartbeat.EndForGood();
   std::lock_guard<std::mutex> guard(m_lock);
   m_bLinkObtained = false;

@@ -13,10 +13,10 @@
 #include "ServiceFields.h"
 
 // The game window's customer-service state: the fields of the page's last
-// "ShowIM", the plugin, the chat link, the VIP button's blinking flag and
-// the heartbeat. The game window owns one and hands it its own HWND; the
-// newest one is the process's current service, the one the plugin's
-// message callback reaches.
+// "ShowIM", the plugin, the chat link and the heartbeat (the VIP button's
+// blinking is the game window's). The game window owns one and hands it
+// its own HWND; the newest one is the process's current service, the one
+// the plugin's message callback reaches.
 //
 // The plugin's calls may wait on the network, so they run on a worker
 // (PluginCalls.h) and the game window's thread never waits for them. Their
@@ -53,9 +53,9 @@ class CCustomerService {
   CCustomerService& operator=(const CCustomerService&) = delete;
 
   // The page's "ShowIM". Without a "|" nothing happens (false). Otherwise
-  // keeps the fields, clears the blinking flag, (re)starts the heartbeat
-  // and has the worker load and initialise the plugin and register the
-  // message callback (true). The VIP button shows once that has succeeded.
+  // keeps the fields, (re)starts the heartbeat and has the worker load and
+  // initialise the plugin and register the message callback (true). The
+  // VIP button shows once that has succeeded.
   bool Start(const std::wstring& parameter);
   // A "ShowIM" whose set-up has not reported back yet.
   bool SettingUp() const { return m_nSetUps > 0; }
@@ -78,12 +78,8 @@ class CCustomerService {
   std::wstring Link() const;
   bool LinkObtained() const { return m_bLinkObtained.load(); }
 
-  // The VIP button's blinking flag; the game window reads it when a "ShowIM" starts the service again.
-  bool Blinking() const { return m_bBlinking.load(); }
-  void SetBlinking(bool blinking) { m_bBlinking = blinking; }
-
-  // WM_CLOSEVIPMSG: stops blinking, forgets the link and ends the
-  // heartbeat for good (a later "ShowIM" does not resume it).
+  // WM_CLOSEVIPMSG: forgets the link and ends the heartbeat for good (a
+  // later "ShowIM" does not resume it).
   void OnVipWindowClosed();
 
   bool HeartbeatRunning() const { return m_heartbeat.Running(); }
@@ -119,7 +115,6 @@ class CCustomerService {
   // Counts the VIP window's closings: a link requested before one is not taken after it.
   unsigned m_nLinkGeneration = 0;
   std::atomic<bool> m_bPluginReady{false};
-  std::atomic<bool> m_bBlinking{false};
   std::atomic<bool> m_bLinkObtained{false};
   CHeartbeat m_heartbeat;
 };

@@ -60,7 +60,7 @@ void CVurerGame::OnTimer(UINT_PTR id) {
   if (id != kTrialTimerId) return;
   KillTimer(m_hWnd, kTrialTimerId);
   // The worker waits until the window is shown; the UI thread never waits.
-  m_trialWorker.Start(m_hWnd, [this](long tick) { OnFrame(kTrialFrames, tick); }, kTrialFrameMs, m_hVisible);
+  m_trialWorker.Start(m_hWnd, [this](long tick) { OnFrame(kTrialFrames, tick); }, kTrialFrameMs, m_visible.Event());
 }
 
 void CVurerGame::OnFrame(WPARAM kind, long tick) {
@@ -99,9 +99,7 @@ void CVurerGame::OnFrame(WPARAM kind, long tick) {
       break;
     }
     case kVipBlinkFrames:
-      if (!m_vipBlinkWorker.Running()) return;
-      m_vipBlinkWorker.TickTaken();
-      OnVipBlinkFrame(tick);
+      if (m_vipBlink.Tick(tick)) InvalidateRect(m_hWnd, &Button(kItemVip).rect, FALSE);
       break;
     default:
       break;

@@ -84,7 +84,7 @@ void CVurerGame::OnPaint() {
     const SkinButton& vip = Button(kItemVip);
     const bool vipLit = VipLit();
     if (vipLit && !Empty(vip.rect)) {
-      const SkinImage& face = (!m_bBlinking && vip.state) ? m_imgVipHover : m_imgVip;
+      const SkinImage& face = (!Blinking() && vip.state) ? m_imgVipHover : m_imgVip;
       if (face) g.DrawImage(face.Get(), at(vip.rect), 0, 0, face.Width(), face.Height(), Gdiplus::UnitPixel);
     }
     half(IsClearing() ? m_imgClearing : m_imgClear, Button(kItemClear));
@@ -149,7 +149,7 @@ void CVurerGame::OnMouseMove(POINT point) {
       break;
     }
   }
-  if (!found && ServiceReady() && !m_bBlinking && PtInRect(&Button(kItemVip).rect, point)) found = kItemVip;
+  if (!found && ServiceReady() && !Blinking() && PtInRect(&Button(kItemVip).rect, point)) found = kItemVip;
   const bool onTrial = m_bTrialShown && PtInRect(&m_rects.trial, point);
   if (!found && !onTrial && PtInRect(&Button(kItemPay).rect, point)) found = kItemPay;
 
@@ -179,7 +179,7 @@ void CVurerGame::OnMouseMove(POINT point) {
 void CVurerGame::RefreshHover() {
   for (int item = 1; item <= kGameItems; ++item) {
     if (item == m_nHover) continue;
-    if (item == kItemVip && m_bBlinking) continue;
+    if (item == kItemVip && Blinking()) continue;
     m_buttons[item - 1].state = 0;
   }
   for (GameItem item : {kItemServer, kItemBoss, kItemMinimise, kItemMaximise, kItemClose, kItemVip, kItemPay}) {

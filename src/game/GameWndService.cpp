@@ -20,9 +20,9 @@ void CVurerGame::StartCustomerService(const std::wstring& parameter) {
     };
     m_service = std::make_unique<CCustomerService>(m_hWnd, std::move(options));
   }
-  m_service->Start(parameter);  // the plugin is set up on a worker, whose outcome comes back here
-  // A new "ShowIM" clears the service's blinking flag; the button follows it.
-  if (m_bBlinking && !m_service->Blinking()) StopBlinking();
+  // The plugin is set up on a worker, whose outcome comes back here. A
+  // "ShowIM" the service takes stops the button's blinking.
+  if (m_service->Start(parameter) && Blinking()) StopBlinking();
 }
 
 void CVurerGame::OnServiceUpdate(bool buttonAppeared, bool reportMissing) {
@@ -50,7 +50,6 @@ void CVurerGame::OnShowVipMessages(WPARAM clicked) {
   if (!m_pVipWnd) {
     m_pVipWnd = new CVipmsgWnd(m_service->Link(), this, static_cast<int>(clicked), [this] {
       // The person serving went offline: the alert stops.
-      m_service->SetBlinking(false);
       StopBlinking();
     });
     ShowWindow(m_pVipWnd->m_hWnd, SW_HIDE);
@@ -62,42 +61,27 @@ void CVurerGame::OnShowVipMessages(WPARAM clicked) {
 
 void CVurerGame::OnVipMessage() {
   if (m_service) {
-    m_service->SetBlinking(true);
     // Without a link yet, a worker asks for one (WM_SHOWVIPMSG with wParam 0 follows).
     m_service->OnIncomingMessage();
   }
-  m_bBlinking = true;
-  m_bVipLit = true;
-  m_vipBlinkWorker.Start(m_hWnd, [this](long tick) { OnFrame(kVipBlinkFrames, tick); }, kVipBlinkMs, m_hVisible);
+  m_vipBlink.Start(m_hWnd, [this](long tick) { OnFrame(kVipBlinkFrames, tick); }, kVipBlinkMs, m_visible.Event());
 }
 
 void CVurerGame::StopBlinking() {
-  m_vipBlinkWorker.Stop();
-  m_bBlinking = false;
-  m_bVipLit = true;
-  InvalidateRect(m_hWnd, &Button(kItemVip).rect, FALSE);
-}
-
-void CVurerGame::OnVipBlinkFrame(long tick) {
-  m_bVipLit = tick % 2 == 0;
+  m_vipBlink.Stop();
   InvalidateRect(m_hWnd, &Button(kItemVip).rect, FALSE);
 }
 
 void CVurerGame::OnCloseVipMessages() {
-  if (m_pVipWnd) {
-    SendMessageW(m_pVipWnd->m_hWnd, WM_CLOSE, 0, 0);
-    m_pVipWnd->DestroyAndDelete();  // it may be the one asking, from its own handler
-    m_pVipWnd = nullptr;
-  }
+  ClosePage(m_pVipWnd);
   if (m_service) m_service->OnVipWindowClosed();  // also ends the heartbeat for good
-  m_vipBlinkWorker.Stop();
-  m_bBlinking = false;
+  m_vipBlink.Stop();
   const RECT strip{0, 0, m_nWidth, GameCaptionHeight(m_nDpi)};
   InvalidateRect(m_hWnd, &strip, FALSE);
 }
 
 void CVurerGame::StopServiceWorkers() {
-  m_vipBlinkWorker.Stop();
+  m_vipBlink.Stop();
   if (m_pVipWnd) {
     m_pVipWnd->DestroyAndDelete();
     m_pVipWnd = nullptr;

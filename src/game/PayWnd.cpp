@@ -7,7 +7,7 @@
 #include "Dpi.h"
 #include "SystemBrowser.h"
 
-CPayWnd::CPayWnd(CWnd* owner, std::wstring tag) : CPageWnd(owner, kSize96, kBrowserId), m_strTag(std::move(tag)) {
+CPayWnd::CPayWnd(CWnd* owner, std::wstring tag) : CPageWnd(owner, kSize96, kBrowserId, std::move(tag)) {
   CreatePageWindow();
 }
 

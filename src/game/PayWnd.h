@@ -21,8 +21,6 @@ class CPayWnd : public CPageWnd {
   void OnNewWindow3(UINT id, IDispatch** ppDisp, bool& cancel, DWORD flags, const std::wstring& urlContext,
                     const std::wstring& url) override;
 
-  std::wstring m_strTag;
-
  protected:
   POINT PagePosition(const RECT& ownerRect) const override;
   std::wstring PageUrl() const override;

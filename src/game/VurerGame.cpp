@@ -26,7 +26,6 @@ CLSID CVurerGame::s_browserClsid = CLSID_WebBrowser;
 
 CVurerGame::CVurerGame(const GameOpening& opening)
     : m_strGameUrl(opening.gameUrl), m_strServerName(opening.serverName) {
-  m_hVisible = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const std::wstring windowClass =
       RegisterWndClass(CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW),
                        reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), nullptr);
@@ -45,7 +44,6 @@ CVurerGame::~CVurerGame() {
   m_spinnerWorker.Stop();
   StopServiceWorkers();
   m_browser.TearDown();
-  if (m_hVisible) CloseHandle(m_hVisible);
 }
 
 void CVurerGame::LoadSkin() {
@@ -299,30 +297,17 @@ LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnDpiChanged(DpiOfDpiChanged(wParam), SuggestedRectFor(m_hWnd, lParam));  // no rectangle: stays put
       return 0;
     case WM_WINDOWPOSCHANGED: {
-      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-      if (m_hVisible && (pos->flags & SWP_HIDEWINDOW)) ResetEvent(m_hVisible);
-      if (m_hVisible && (pos->flags & SWP_SHOWWINDOW)) SetEvent(m_hVisible);
+      m_visible.OnPositionChanged(reinterpret_cast<const WINDOWPOS*>(lParam)->flags);
       break;
     }
-    case WM_SHOWWINDOW:
-      if (m_hVisible) wParam ? SetEvent(m_hVisible) : ResetEvent(m_hVisible);
-      break;
     case WM_TIMER:
       OnTimer(wParam);
       return 0;
     case WM_CLOSEJIHUO:
-      if (m_pJihuoWnd) {
-        SendMessageW(m_pJihuoWnd->GetSafeHwnd(), WM_CLOSE, 0, 0);
-        m_pJihuoWnd->DestroyAndDelete();
-        m_pJihuoWnd = nullptr;
-      }
+      ClosePage(m_pJihuoWnd);
       return 0;
     case WM_CLOSEPAY:
-      if (m_pPayWnd) {
-        SendMessageW(m_pPayWnd->GetSafeHwnd(), WM_CLOSE, 0, 0);
-        m_pPayWnd->DestroyAndDelete();
-        m_pPayWnd = nullptr;
-      }
+      ClosePage(m_pPayWnd);
       return 0;
     case WM_SHOWVIPMSG:
       OnShowVipMessages(wParam);

@@ -17,6 +17,8 @@
 #include "SkinButton.h"
 #include "SkinFonts.h"
 #include "SkinImage.h"
+#include "VipBlink.h"
+#include "VisibleGate.h"
 #include "Wnd.h"
 
 namespace Gdiplus {
@@ -109,26 +111,25 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   // see the window fail.
   static CLSID s_browserClsid;
 
-  // State other windows and tests look at.
-  int m_nDpi = kBaseDpi;  // what the window is laid out and drawn at
-  int m_nWidth = 0;
-  int m_nHeight = 0;
-  TitleBarRects m_rects;
-  std::array<SkinButton, kGameItems> m_buttons{};  // index = GameItem - 1
-  int m_nHover = kItemNone;
-  bool m_bTrialShown = false;
-  CJihuoWnd* m_pJihuoWnd = nullptr;
-  CPayWnd* m_pPayWnd = nullptr;
-  CVipmsgWnd* m_pVipWnd = nullptr;
-  std::wstring m_strNavigated;  // the last address handed to the browser
-  std::wstring m_strOpenedUrl;  // the game address the window opened on
+  // What tests read of the window's state.
+  int Dpi() const { return m_nDpi; }  // what the window is laid out and drawn at
+  int Width() const { return m_nWidth; }
+  const TitleBarRects& Rects() const { return m_rects; }
+  const SkinButton& ItemButton(GameItem item) const { return m_buttons[item - 1]; }
+  int Hover() const { return m_nHover; }
+  bool TrialShown() const { return m_bTrialShown; }
+  CJihuoWnd* ActivationWindow() const { return m_pJihuoWnd; }
+  CPayWnd* PayWindow() const { return m_pPayWnd; }
+  CVipmsgWnd* VipWindow() const { return m_pVipWnd; }
+  // The last address handed to the browser.
+  const std::wstring& Navigated() const { return m_strNavigated; }
   const CBrowserHost& Browser() const { return m_browser; }
   bool IsClearing() const { return m_bClearing; }
   bool TrialAnimating() const { return m_trialWorker.Running(); }
   bool Spinning() const { return m_spinnerWorker.Running(); }
-  bool Blinking() const { return m_bBlinking; }
+  bool Blinking() const { return m_vipBlink.On(); }
   // The blinking VIP button is drawn in this phase (always when not blinking).
-  bool VipLit() const { return !m_bBlinking || m_bVipLit; }
+  bool VipLit() const { return m_vipBlink.Lit(); }
   bool HeartbeatRunning() const;
   int TrialCellShown() const { return m_nTrialCell; }
   bool ModalOpen() const { return m_bModalOpen; }
@@ -202,6 +203,15 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   void StartClearing();
 
   // The game page and the page windows over it (GamePages.cpp).
+  // Closes a page window over the game as its page asked, and forgets it;
+  // the window may be the one asking, from its own handler.
+  template <class Page>
+  static void ClosePage(Page*& page) {
+    if (!page) return;
+    SendMessageW(page->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    page->DestroyAndDelete();
+    page = nullptr;
+  }
   void OpenActivation();
   void OpenPay();
 
@@ -210,7 +220,6 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   void OnShowVipMessages(WPARAM clicked);
   void OnVipMessage();
   void OnCloseVipMessages();
-  void OnVipBlinkFrame(long tick);
   void OnVipClick();
   // What an outcome of the service's worker asks of the window.
   void OnServiceUpdate(bool buttonAppeared, bool reportMissing);
@@ -234,11 +243,24 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   bool m_bCreated = false;
   bool m_bModalOpen = false;  // the leave-game prompt or the boss-key dialog is open
 
-  // Set while the window is visible: the gate the animations wait at.
-  HANDLE m_hVisible = nullptr;
+  int m_nDpi = kBaseDpi;
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  TitleBarRects m_rects;
+  std::array<SkinButton, kGameItems> m_buttons{};  // index = GameItem - 1
+  int m_nHover = kItemNone;
+  bool m_bTrialShown = false;
+  CJihuoWnd* m_pJihuoWnd = nullptr;
+  CPayWnd* m_pPayWnd = nullptr;
+  CVipmsgWnd* m_pVipWnd = nullptr;
+  std::wstring m_strNavigated;
+  std::wstring m_strOpenedUrl;  // the game address the window opened on
+
+  // The gate the animations wait at; declared before the workers, which
+  // must end before it goes.
+  VisibleGate m_visible;
   FrameWorker m_trialWorker;
   FrameWorker m_spinnerWorker;
-  FrameWorker m_vipBlinkWorker;
   int m_nTrialCell = -1;
   int m_nSpinnerCell = -1;
   bool m_bClearing = false;  // from the clearing worker's start until its end is reported back
@@ -246,8 +268,7 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   // Customer-service state.
   // Plugin, link, keep-alive and heartbeat; made at the first "ShowIM".
   std::unique_ptr<CCustomerService> m_service;
-  bool m_bBlinking = false;
-  bool m_bVipLit = true;  // the blinking VIP button's current phase
+  VipBlink m_vipBlink;
 
   // The keyboard focus among AccessibleItems(): -1 until a key moved it.
   int m_nKeyFocus = -1;

@@ -11,10 +11,13 @@
 #include "FileNames.h"
 #include "GameWindowSeam.h"
 #include "InstanceGuard.h"
+#include "Log.h"
 #include "ModulePath.h"
 #include "PluginUnpackWorker.h"
 #include "WebDlg.h"
 #include "Settings.h"
+#include "UpdateCheck.h"
+#include "UpdateSettings.h"
 #include "resource.h"
 #include "skin_ids.h"
 
@@ -176,9 +179,33 @@ void CMainWnd::OnAfterFirstFrame() {
     if (!UnpackPluginInBackground(m_strExeDir, m_hWnd, [this] { OnPluginUnpacked(); })) m_bPluginUnpacked = true;
   }
   if (!m_bTrayIcon) TrayIcon(NIM_ADD);
-  if (!m_bPageCreated || m_pWebDlg) return;  // a hidden start makes its page area when first shown
-  CreatePage();
-  if (m_pWebDlg && IsWindowVisible(m_hWnd) && !m_pWebDlg->WaitsFirstPage()) ShowWindow(m_pWebDlg->m_hWnd, SW_SHOW);
+  // A hidden start makes its page area when first shown.
+  if (m_bPageCreated && !m_pWebDlg) {
+    CreatePage();
+    if (m_pWebDlg && IsWindowVisible(m_hWnd) && !m_pWebDlg->WaitsFirstPage()) ShowWindow(m_pWebDlg->m_hWnd, SW_SHOW);
+  }
+  StartUpdateChecks();
+}
+
+void CMainWnd::StartUpdateChecks() {
+  if (m_updates) return;
+  // The installed copy updates itself; a copy run from anywhere else only
+  // installs (and never gets this far), and test programs have no install.
+  if (ReadIniString(m_strIniPath, L"inner", L"") != L"1") return;
+  if (!AutoUpdateEnabled(m_strIniPath)) {
+    LogInfo(L"Update: turned off by AutoUpdate=0");
+    return;
+  }
+  auto options = OwnUpdateCheckOptions();
+  if (!options) {
+    LogWarn(L"Update: the client's own version block cannot be read; no update checks");
+    return;
+  }
+  m_updates = std::make_unique<UpdateWorker>();
+  if (!m_updates->Start(std::move(*options))) {
+    LogWarn(L"Update: the update worker could not start");
+    m_updates.reset();
+  }
 }
 
 void CMainWnd::OnPluginUnpacked() {
@@ -289,6 +316,7 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnAfterFirstFrame();
       return 0;
     case WM_DESTROY:
+      m_updates.reset();  // cancels a check under way and joins the worker
       KillTimer(m_hWnd, kFirstRunTimerId);
       RemovePropW(m_hWnd, kMainWindowMark);
       break;

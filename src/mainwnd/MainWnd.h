@@ -18,6 +18,7 @@
 
 class CWebDlg;
 class CVurerGame;
+class UpdateWorker;
 
 inline constexpr UINT kFirstRunTimerId = 1103;
 inline constexpr UINT kFirstRunDelayMs = 300000;
@@ -55,21 +56,15 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   void StartCustomerService(std::wstring parameter) override;
   void NoteGameLink(const std::wstring& gameUrl) override;
 
-  // Members of the main window's own; what other windows share is ClientSession's.
-  int m_nWidth = 0;
-  int m_nHeight = 0;
-  CWebDlg* m_pWebDlg = nullptr;
-  CVurerGame* m_pGameWnd = nullptr;
-  int m_bForceExit = 0;
-  int m_nCloseType = 0;
-  int m_nAutoStart = 0;
-  std::wstring m_strExePath;
-  std::wstring m_strExeDir;         // with trailing backslash
-  HICON m_hIcon = nullptr;
-  int m_bPageCreated = 0;
-  std::wstring m_strIniPath;
+  // What closing this window does from now on, as the settings dialog
+  // sets it: 1 keeps the client in the tray, anything else exits.
+  void SetClosePolicy(int closeType) { m_nCloseType = closeType; }
 
   // What tests and diagnostics may look at.
+  CWebDlg* PageArea() const { return m_pWebDlg; }
+  CVurerGame* GameWnd() const { return m_pGameWnd; }
+  // The page area has been asked for (at once in a visible start, at the first showing in a hidden one).
+  bool PageCreated() const { return m_bPageCreated != 0; }
   const std::array<SkinButton, kMainButtons>& Buttons() const { return m_buttons; }
   int RedrawCount() const { return m_nRedraws; }
   bool HasTrayIcon() const { return m_bTrayIcon; }
@@ -106,6 +101,9 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   void OnCommand(UINT id);
   void OnCloseGame();
   void OnAfterFirstFrame();
+  // Once, after the first frame and the page area: the worker that fetches
+  // and stages updates, checking now and every 6 hours.
+  void StartUpdateChecks();
   void OnPluginUnpacked();
   void RunButton(int button);
   // A button's action as its click runs it: its light goes out, then it acts.
@@ -130,6 +128,19 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   void ReleaseSkin();
   void ShowHiddenPopups(HWND target);
 
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  CWebDlg* m_pWebDlg = nullptr;
+  CVurerGame* m_pGameWnd = nullptr;
+  int m_bForceExit = 0;
+  int m_nCloseType = 0;
+  int m_nAutoStart = 0;
+  std::wstring m_strExePath;
+  std::wstring m_strExeDir;  // with trailing backslash
+  HICON m_hIcon = nullptr;
+  int m_bPageCreated = 0;
+  std::wstring m_strIniPath;
+
   // Face and buttons.
   SkinImage m_imgBack, m_imgClose, m_imgMin, m_imgHome, m_imgPay, m_imgService, m_imgForum;
   std::array<SkinButton, kMainButtons> m_buttons{};
@@ -145,6 +156,7 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   bool m_bPluginUnpacked = false;  // the unpacking worker has reported back
   bool m_bShowImWaiting = false;   // a "ShowIM" came before that
   std::wstring m_strImParam;       // its parameter
+  std::unique_ptr<UpdateWorker> m_updates;
   // The keyboard focus among AccessibleItems(): -1 until a key moved it, so
   // a mouse player never sees a focus ring.
   int m_nKeyFocus = -1;

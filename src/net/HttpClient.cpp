@@ -25,6 +25,14 @@ void CHttpClient::Cancel() {
 
 int CHttpClient::Get(const std::wstring& url, std::wstring& body) {
   body.clear();
+  std::string bytes;
+  const int result = GetBytes(url, bytes);
+  if (result == kOk) body = Utf8ToWide(bytes);
+  return result;
+}
+
+int CHttpClient::GetBytes(const std::wstring& url, std::string& body) {
+  body.clear();
   m_status = 0;
   if (!m_cancel) return kFailed;
   HANDLE cancels[2] = {m_cancel, m_externalCancel};
@@ -53,7 +61,7 @@ int CHttpClient::Get(const std::wstring& url, std::wstring& body) {
     const HttpRequestOutcome& outcome = request->Outcome();
     result = outcome.result;
     m_status = outcome.status;
-    if (result == kOk) body = Utf8ToWide(outcome.body);
+    if (result == kOk) body = outcome.body;
   } else {
     // The request's thread may be blocked in a call that nothing can end:
     // its handles are closed, and it is left to finish on its own, holding

@@ -32,6 +32,8 @@ class CHttpClient {
   // One of Result. `body` is empty unless the result is kOk. Not http/https
   // or an HTTPS certificate that does not match the host: kFailed.
   int Get(const std::wstring& url, std::wstring& body);
+  // The same, the body as the bytes received (files, signatures).
+  int GetBytes(const std::wstring& url, std::string& body);
   // The HTTP status of the last Get's final answer (0: none came).
   DWORD Status() const { return m_status; }
 

@@ -38,11 +38,10 @@ class CBosskey : public CDialog {
 
   static constexpr UINT kFieldId = 127;
 
-  SkinButton m_close, m_ok;
-  CHotKeyEdit m_field;
-  // Where everything stands at the dialog's DPI (the DPI of its owner's
-  // monitor when it opened, or the one a WM_DPICHANGED brought).
-  BossKeyLayout m_layout;
+  // What tests read: where the buttons stand, and the hot-key field.
+  const RECT& CloseButton() const { return m_close.rect; }
+  const RECT& OkButton() const { return m_ok.rect; }
+  HWND KeyField() const { return m_field.m_hWnd; }
 
  private:
   void OnPaint();
@@ -53,6 +52,11 @@ class CBosskey : public CDialog {
   void ApplyDpi(int dpi);
   void OnDpiChanged(WPARAM wParam, LPARAM lParam);
 
+  SkinButton m_close, m_ok;
+  CHotKeyEdit m_field;
+  // Where everything stands at the dialog's DPI (the DPI of its owner's
+  // monitor when it opened, or the one a WM_DPICHANGED brought).
+  BossKeyLayout m_layout;
   BossKeyTarget m_target;
   SkinImage m_imgFace, m_imgOk, m_imgClose;
   SkinFonts m_fonts;

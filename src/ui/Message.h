@@ -32,19 +32,17 @@ class CMessage : public CDialog {
 
   static constexpr int kSettingsLayout = 2;
 
-  // The option states, 0 or 1; the two radios are always opposite.
-  int m_bExitDirectly = 0;
-  int m_bMinimiseToTray = 0;
-  int m_bAutoStart = 0;
-  SkinButton m_close, m_ok, m_cancel;
-  RECT m_rcCaption{}, m_rcExit{}, m_rcTray{}, m_rcAutoStart{};
-  int m_nWidth = 0;
-  int m_nHeight = 0;
-  int m_nLayout = 0;
-  SkinFonts m_fonts;  // caption font, then body font
-  // Where everything stands at the dialog's DPI (the DPI of its owner's
-  // monitor when it opened, or the one a WM_DPICHANGED brought).
-  SettingsLayout m_layout;
+  // What tests read: the option states, 0 or 1 (the two radios are always
+  // opposite), and where the buttons and options stand.
+  int ExitDirectly() const { return m_bExitDirectly; }
+  int MinimiseToTray() const { return m_bMinimiseToTray; }
+  int AutoStart() const { return m_bAutoStart; }
+  const RECT& CloseButton() const { return m_close.rect; }
+  const RECT& OkButton() const { return m_ok.rect; }
+  const RECT& CancelButton() const { return m_cancel.rect; }
+  const RECT& ExitOption() const { return m_rcExit; }
+  const RECT& TrayOption() const { return m_rcTray; }
+  const RECT& AutoStartOption() const { return m_rcAutoStart; }
 
  private:
   void OnPaint();
@@ -57,6 +55,18 @@ class CMessage : public CDialog {
   void ApplyDpi(int dpi);
   void OnDpiChanged(WPARAM wParam, LPARAM lParam);
 
+  int m_bExitDirectly = 0;
+  int m_bMinimiseToTray = 0;
+  int m_bAutoStart = 0;
+  SkinButton m_close, m_ok, m_cancel;
+  RECT m_rcCaption{}, m_rcExit{}, m_rcTray{}, m_rcAutoStart{};
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  int m_nLayout = 0;
+  SkinFonts m_fonts;  // caption font, then body font
+  // Where everything stands at the dialog's DPI (the DPI of its owner's
+  // monitor when it opened, or the one a WM_DPICHANGED brought).
+  SettingsLayout m_layout;
   SkinImage m_imgClose, m_imgOption, m_imgOk, m_imgCancel, m_imgFrame;
   int* m_pCloseType = nullptr;
   int* m_pAutoStart = nullptr;

@@ -7,7 +7,7 @@
 std::wstring ActivationPageUrl() { return std::wstring(L"http://") + deploy::kPortalHost + L"/game/s/jihuo/?game=tmvr"; }
 
 CJihuoWnd::CJihuoWnd(CWnd* owner, std::wstring tag)
-    : CPageWnd(owner, kSize96, kBrowserId), m_strTag(std::move(tag)) {
+    : CPageWnd(owner, kSize96, kBrowserId, std::move(tag)) {
   CreatePageWindow();
 }
 

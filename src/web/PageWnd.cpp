@@ -1,5 +1,7 @@
 #include "PageWnd.h"
 
+#include <utility>
+
 #include "ClientSession.h"
 #include "Dpi.h"
 #include "ExitPrompt.h"
@@ -9,13 +11,14 @@
 
 POINT CentredOver(SIZE owner, SIZE self) { return POINT{(owner.cx - self.cx) / 2, (owner.cy - self.cy) / 2}; }
 
-CPageWnd::CPageWnd(CWnd* owner, SIZE size96, UINT controlId)
+CPageWnd::CPageWnd(CWnd* owner, SIZE size96, UINT controlId, std::wstring tag)
     : m_pOwner(owner),
       m_size96(size96),
       m_nWidth(size96.cx),
       m_nHeight(size96.cy),
       m_nControlId(controlId),
-      m_browser(this) {}
+      m_browser(this),
+      m_strTag(std::move(tag)) {}
 
 CPageWnd::~CPageWnd() {
   if (m_hWnd) DestroyWindow();

@@ -34,8 +34,9 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents {
                          bool& cancel) override;
 
  protected:
-  // The hosted browser's script bridge targets this window.
-  CPageWnd(CWnd* owner, SIZE size96, UINT controlId);
+  // The hosted browser's script bridge targets this window. The tag is the
+  // one its creator names the window with; nothing depends on it.
+  CPageWnd(CWnd* owner, SIZE size96, UINT controlId, std::wstring tag = {});
 
   // Registers the class, creates the hidden popup and makes the owner's
   // window its parent. False when the window could not be created.
@@ -77,6 +78,8 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents {
   HWND OwnerWindow() const;
   // Sizes the browser control to BrowserRect.
   void PlaceBrowser();
+
+  std::wstring m_strTag;
 };
 
 // The top-left corner of a window of `self` centred over one of `owner`, in

@@ -78,9 +78,9 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   const std::wstring& ServerName() const { return m_strServerName; }
   // Whether the page reported a registration (recorded once in the data file).
   bool Registered() const { return m_bRegistered != 0; }
-
-  RECT m_rcBrowser{};
-  std::wstring m_strUrl;
+  // Where the browser sits in the page area, and the last address it was sent to.
+  const RECT& BrowserRect() const { return m_rcBrowser; }
+  const std::wstring& Url() const { return m_strUrl; }
 
  protected:
   explicit CWebDlg(CWnd* mainWnd);
@@ -98,10 +98,12 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   bool ShowsTrustedPage() const;
 
   CBrowserHost m_browser;
-  bool* m_pDeleted = nullptr;
+  RECT m_rcBrowser{};
+  std::wstring m_strUrl;
+  bool* m_pDeleted = nullptr;  // set while CreatePage waits to learn the outcome
   std::wstring m_strUserName;
   int m_bWaitFirstPage = 1;
   std::wstring m_strGameUrl;
   std::wstring m_strServerName;
-  int m_bRegistered = 0;  // set while CreatePage waits to learn the outcome
+  int m_bRegistered = 0;
 };

@@ -15,6 +15,8 @@
 namespace {
 LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
 POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+// What the player's typing leaves in the dialog's hot-key field.
+void SetKey(const CBosskey& d, WORD keyAndFlags) { SendMessageW(d.KeyField(), HKM_SETHOTKEY, keyAndFlags, 0); }
 
 class BossKeyDialog : public GdiplusTest {
  protected:
@@ -36,7 +38,7 @@ class BossKeyDialog : public GdiplusTest {
     UnregisterHotKey(nullptr, 77);
     return false;
   }
-  void PressOk(CBosskey& d) { SendMessageW(d.m_hWnd, WM_LBUTTONUP, 0, At(Centre(d.m_ok.rect))); }
+  void PressOk(CBosskey& d) { SendMessageW(d.m_hWnd, WM_LBUTTONUP, 0, At(Centre(d.OkButton()))); }
 
   HWND owner = nullptr;
   DWORD value = 0xFFFFFFFF;
@@ -52,8 +54,8 @@ TEST_F(BossKeyDialog, AltXIsStoredWithFieldFlagsAndRegisteredWithModAlt) {
   GetWindowRect(dialog.m_hWnd, &r);
   EXPECT_EQ(r.right - r.left, 355);
   EXPECT_EQ(r.bottom - r.top, 169);
-  EXPECT_EQ(LOWORD(SendMessageW(dialog.m_field.m_hWnd, HKM_GETHOTKEY, 0, 0)), VK_F10);
-  dialog.m_field.SetHotKey(MAKEWORD('X', HOTKEYF_ALT));
+  EXPECT_EQ(LOWORD(SendMessageW(dialog.KeyField(), HKM_GETHOTKEY, 0, 0)), VK_F10);
+  SetKey(dialog, MAKEWORD('X', HOTKEYF_ALT));
   PressOk(dialog);  // acts without a hover first
   EXPECT_EQ(value, MAKELONG('X', HOTKEYF_ALT));
   EXPECT_EQ(value, 0x0004'0058u);
@@ -65,7 +67,7 @@ TEST_F(BossKeyDialog, AltXIsStoredWithFieldFlagsAndRegisteredWithModAlt) {
   // Opened again it shows Alt+X.
   CBosskey again(nullptr, BossKeyTarget{owner, &value, &name});
   ASSERT_TRUE(again.Create(again.m_nIDTemplate, nullptr));
-  EXPECT_EQ(LOWORD(SendMessageW(again.m_field.m_hWnd, HKM_GETHOTKEY, 0, 0)), MAKEWORD('X', HOTKEYF_ALT));
+  EXPECT_EQ(LOWORD(SendMessageW(again.KeyField(), HKM_GETHOTKEY, 0, 0)), MAKEWORD('X', HOTKEYF_ALT));
 }
 
 TEST_F(BossKeyDialog, OkWithoutAChangeTouchesNothing) {
@@ -85,7 +87,7 @@ TEST_F(BossKeyDialog, ATakenCombinationFailsKeepsTheValueAndLeavesNoKey) {
   CBosskey dialog(nullptr, BossKeyTarget{owner, &value, &name});
   ASSERT_TRUE(dialog.Create(dialog.m_nIDTemplate, nullptr));
   MessageBoxAnswerer answerer;
-  dialog.m_field.SetHotKey(MAKEWORD('Y', HOTKEYF_ALT));
+  SetKey(dialog, MAKEWORD('Y', HOTKEYF_ALT));
   PressOk(dialog);
   ASSERT_EQ(answerer.Seen().size(), 1u);
   EXPECT_EQ(answerer.Seen()[0].text, L"注册热键失败");
@@ -96,7 +98,7 @@ TEST_F(BossKeyDialog, ATakenCombinationFailsKeepsTheValueAndLeavesNoKey) {
   UnregisterHotKey(nullptr, 78);
 
   // A free combination afterwards registers.
-  dialog.m_field.SetHotKey(MAKEWORD('Y', HOTKEYF_CONTROL));
+  SetKey(dialog, MAKEWORD('Y', HOTKEYF_CONTROL));
   PressOk(dialog);
   EXPECT_EQ(value, MAKELONG('Y', HOTKEYF_CONTROL));
   EXPECT_TRUE(Taken(MOD_CONTROL, 'Y'));
@@ -107,14 +109,14 @@ TEST_F(BossKeyDialog, EscapeAndEnterAreNoDialogKeysAndCloseNeedsAHover) {
   CBosskey dialog(nullptr, BossKeyTarget{owner, &value, &name});
   ASSERT_TRUE(dialog.Create(dialog.m_nIDTemplate, nullptr));
   for (WPARAM key : {WPARAM{VK_ESCAPE}, WPARAM{VK_RETURN}}) {
-    MSG msg{dialog.m_field.m_hWnd, WM_KEYDOWN, key, 0};
+    MSG msg{dialog.KeyField(), WM_KEYDOWN, key, 0};
     if (!CWinApp::PreTranslate(msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
     EXPECT_NE(dialog.m_hWnd, nullptr) << key;
   }
-  const POINT close = Centre(dialog.m_close.rect);
+  const POINT close = Centre(dialog.CloseButton());
   SendMessageW(dialog.m_hWnd, WM_LBUTTONUP, 0, At(close));
   EXPECT_NE(dialog.m_hWnd, nullptr);
   SendMessageW(dialog.m_hWnd, WM_MOUSEMOVE, 0, At(close));
@@ -148,7 +150,7 @@ TEST_F(BossKeyDialog, TheKeyIsNamedWithItsModifiersInAFixedOrder) {
   for (const Case& c : cases) {
     CBosskey dialog(nullptr, BossKeyTarget{owner, &value, &name});
     ASSERT_TRUE(dialog.Create(dialog.m_nIDTemplate, nullptr));
-    dialog.m_field.SetHotKey(MAKEWORD(c.key, c.flags));
+    SetKey(dialog, MAKEWORD(c.key, c.flags));
     PressOk(dialog);
     EXPECT_EQ(name, c.name);
     EXPECT_EQ(dialog.m_hWnd, nullptr);

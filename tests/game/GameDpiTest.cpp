@@ -54,12 +54,12 @@ class GameWindowAtDpi : public GameWindow {
   // The title bar, the browser, the resize bands and the images of the open
   // game window agree with a layout at `dpi`.
   void ExpectLaidOutAt(int dpi) {
-    CVurerGame& game = *main->m_pGameWnd;
+    CVurerGame& game = *main->GameWnd();
     const auto S = [dpi](int v) { return ScaleToDpi(v, dpi); };
-    EXPECT_EQ(game.m_nDpi, dpi);
+    EXPECT_EQ(game.Dpi(), dpi);
     const SIZE client = ClientSize(Game());
-    EXPECT_EQ(game.m_nWidth, client.cx);
-    const TitleBarRects want = LayoutTitleBar(client.cx, StandardGameSkinSizes(), game.m_bTrialShown, false, dpi);
+    EXPECT_EQ(game.Width(), client.cx);
+    const TitleBarRects want = LayoutTitleBar(client.cx, StandardGameSkinSizes(), game.TrialShown(), false, dpi);
     const struct {
       GameItem item;
       RECT rect;
@@ -79,7 +79,7 @@ class GameWindowAtDpi : public GameWindow {
     }
     EXPECT_EQ(Item(kItemClose).right, client.cx - S(7));
     EXPECT_EQ(Item(kItemClose).bottom - Item(kItemClose).top, S(25));
-    EXPECT_TRUE(Same(game.m_rects.caption, {0, 0, want.caption.right, S(30)}));
+    EXPECT_TRUE(Same(game.Rects().caption, {0, 0, want.caption.right, S(30)}));
     // The title's pixel height follows the DPI (13 pixels at 96, one more
     // with the fallback family).
     EXPECT_GE(game.TitleFontHeight(), 13.0f * dpi / 96 - 0.5f);
@@ -146,7 +146,7 @@ TEST_F(GameWindowAtDpi, OpensScaledWithItsTitleBarAndBandsAtTheDisplaysDpi) {
     EXPECT_EQ(cancel.Seen().size(), 1u);
   }
   Move(corner(kItemPay));
-  EXPECT_EQ(main->m_pGameWnd->m_nHover, kItemPay);
+  EXPECT_EQ(main->GameWnd()->Hover(), kItemPay);
   Move(corner(kItemMinimise));
   SendMessageW(Game(), WM_LBUTTONDOWN, MK_LBUTTON, At(corner(kItemMinimise)));
   SendMessageW(Game(), WM_LBUTTONUP, 0, At(corner(kItemMinimise)));
@@ -192,6 +192,6 @@ TEST_F(GameWindowAtDpi, DpiChangeLaysItOutAgainAtTheSuggestedRectangle) {
   RECT suggested{100, 100, 900, 700};
   SendMessageW(Game(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
   EXPECT_TRUE(Same(WindowRect(Game()), MonitorWorkAreaOf(Game()))) << Show(WindowRect(Game()));
-  EXPECT_EQ(main->m_pGameWnd->m_nDpi, 144);
-  EXPECT_EQ(Item(kItemClose).right, main->m_pGameWnd->m_nWidth - ScaleToDpi(7, 144));
+  EXPECT_EQ(main->GameWnd()->Dpi(), 144);
+  EXPECT_EQ(Item(kItemClose).right, main->GameWnd()->Width() - ScaleToDpi(7, 144));
 }

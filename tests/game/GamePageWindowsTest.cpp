@@ -29,10 +29,10 @@ bool AltF4(HWND hwnd) {
 TEST_F(GameWindow, ActivationPageTalksBackThroughTheBridge) {
   main->SetAccountBound(false);
   CVurerGame& game = OpenGame();
-  ASSERT_TRUE(game.m_bTrialShown);
+  ASSERT_TRUE(game.TrialShown());
   auto openActivation = [&]() {
-    SendMessageW(Game(), WM_LBUTTONUP, 0, At(Centre(game.m_rects.trial)));
-    return game.m_pJihuoWnd;
+    SendMessageW(Game(), WM_LBUTTONUP, 0, At(Centre(game.Rects().trial)));
+    return game.ActivationWindow();
   };
   CJihuoWnd* page = openActivation();
   ASSERT_NE(page, nullptr);
@@ -53,7 +53,7 @@ TEST_F(GameWindow, ActivationPageTalksBackThroughTheBridge) {
   EXPECT_EQ(CallExternal(external.Get(), L"API_jihuo", {}), S_OK);
   Pump();
   EXPECT_FALSE(main->AccountBound());
-  EXPECT_EQ(game.m_pJihuoWnd, page);
+  EXPECT_EQ(game.ActivationWindow(), page);
   // Both ways of reporting a binding record it.
   EXPECT_EQ(CallExternal(external.Get(), L"API_success", {}), S_OK);
   EXPECT_TRUE(main->AccountBound());
@@ -68,10 +68,10 @@ TEST_F(GameWindow, ActivationPageTalksBackThroughTheBridge) {
 
   // "CloseBindPage" asks the game window, which closes it on its next message.
   EXPECT_EQ(CallExternal(external.Get(), L"WD_JAPI", {L"CloseBindPage", L""}), S_OK);
-  EXPECT_EQ(game.m_pJihuoWnd, page);
+  EXPECT_EQ(game.ActivationWindow(), page);
   external.Reset();
   Pump();
-  EXPECT_EQ(game.m_pJihuoWnd, nullptr);
+  EXPECT_EQ(game.ActivationWindow(), nullptr);
   EXPECT_FALSE(IsWindow(hwnd));
 
   // So does the call by dispatch id 1002.
@@ -83,7 +83,7 @@ TEST_F(GameWindow, ActivationPageTalksBackThroughTheBridge) {
   EXPECT_EQ(CallExternal(external.Get(), 1002), S_OK);
   external.Reset();
   Pump();
-  EXPECT_EQ(game.m_pJihuoWnd, nullptr);
+  EXPECT_EQ(game.ActivationWindow(), nullptr);
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_TRUE(IsWindowVisible(Game()));
 }
@@ -104,8 +104,8 @@ TEST_F(GameWindow, PayPageAltF4AsksToLeaveTheWholeClient) {
   CVurerGame& game = OpenGame();
   main->SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
   Click(kItemPay);
-  ASSERT_NE(game.m_pPayWnd, nullptr);
-  HWND pay = game.m_pPayWnd->GetSafeHwnd();
+  ASSERT_NE(game.PayWindow(), nullptr);
+  HWND pay = game.PayWindow()->GetSafeHwnd();
   HWND mainWnd = main->m_hWnd;
 
   MSG escape{pay, WM_KEYDOWN, VK_ESCAPE, 0};
@@ -120,7 +120,7 @@ TEST_F(GameWindow, PayPageAltF4AsksToLeaveTheWholeClient) {
     EXPECT_TRUE(cancel.Seen()[0].owner == pay || cancel.Seen()[0].owner == Game());
   }
   EXPECT_TRUE(IsWindow(pay));
-  EXPECT_EQ(main->m_pGameWnd, &game);
+  EXPECT_EQ(main->GameWnd(), &game);
 
   // OK hands the main window WM_CLOSE, and its close policy decides: kept
   // in the tray, the main window only hides and the game goes on; set to
@@ -130,7 +130,7 @@ TEST_F(GameWindow, PayPageAltF4AsksToLeaveTheWholeClient) {
     bool exits;
   };
   for (const Case c : {Case{1, false}, Case{2, true}}) {
-    main->m_nCloseType = c.closeType;
+    main->SetClosePolicy(c.closeType);
     MessageBoxAnswerer ok(IDOK);
     EXPECT_TRUE(AltF4(pay));
     EXPECT_EQ(ok.Seen().size(), 1u);
@@ -149,8 +149,8 @@ TEST_F(GameWindow, PayPageHandsOnlyWebAddressesToTheDefaultBrowser) {
   CVurerGame& game = OpenGame();
   main->SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
   Click(kItemPay);
-  ASSERT_NE(game.m_pPayWnd, nullptr);
-  CPayWnd& pay = *game.m_pPayWnd;
+  ASSERT_NE(game.PayWindow(), nullptr);
+  CPayWnd& pay = *game.PayWindow();
 
   for (const wchar_t* dropped : {L"file:///C:/Windows/notepad.exe", L"\\\\server\\share\\a.exe", L"qetestlink://x",
                                  L"mailto:a@example.com"}) {

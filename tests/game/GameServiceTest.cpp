@@ -96,8 +96,8 @@ TEST_F(GameService, AMessageFromTheServiceMakesTheVipButtonBlink) {
   EXPECT_TRUE(SeenBlinking(face));
   // The link was fetched without a click: the chat waits, hidden, until
   // its page has loaded; the button goes on blinking.
-  ASSERT_TRUE(PumpUntil([&] { return game.m_pVipWnd != nullptr; }));
-  EXPECT_EQ(GetAncestor(game.m_pVipWnd->m_hWnd, GA_PARENT), Game());
+  ASSERT_TRUE(PumpUntil([&] { return game.VipWindow() != nullptr; }));
+  EXPECT_EQ(GetAncestor(game.VipWindow()->m_hWnd, GA_PARENT), Game());
   EXPECT_TRUE(game.Blinking());
   EXPECT_TRUE(SeenBlinking(face));
 }
@@ -107,8 +107,8 @@ TEST_F(GameService, LinkReadyWithTheChatOpenShowsItAndBlinksAgain) {
   CVurerGame& game = OpenWithVipButton(L"20102", face);
   const RECT vip = Item(kItemVip);
   Click(kItemVip);
-  ASSERT_TRUE(PumpUntil([&] { return game.m_pVipWnd != nullptr; }));
-  CVipmsgWnd* chat = game.m_pVipWnd;
+  ASSERT_TRUE(PumpUntil([&] { return game.VipWindow() != nullptr; }));
+  CVipmsgWnd* chat = game.VipWindow();
   ShowWindow(chat->m_hWnd, SW_HIDE);  // as it is until its page has loaded
 
   // The page reports the person serving offline: the alert stops.
@@ -122,7 +122,7 @@ TEST_F(GameService, LinkReadyWithTheChatOpenShowsItAndBlinksAgain) {
   EXPECT_EQ(Differing(VipPixels(Game(), vip), face), 0);
 
   SendMessageW(Game(), WM_SHOWVIPMSG, 0, 0);
-  EXPECT_EQ(game.m_pVipWnd, chat);  // the same chat, not a second one
+  EXPECT_EQ(game.VipWindow(), chat);  // the same chat, not a second one
   EXPECT_TRUE(IsWindowVisible(chat->m_hWnd));
   EXPECT_TRUE(game.Blinking());
   EXPECT_TRUE(SeenBlinking(face));
@@ -157,7 +157,7 @@ TEST_F(GameService, ClosingWhileBlinkingAndTheHeartbeatRunLeavesNoThread) {
     SendMessageW(Game(), WM_VIPMESSAGE, 0, 0);  // as the plugin's callback posts it: the link is asked for now
     EXPECT_TRUE(game.Blinking());
     EXPECT_TRUE(game.HeartbeatRunning());
-    if (withFrames) PumpUntil([&] { return game.m_pVipWnd != nullptr && !game.VipLit(); }, 5000);
+    if (withFrames) PumpUntil([&] { return game.VipWindow() != nullptr && !game.VipLit(); }, 5000);
   };
   // Once first, so that what the system and the plugin keep after a first use is counted in.
   openBlinking(true);
@@ -170,7 +170,7 @@ TEST_F(GameService, ClosingWhileBlinkingAndTheHeartbeatRunLeavesNoThread) {
   for (int round = 0; round < 10; ++round) {
     openBlinking(round % 2 == 0);  // with the link request still in flight, or the chat open and frames drawn
     SendMessageW(main->m_hWnd, WM_CLOSEGAME, 0, 0);
-    ASSERT_EQ(main->m_pGameWnd, nullptr);
+    ASSERT_EQ(main->GameWnd(), nullptr);
     EXPECT_TRUE(IsWindowVisible(main->m_hWnd));
   }
   Pump();
@@ -192,7 +192,7 @@ TEST_F(GameService, ThePluginsPollEndsWithTheGame) {
     ShowIm(hanging ? L"20121" : L"20120");
     ASSERT_TRUE(PumpUntil([&] { return polls() >= (hanging ? 1u : 2u); }));
     SendMessageW(main->m_hWnd, WM_CLOSEGAME, 0, 0);
-    ASSERT_EQ(main->m_pGameWnd, nullptr);
+    ASSERT_EQ(main->GameWnd(), nullptr);
     Pump();
     Sleep(500);  // the worker ends the plugin's poll; a poll under way may still land
     const size_t atClose = polls();

@@ -99,7 +99,7 @@ class WhenADialogOpens {
   static BOOL CALLBACK Find(HWND hwnd, LPARAM found) {
     wchar_t name[16] = {};
     GetClassNameW(hwnd, name, 16);
-    const bool pageArea = g_pMainWnd && g_pMainWnd->m_pWebDlg && g_pMainWnd->m_pWebDlg->m_hWnd == hwnd;
+    const bool pageArea = g_pMainWnd && g_pMainWnd->PageArea() && g_pMainWnd->PageArea()->m_hWnd == hwnd;
     if (lstrcmpW(name, L"#32770") != 0 || pageArea || !IsWindowVisible(hwnd)) return TRUE;
     *reinterpret_cast<HWND*>(found) = hwnd;
     return FALSE;
@@ -173,7 +173,7 @@ TEST_F(GameWindowAccess, ChildrenAreTheShownTitleBarButtonsAndTheGamePage) {
 
   RECT client{};
   GetClientRect(Game(), &client);
-  const TitleBarRects table = LayoutTitleBar(client.right, StandardGameSkinSizes(), false, false, game.m_nDpi);
+  const TitleBarRects table = LayoutTitleBar(client.right, StandardGameSkinSizes(), false, false, game.Dpi());
   const RECT TitleBarRects::*const tableRect[] = {&TitleBarRects::pay,      &TitleBarRects::server,
                                                    &TitleBarRects::clear,    &TitleBarRects::boss,
                                                    &TitleBarRects::minimise, &TitleBarRects::maximise,
@@ -195,7 +195,7 @@ TEST_F(GameWindowAccess, ChildrenAreTheShownTitleBarButtonsAndTheGamePage) {
   EXPECT_EQ(acc->get_accName(Child(2), &name), E_INVALIDARG);  // trial badge
 
   // The game page is the browser's own window object, where the layout puts it.
-  RECT page = GameBrowserRect(client.right, client.bottom, game.m_nDpi);
+  RECT page = GameBrowserRect(client.right, client.bottom, game.Dpi());
   OffsetRect(&page, origin.x, origin.y);
   EXPECT_TRUE(SameRect(Location(acc.Get(), kPageId), page));
   ComPtr<IDispatch> child;
@@ -244,7 +244,7 @@ TEST_F(GameWindowAccess, DefaultActionOfEachButtonDoesWhatItsClickDoes) {
     WhenADialogOpens when([&](HWND open) {
       dialog = open;
       owner = GetWindow(open, GW_OWNER);
-      modal = main->m_pGameWnd && main->m_pGameWnd->ModalOpen();
+      modal = main->GameWnd() && main->GameWnd()->ModalOpen();
       PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
     });
     ASSERT_EQ(Accessible()->accDoDefaultAction(Child(6)), S_OK);
@@ -282,7 +282,7 @@ TEST_F(GameWindowAccess, TabToTheBossKeyAndEnterOpensItsDialog) {
   UnhookWinEvent(hook);
   g_focusIds = nullptr;
   EXPECT_EQ(ids, (std::vector<long>{3, 4, 5, 6}));
-  EXPECT_EQ(main->m_pGameWnd->FocusedItem(), 5);
+  EXPECT_EQ(main->GameWnd()->FocusedItem(), 5);
   EXPECT_EQ(State(Accessible().Get(), 6), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
   UpdateWindow(Game());
   SaveScreenshot(L"game-window-focus-ring-on-boss-key");

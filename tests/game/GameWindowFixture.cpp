@@ -7,6 +7,7 @@
 #include "AppMessages.h"
 #include "Deployment.h"
 #include "TempFolder.h"
+#include "resource.h"
 
 namespace {
 HANDLE s_releaseJobs = nullptr;
@@ -82,8 +83,7 @@ void GameWindow::SetUp() {
 
 void GameWindow::TearDown() {
   if (main && main->m_hWnd) {
-    main->m_bForceExit = 1;
-    SendMessageW(main->m_hWnd, WM_CLOSE, 0, 0);
+    SendMessageW(main->m_hWnd, WM_COMMAND, ID_TRAY_EXIT, 0);  // closed for real, whatever the close policy
   }
   main.reset();
   SetEvent(s_releaseJobs);
@@ -95,9 +95,9 @@ void GameWindow::TearDown() {
 
 CVurerGame& GameWindow::OpenGame() {
   main->OpenGame(opening);
-  EXPECT_NE(main->m_pGameWnd, nullptr);
+  EXPECT_NE(main->GameWnd(), nullptr);
   Pump();
-  return *main->m_pGameWnd;
+  return *main->GameWnd();
 }
 
 void GameWindow::Click(GameItem item) {

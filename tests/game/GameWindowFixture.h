@@ -49,8 +49,8 @@ class GameWindow : public GdiplusOleTest {
   void TearDown() override;
 
   CVurerGame& OpenGame();
-  HWND Game() const { return GameWindowHandle(main->m_pGameWnd); }
-  RECT Item(GameItem item) const { return main->m_pGameWnd->m_buttons[item - 1].rect; }
+  HWND Game() const { return GameWindowHandle(main->GameWnd()); }
+  RECT Item(GameItem item) const { return main->GameWnd()->ItemButton(item).rect; }
   void Move(POINT p) { SendMessageW(Game(), WM_MOUSEMOVE, 0, At(p)); }
   void Click(GameItem item);
 

@@ -57,7 +57,7 @@ BOOL CALLBACK CollectDialog(HWND hwnd, LPARAM param) {
   wchar_t name[16] = {};
   GetClassNameW(hwnd, name, 16);
   const bool dialog = lstrcmpW(name, L"#32770") == 0;
-  const bool pageArea = g_pMainWnd && g_pMainWnd->m_pWebDlg && g_pMainWnd->m_pWebDlg->m_hWnd == hwnd;
+  const bool pageArea = g_pMainWnd && g_pMainWnd->PageArea() && g_pMainWnd->PageArea()->m_hWnd == hwnd;
   if (dialog && !pageArea) reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
   return TRUE;
 }
@@ -126,7 +126,7 @@ TEST_F(GameWindow, OneLeavePromptAtATimeOwnedByTheGameWindow) {
   EXPECT_FALSE(gameEnabled);  // the title bar cannot be clicked meanwhile
   EXPECT_EQ(text, kLeaveGameQuestion);
   // The one OK leaves the game.
-  EXPECT_EQ(main->m_pGameWnd, nullptr);
+  EXPECT_EQ(main->GameWnd(), nullptr);
   EXPECT_FALSE(IsWindow(game));
   EXPECT_TRUE(IsWindowVisible(main->m_hWnd));
 }
@@ -157,7 +157,7 @@ TEST_F(GameWindow, ClosedUnderItsOwnPromptOrDialogTheGameGoesCleanly) {
     HWND mainWnd = main->m_hWnd;
     bool modalWasOpen = false;
     WhenOneIsOpen([&](HWND) {
-      modalWasOpen = main->m_pGameWnd && main->m_pGameWnd->ModalOpen();
+      modalWasOpen = main->GameWnd() && main->GameWnd()->ModalOpen();
       SendMessageW(mainWnd, c.closing, c.command, 0);
       CancelLeftBoxesLater();
     });
@@ -169,7 +169,7 @@ TEST_F(GameWindow, ClosedUnderItsOwnPromptOrDialogTheGameGoesCleanly) {
     EXPECT_EQ(GameWindowHandle(), nullptr) << c.name;
     EXPECT_EQ(IsWindow(mainWnd) == FALSE, c.exits) << c.name;
     if (!c.exits) {
-      EXPECT_EQ(main->m_pGameWnd, nullptr) << c.name;
+      EXPECT_EQ(main->GameWnd(), nullptr) << c.name;
       EXPECT_TRUE(IsWindowVisible(mainWnd)) << c.name;
     }
   }
@@ -199,8 +199,8 @@ TEST_F(GameWindow, TheBossKeyHidesAnOpenPromptWithItsWindowAndBringsItBack) {
   EXPECT_TRUE(shown.game);
   EXPECT_TRUE(shown.box);
   // Cancelled: the game goes on.
-  EXPECT_EQ(GameWindowHandle(main->m_pGameWnd), game);
-  EXPECT_FALSE(main->m_pGameWnd->ModalOpen());
+  EXPECT_EQ(GameWindowHandle(main->GameWnd()), game);
+  EXPECT_FALSE(main->GameWnd()->ModalOpen());
 }
 
 // The pay page closes itself ("closedBox") while its own Alt+F4 prompt is
@@ -209,8 +209,8 @@ TEST_F(GameWindow, APageWindowClosedUnderItsOwnExitPromptGoesCleanly) {
   CVurerGame& game = OpenGame();
   main->SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
   Click(kItemPay);
-  ASSERT_NE(game.m_pPayWnd, nullptr);
-  HWND pay = game.m_pPayWnd->GetSafeHwnd();
+  ASSERT_NE(game.PayWindow(), nullptr);
+  HWND pay = game.PayWindow()->GetSafeHwnd();
   InsideModalLoop inside;
   HWND promptOwner = nullptr;
   WhenOneIsOpen([&](HWND box) {
@@ -223,9 +223,9 @@ TEST_F(GameWindow, APageWindowClosedUnderItsOwnExitPromptGoesCleanly) {
   Pump();
   EXPECT_TRUE(promptOwner == pay || promptOwner == Game());
   EXPECT_FALSE(IsWindow(pay));
-  EXPECT_EQ(game.m_pPayWnd, nullptr);
+  EXPECT_EQ(game.PayWindow(), nullptr);
   EXPECT_TRUE(MessageBoxes().empty());
   // The game goes on.
-  EXPECT_EQ(main->m_pGameWnd, &game);
+  EXPECT_EQ(main->GameWnd(), &game);
   EXPECT_TRUE(IsWindowVisible(Game()));
 }

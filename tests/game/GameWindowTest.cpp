@@ -40,10 +40,10 @@ TEST_F(GameWindow, OpensInPlaceOfTheMainWindowAndLaysOutOnEverySize) {
   wchar_t title[64] = {};
   GetWindowTextW(Game(), title, 64);
   EXPECT_STREQ(title, L"ZanduSablor");
-  EXPECT_EQ(game.m_strNavigated, opening.gameUrl);
+  EXPECT_EQ(game.Navigated(), opening.gameUrl);
 
   SetWindowPos(Game(), nullptr, 0, 0, 1100, 750, SWP_NOMOVE | SWP_NOZORDER);
-  EXPECT_EQ(game.m_nWidth, 1100);
+  EXPECT_EQ(game.Width(), 1100);
   EXPECT_EQ(Item(kItemClose).right, 1093);
   EXPECT_EQ(Item(kItemPay).left, 1100 - 391);
   HWND browser = GetDlgItem(Game(), kGameBrowserId);
@@ -59,7 +59,7 @@ TEST_F(GameWindow, OpensInPlaceOfTheMainWindowAndLaysOutOnEverySize) {
   // A program may set any size (the frame's dragging stops at 1050 x 700):
   // the title bar is laid out for it all the same.
   SetWindowPos(Game(), nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
-  EXPECT_EQ(game.m_nWidth, 600);
+  EXPECT_EQ(game.Width(), 600);
   EXPECT_EQ(Item(kItemClose).right, 593);
   EXPECT_EQ(Item(kItemPay).left, 600 - 391);
   MINMAXINFO info{};
@@ -78,7 +78,7 @@ TEST_F(GameWindow, ServerSelectionAndCloseAskBeforeGoingBackToTheMainWindow) {
       ASSERT_EQ(cancel.Seen().size(), 1u) << item;
       EXPECT_EQ(cancel.Seen()[0].text, L"确定要退出当前正在玩的游戏吗？");
       EXPECT_EQ(cancel.Seen()[0].caption, L"退出提示");
-      EXPECT_NE(main->m_pGameWnd, nullptr);
+      EXPECT_NE(main->GameWnd(), nullptr);
       EXPECT_TRUE(IsWindowVisible(Game()));
     }
 
@@ -86,7 +86,7 @@ TEST_F(GameWindow, ServerSelectionAndCloseAskBeforeGoingBackToTheMainWindow) {
     Click(item);
     Pump();
     EXPECT_EQ(ok.Seen().size(), 1u);
-    EXPECT_EQ(main->m_pGameWnd, nullptr) << item;
+    EXPECT_EQ(main->GameWnd(), nullptr) << item;
     EXPECT_TRUE(IsWindowVisible(main->m_hWnd)) << item;
     EXPECT_EQ(GameWindowHandle(), nullptr);
   }
@@ -109,11 +109,12 @@ TEST_F(GameWindow, PressedButtonsActOnlyWhereTheStateAllows) {
   // Hover moves from item to item: only one is lit.
   Move(Centre(Item(kItemBoss)));
   Move(Centre(Item(kItemPay)));
-  for (int i = 0; i < kGameItems; ++i) EXPECT_EQ(main->m_pGameWnd->m_buttons[i].state, i == kItemPay - 1 ? 1 : 0);
-  EXPECT_EQ(main->m_pGameWnd->m_nHover, kItemPay);
+  for (int item = 1; item <= kGameItems; ++item)
+    EXPECT_EQ(main->GameWnd()->ItemButton(GameItem(item)).state, item == kItemPay ? 1 : 0);
+  EXPECT_EQ(main->GameWnd()->Hover(), kItemPay);
   Move({600, 400});
-  EXPECT_EQ(main->m_pGameWnd->m_nHover, kItemNone);
-  EXPECT_EQ(main->m_pGameWnd->m_buttons[kItemPay - 1].state, 0);
+  EXPECT_EQ(main->GameWnd()->Hover(), kItemNone);
+  EXPECT_EQ(main->GameWnd()->ItemButton(kItemPay).state, 0);
 }
 
 TEST_F(GameWindow, MaximisedItNeitherMovesNorSizesButADoubleClickRestores) {
@@ -135,8 +136,8 @@ TEST_F(GameWindow, MaximisedItNeitherMovesNorSizesButADoubleClickRestores) {
   EXPECT_EQ(r.left, work.left);
   EXPECT_EQ(r.right - r.left, work.right - work.left);
   EXPECT_EQ(r.bottom - r.top, work.bottom - work.top);
-  EXPECT_EQ(game.m_nWidth, work.right - work.left);
-  EXPECT_EQ(Item(kItemClose).right, game.m_nWidth - 7);
+  EXPECT_EQ(game.Width(), work.right - work.left);
+  EXPECT_EQ(Item(kItemClose).right, game.Width() - 7);
 
   SendMessageW(Game(), WM_LBUTTONDOWN, MK_LBUTTON, At({300, 15}));
   SendMessageW(Game(), WM_NCLBUTTONDOWN, HTLEFT, At({0, 300}));
@@ -184,25 +185,25 @@ TEST_F(GameWindow, F9ReloadsTheGameAndLoadGameLinksAreFollowed) {
   game.NavigateGame(L"http://127.0.0.1/elsewhere");
   MSG msg{Game(), WM_KEYDOWN, VK_F9, 0};
   EXPECT_FALSE(CWinApp::PreTranslate(msg));
-  EXPECT_EQ(game.m_strNavigated, opening.gameUrl);
+  EXPECT_EQ(game.Navigated(), opening.gameUrl);
   // The page asked for another game meanwhile: F9 loads that one.
   const std::wstring second = L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=2&client=1";
   main->OpenGame(GameOpening{second, L"S2"});
-  EXPECT_EQ(main->m_pGameWnd, &game);  // still the one window
+  EXPECT_EQ(main->GameWnd(), &game);  // still the one window
   EXPECT_FALSE(CWinApp::PreTranslate(msg));
-  EXPECT_EQ(game.m_strNavigated, second);
+  EXPECT_EQ(game.Navigated(), second);
   // A game link the page opened in a new window is what F9 loads next.
   const std::wstring noted = L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=5&client=1";
   static_cast<ClientSession*>(main.get())->NoteGameLink(noted);
   EXPECT_FALSE(CWinApp::PreTranslate(msg));
-  EXPECT_EQ(game.m_strNavigated, noted);
+  EXPECT_EQ(game.Navigated(), noted);
   main->OpenGame(GameOpening{second, L"S2"});
   EXPECT_FALSE(CWinApp::PreTranslate(msg));
-  EXPECT_EQ(game.m_strNavigated, second);
+  EXPECT_EQ(game.Navigated(), second);
   // Not to a stranger's site, whatever the main window was handed meanwhile.
   main->OpenGame(GameOpening{L"https://stranger.example/play?client=1", L"S3"});
   EXPECT_FALSE(CWinApp::PreTranslate(msg));
-  EXPECT_EQ(game.m_strNavigated, L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=2&client=1");
+  EXPECT_EQ(game.Navigated(), L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=2&client=1");
   MSG escape{Game(), WM_KEYDOWN, VK_ESCAPE, 0};
   EXPECT_TRUE(CWinApp::PreTranslate(escape));
 
@@ -214,7 +215,7 @@ TEST_F(GameWindow, F9ReloadsTheGameAndLoadGameLinksAreFollowed) {
   bool cancel = false;
   game.OnBeforeNavigate2(kGameBrowserId, page, L"client://loadgame?to=http://127.0.0.1/play?s=3", 0, L"", nullptr,
                          L"", cancel);
-  EXPECT_EQ(game.m_strNavigated, L"http://127.0.0.1/play?s=3");
+  EXPECT_EQ(game.Navigated(), L"http://127.0.0.1/play?s=3");
   EXPECT_TRUE(cancel);
   const struct {
     const wchar_t* url;
@@ -232,7 +233,7 @@ TEST_F(GameWindow, F9ReloadsTheGameAndLoadGameLinksAreFollowed) {
     SCOPED_TRACE(c.url);
     cancel = false;
     game.OnBeforeNavigate2(kGameBrowserId, c.fromFrame ? frame.Get() : page, c.url, 0, L"", nullptr, L"", cancel);
-    EXPECT_EQ(game.m_strNavigated, L"http://127.0.0.1/play?s=3");
+    EXPECT_EQ(game.Navigated(), L"http://127.0.0.1/play?s=3");
     EXPECT_EQ(cancel, c.cancelled);
   }
 }
@@ -285,13 +286,13 @@ TEST_F(GameWindow, PayOpensTheSiteWithoutAPayUrlAndOneWindowWithIt) {
   CVurerGame& game = OpenGame();
   main->SetPayUrl(L"");
   Click(kItemPay);
-  EXPECT_EQ(game.m_pPayWnd, nullptr);
+  EXPECT_EQ(game.PayWindow(), nullptr);
   EXPECT_EQ(browser.FirstAddress(), std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe");
 
   main->SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
   Click(kItemPay);
-  ASSERT_NE(game.m_pPayWnd, nullptr);
-  CPayWnd* first = game.m_pPayWnd;
+  ASSERT_NE(game.PayWindow(), nullptr);
+  CPayWnd* first = game.PayWindow();
   EXPECT_FALSE(IsWindowVisible(first->GetSafeHwnd()));  // until its page has loaded
   const RECT pay = WindowRect(first->GetSafeHwnd());
   const RECT g = WindowRect(Game());
@@ -300,18 +301,18 @@ TEST_F(GameWindow, PayOpensTheSiteWithoutAPayUrlAndOneWindowWithIt) {
   EXPECT_EQ(pay.left - g.left, (g.right - g.left) - 400);
   EXPECT_EQ(pay.top - g.top, 40);
   Click(kItemPay);
-  EXPECT_EQ(game.m_pPayWnd, first);
+  EXPECT_EQ(game.PayWindow(), first);
   // The page's "closedBox".
   first->OnClosedBox();
   Pump();
-  EXPECT_EQ(game.m_pPayWnd, nullptr);
+  EXPECT_EQ(game.PayWindow(), nullptr);
 }
 
 TEST_F(GameWindow, WithoutABrowserTheMainWindowStaysAndForgetsIt) {
   CVurerGame::s_browserClsid = CLSID_NULL;
   main->OpenGame(opening);
   Pump();
-  EXPECT_EQ(main->m_pGameWnd, nullptr);
+  EXPECT_EQ(main->GameWnd(), nullptr);
   EXPECT_TRUE(IsWindowVisible(main->m_hWnd));
   EXPECT_EQ(GameWindowHandle(), nullptr);
 
@@ -321,7 +322,7 @@ TEST_F(GameWindow, WithoutABrowserTheMainWindowStaysAndForgetsIt) {
   EXPECT_FALSE(IsWindowVisible(main->m_hWnd));
   DestroyWindow(Game());
   Pump();
-  EXPECT_EQ(main->m_pGameWnd, nullptr);
+  EXPECT_EQ(main->GameWnd(), nullptr);
   EXPECT_TRUE(IsWindowVisible(main->m_hWnd));
   // And the boss key acts on the main window again.
   EXPECT_EQ(main->CurrentWindow(), main->m_hWnd);
@@ -331,7 +332,7 @@ TEST_F(GameWindow, ClosingWhileTheAnimationsRunLeavesNoThreadOrHandle) {
   main->SetAccountBound(false);
   auto openAnimated = [&]() {
     CVurerGame& game = OpenGame();
-    EXPECT_TRUE(game.m_bTrialShown);
+    EXPECT_TRUE(game.TrialShown());
     SendMessageW(Game(), WM_TIMER, kTrialTimerId, 0);
     Click(kItemClear);
     EXPECT_TRUE(game.TrialAnimating());
@@ -342,8 +343,8 @@ TEST_F(GameWindow, ClosingWhileTheAnimationsRunLeavesNoThreadOrHandle) {
   openAnimated();
   Sleep(400);
   Pump();
-  EXPECT_GE(main->m_pGameWnd->TrialCellShown(), 0);
-  EXPECT_GE(main->m_pGameWnd->SpinnerCellShown(), 0);
+  EXPECT_GE(main->GameWnd()->TrialCellShown(), 0);
+  EXPECT_GE(main->GameWnd()->SpinnerCellShown(), 0);
   SendMessageW(main->m_hWnd, WM_CLOSEGAME, 0, 0);
   ReleaseHeldClearJobs();
   HoldClearJobsAgain();
@@ -359,7 +360,7 @@ TEST_F(GameWindow, ClosingWhileTheAnimationsRunLeavesNoThreadOrHandle) {
       Pump();
     }
     SendMessageW(main->m_hWnd, WM_CLOSEGAME, 0, 0);
-    ASSERT_EQ(main->m_pGameWnd, nullptr);
+    ASSERT_EQ(main->GameWnd(), nullptr);
   }
   ReleaseHeldClearJobs();  // the clearing jobs end; they never touched a window
   EXPECT_EQ(HeldClearJobs(), 0);
@@ -378,7 +379,7 @@ TEST_F(GameWindow, ClosingWhileTheAnimationsRunLeavesNoThreadOrHandle) {
 CVurerGame& OpenWithTrialButtonStill(CMainWnd& main, const GameOpening& opening) {
   main.SetAccountBound(false);
   main.OpenGame(opening);
-  CVurerGame& game = *main.m_pGameWnd;
+  CVurerGame& game = *main.GameWnd();
   KillTimer(game.m_hWnd, kTrialTimerId);
   return game;
 }
@@ -405,13 +406,13 @@ TEST_F(GameWindow, TrialAnimationWaitsForTheWindowToBeShownWithoutBlocking) {
     Pump();
   }
   EXPECT_FALSE(game.TrialAnimating());
-  EXPECT_FALSE(game.m_bTrialShown);
+  EXPECT_FALSE(game.TrialShown());
 }
 
 TEST_F(GameWindow, TheLastTrialFrameKeepsThePictureBeforeItOnScreen) {
   CVurerGame& game = OpenWithTrialButtonStill(*main, opening);
   UpdateWindow(Game());
-  const RECT trial = game.m_rects.trial;
+  const RECT trial = game.Rects().trial;
   ASSERT_FALSE(IsRectEmpty(&trial));
   auto pixels = [&](bool repaint) {
     if (repaint) InvalidateRect(Game(), &trial, FALSE);
@@ -474,7 +475,7 @@ TEST_F(GameWindow, DISABLED_PosesForScreenshots) {
 // window on the chat link; closing it, and then the game, leaves nothing.
 TEST_F(GameWindow, ShowImBringsTheVipButtonAndItsWindow) {
   CVurerGame& game = OpenGame();
-  EXPECT_TRUE(IsRectEmpty(&game.m_buttons[kItemVip - 1].rect) || game.m_buttons[kItemVip - 1].rect.left < 0);
+  EXPECT_TRUE(IsRectEmpty(&game.ItemButton(kItemVip).rect) || game.ItemButton(kItemVip).rect.left < 0);
   main->StartCustomerService(L"t|20002|g|s|");
   // The plugin is set up on a worker: the button comes with its outcome.
   ASSERT_TRUE(PumpUntil([&] {
@@ -485,17 +486,17 @@ TEST_F(GameWindow, ShowImBringsTheVipButtonAndItsWindow) {
   EXPECT_EQ(vip.right - vip.left, 75);
 
   Click(kItemVip);  // sets the account and asks for the link: WM_USER+203 follows
-  for (int i = 0; i < 100 && !game.m_pVipWnd; ++i) {
+  for (int i = 0; i < 100 && !game.VipWindow(); ++i) {
     Pump();
     Sleep(20);
   }
-  ASSERT_NE(game.m_pVipWnd, nullptr);
-  EXPECT_EQ(GetAncestor(game.m_pVipWnd->m_hWnd, GA_PARENT), Game());
+  ASSERT_NE(game.VipWindow(), nullptr);
+  EXPECT_EQ(GetAncestor(game.VipWindow()->m_hWnd, GA_PARENT), Game());
   EXPECT_TRUE(game.Blinking());
 
   SendMessageW(Game(), WM_CLOSEVIPMSG, 0, 0);
-  EXPECT_EQ(game.m_pVipWnd, nullptr);
+  EXPECT_EQ(game.VipWindow(), nullptr);
   EXPECT_FALSE(game.Blinking());
   SendMessageW(main->m_hWnd, WM_CLOSEGAME, 0, 0);
-  EXPECT_EQ(main->m_pGameWnd, nullptr);
+  EXPECT_EQ(main->GameWnd(), nullptr);
 }

@@ -318,6 +318,18 @@ TEST_F(Uninstall, WhatOthersKeepBesideTheInstallStays) {
   EXPECT_EQ(ReadFileBytes(DesktopFolder() + L"Other.lnk"), "desktop link");
 }
 
+// What the updater leaves: the version an update replaced, a staged update,
+// the apply record and a version that failed to start.
+TEST_F(Uninstall, TheUpdatersFilesGoWithTheInstall) {
+  ASSERT_TRUE(CopyFileW((InstallFolder() + L"qe.exe").c_str(), (InstallFolder() + L"qe.old.exe").c_str(), FALSE));
+  ASSERT_TRUE(CreateDirectoryW((InstallFolder() + L"update").c_str(), nullptr));
+  for (const wchar_t* name : {L"manifest", L"manifest.sig", L"qe.exe", L"qe.exe.part", L"applied", L"failed.exe"}) {
+    ASSERT_TRUE(WriteFileBytes(InstallFolder() + L"update\\" + name, "left by the updater"));
+  }
+  EXPECT_EQ(RunUninstaller(L"/S"), 0u);
+  ExpectNoTraceOfTheInstall();
+}
+
 TEST_F(Uninstall, RunningClientIsAskedToCloseFirst) {
   const std::wstring client = InstallFolder() + L"qe.exe";
   ASSERT_TRUE(CopyFileW((ProgramFolder() + L"launch_recorder.exe").c_str(), client.c_str(), FALSE));

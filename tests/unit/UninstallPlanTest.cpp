@@ -1,6 +1,7 @@
 // Which uninstall items the uninstaller acts on, whatever the list says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,14 @@ const std::wstring kDesktop = L"C:\\users\\player\\Desktop";
 const InstallContext kContext{kAppData, kInstall, kStartMenu, kDesktop};
 
 std::wstring Show(const std::optional<std::wstring>& value) { return value ? *value : L"<refused>"; }
+
+// What every plan ends with: the updater's folder and previous version, then
+// the install folder.
+const std::vector<Step> kFinalSteps = {
+    {StepKind::kDeleteTree, kInstall + L"\\update", kAppData},
+    {StepKind::kDeleteFile, kInstall + L"\\qe.old.exe", kAppData},
+    {StepKind::kDeleteInstallFolder, kInstall, kAppData},
+};
 }  // namespace
 
 void PrintTo(const Step& step, std::ostream* out) {
@@ -126,7 +135,6 @@ TEST(PlanUninstall, GenuineItemsBecomeStepsUnderTheirTrustedFolders) {
     int type;
     std::vector<Step> steps;  // before the install folder step; none for the uid
   };
-  const Step installStep{StepKind::kDeleteInstallFolder, kInstall, kAppData};
   const std::vector<Case> cases = {
       {kProductMenu + L"\\Sablor\\Sablor.lnk", 3, {Step{StepKind::kDeleteFile, kProductMenu + L"\\Sablor\\Sablor.lnk", kStartMenu}}},
       {kProductMenu + L"\\Sablor\\卸载Sablor.LNK", 3, {Step{StepKind::kDeleteFile, kProductMenu + L"\\Sablor\\卸载Sablor.LNK", kStartMenu}}},
@@ -143,12 +151,20 @@ TEST(PlanUninstall, GenuineItemsBecomeStepsUnderTheirTrustedFolders) {
       {L"..\\..\\anything", 8, {}},
       {L"qe", 9, {Step{StepKind::kDeleteUninstallKey, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\qe", L""}}},
       {L"qe", 10, {Step{StepKind::kDeleteProductKey, L"Software\\velgame\\qe", L""}}},
+      // Listed by a later installer: planned once, where the list puts them.
+      {kInstall + L"\\update", 4, {Step{StepKind::kDeleteTree, kInstall + L"\\update", kAppData}}},
+      {kInstall + L"\\QE.OLD.EXE", 3, {Step{StepKind::kDeleteFile, kInstall + L"\\QE.OLD.EXE", kAppData}}},
   };
   for (const Case& c : cases) {
     const UninstallPlan plan = PlanUninstall(kContext, {{c.name, c.type}});
     EXPECT_TRUE(plan.refused.empty()) << c.name << " type " << c.type;
     std::vector<Step> expected = c.steps;
-    expected.push_back(installStep);  // always, and last
+    for (const Step& last : kFinalSteps) {  // always, and last, unless listed already
+      const auto same = [&](const Step& step) {
+        return step.kind == last.kind && SameName(step.target, last.target);
+      };
+      if (std::none_of(c.steps.begin(), c.steps.end(), same)) expected.push_back(last);
+    }
     EXPECT_EQ(plan.steps, expected) << c.name << " type " << c.type;
   }
 }
@@ -214,7 +230,7 @@ TEST(PlanUninstall, HostileItemsAreRefusedAndPlanNothing) {
     const UninstallPlan plan = PlanUninstall(kContext, {item});
     ASSERT_EQ(plan.refused.size(), 1u) << item.name << " type " << item.type;
     EXPECT_EQ(plan.refused[0].name, item.name);
-    EXPECT_EQ(plan.steps, (std::vector<Step>{{StepKind::kDeleteInstallFolder, kInstall, kAppData}}))
+    EXPECT_EQ(plan.steps, kFinalSteps)
         << item.name << " type " << item.type;
   }
 }
@@ -239,8 +255,9 @@ TEST(PlanUninstall, StandardItemsAreAllAcceptedRepeatsAreDroppedAndTheFolderCome
   const auto repeated = PlanUninstall(kContext, twice);
   EXPECT_EQ(repeated.steps, once.steps);
   // Three links, the uninstall key, two files, the list folder, the menu
-  // folder, the product key, the install folder.
-  ASSERT_EQ(once.steps.size(), 10u);
+  // folder, the product key, the updater's folder and previous version, the
+  // install folder.
+  ASSERT_EQ(once.steps.size(), 12u);
   EXPECT_EQ(once.steps.back().kind, StepKind::kDeleteInstallFolder);
 }
 

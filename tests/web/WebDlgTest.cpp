@@ -78,9 +78,21 @@ std::wstring DataFile() {
   return std::wstring(appData) + L"\\Zanduwd\\data.dat";
 }
 
+// The main window object, keeping the page area the test made until that
+// page area, deleting itself, asks to be forgotten.
+class StandInMain : public CMainWnd {
+ public:
+  StandInMain() : CMainWnd(kStartVisible) {}
+  void ForgetPageArea(const CWnd* area) override {
+    if (area && area == page) page = nullptr;
+    CMainWnd::ForgetPageArea(area);
+  }
+  CWebDlg* page = nullptr;
+};
+
 class PageArea : public ::testing::Test {
  protected:
-  PageArea() : main(kStartVisible), session(main) {
+  PageArea() : session(main) {
     // The object made a real window of its own; it goes before the stand-in
     // takes its place, or its messages would later reach a freed object.
     main.DestroyWindow();
@@ -98,7 +110,7 @@ class PageArea : public ::testing::Test {
     g_received.clear();
   }
   ~PageArea() override {
-    if (main.m_pWebDlg) main.m_pWebDlg->OnCancel();
+    if (main.page) main.page->OnCancel();
     DestroyWindow(main.m_hWnd);
     main.m_hWnd = nullptr;
     g_pMainWnd = nullptr;
@@ -106,8 +118,8 @@ class PageArea : public ::testing::Test {
   }
 
   CWebDlg* Create() {
-    main.m_pWebDlg = CWebDlg::CreatePage(&main);
-    return main.m_pWebDlg;
+    main.page = CWebDlg::CreatePage(&main);
+    return main.page;
   }
 
   // What the page's script gets as window.external.
@@ -116,7 +128,7 @@ class PageArea : public ::testing::Test {
     return CallExternal(external, name, args);
   }
 
-  CMainWnd main;
+  StandInMain main;
   RecordingSession session;
 };
 }  // namespace
@@ -129,12 +141,12 @@ TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
   EXPECT_EQ(GetWindow(dlg->m_hWnd, GW_OWNER), main.m_hWnd);
   EXPECT_EQ(GetDlgItem(dlg->m_hWnd, 119), dlg->Browser().HostWindow().m_hWnd);
   ASSERT_NE(dlg->Browser().WebBrowser(), nullptr);
-  EXPECT_EQ(dlg->m_rcBrowser.right, 924);
-  EXPECT_EQ(dlg->m_rcBrowser.bottom, 619);
+  EXPECT_EQ(dlg->BrowserRect().right, 924);
+  EXPECT_EQ(dlg->BrowserRect().bottom, 619);
 
   // The control navigated at once: its BeforeNavigate2 names the access page.
-  ASSERT_TRUE(PumpUntil([&] { return !dlg->m_strUrl.empty(); }));
-  EXPECT_EQ(dlg->m_strUrl,
+  ASSERT_TRUE(PumpUntil([&] { return !dlg->Url().empty(); }));
+  EXPECT_EQ(dlg->Url(),
             std::wstring(L"http://") + deploy::kPortalHost + L"/game/s/wdAccess/?name=qe&uid=12345&suid=678%26x%3D1");
   VARIANT_BOOL silent = VARIANT_FALSE;
   dlg->Browser().WebBrowser()->get_Silent(&silent);
@@ -162,14 +174,14 @@ TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
   RECT browser{};
   GetWindowRect(dlg->Browser().HostWindow().m_hWnd, &browser);
   EXPECT_EQ(browser.right - browser.left, 654);  // the browser follows the dialog's size
-  EXPECT_EQ(dlg->m_rcBrowser.bottom, 414);
+  EXPECT_EQ(dlg->BrowserRect().bottom, 414);
 
   dlg->Refresh();
   // Tearing down deletes the dialog and clears the main window's pointer.
   HWND hwnd = dlg->m_hWnd;
   dlg->OnCancel();
   EXPECT_FALSE(IsWindow(hwnd));
-  EXPECT_EQ(main.m_pWebDlg, nullptr);
+  EXPECT_EQ(main.page, nullptr);
 }
 
 // A move to a monitor of another DPI: the main window decides where the
@@ -210,7 +222,7 @@ TEST_F(PageArea, LinksWithClientOneOpenTheGame) {
   EXPECT_EQ(g_received[0].gameUrl, game);
 
   dlg->OnBeforeNavigate2(119, page, PortalAddress(L"/list?CLIENT=1"), 0, L"", nullptr, L"", cancel);
-  EXPECT_EQ(dlg->m_strUrl, PortalAddress(L"/list?CLIENT=1"));
+  EXPECT_EQ(dlg->Url(), PortalAddress(L"/list?CLIENT=1"));
   EXPECT_EQ(g_received.size(), 1u);
   EXPECT_EQ(dlg->GameUrl(), game);
 
@@ -318,7 +330,7 @@ TEST_F(PageArea, NewWindowsOpenOnlyWebAddressesInTheSystemBrowser) {
     bool cancel = false;
     dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", dropped);
     EXPECT_TRUE(cancel);
-    EXPECT_EQ(dlg->m_strUrl, dropped);
+    EXPECT_EQ(dlg->Url(), dropped);
   }
   // A web address does reach the default browser.
   bool cancel = false;

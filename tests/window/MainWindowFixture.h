@@ -9,6 +9,7 @@
 #include "GdiplusTest.h"
 #include "MainWnd.h"
 #include "TempFolder.h"
+#include "resource.h"
 
 // A main window made in the test process, with a settings file of its own
 // that is gone before and after each test; the window is closed for real
@@ -21,8 +22,7 @@ class MainWindowFixture : public GdiplusOleTest {
   }
   void TearDown() override {
     if (window && window->m_hWnd) {
-      window->m_bForceExit = 1;
-      SendMessageW(window->m_hWnd, WM_CLOSE, 0, 0);
+      SendMessageW(window->m_hWnd, WM_COMMAND, ID_TRAY_EXIT, 0);  // closed for real, whatever the close policy
     }
     window.reset();
     DeleteFileW(ini.c_str());

@@ -161,9 +161,9 @@ class MainWindowAccess : public MainWindowFixture {
 
   // The page area as it is once its first page has loaded.
   HWND ShowPageArea() {
-    if (!window->m_pWebDlg) return nullptr;
-    ShowWindow(window->m_pWebDlg->m_hWnd, SW_SHOWNA);
-    return window->m_pWebDlg->m_hWnd;
+    if (!window->PageArea()) return nullptr;
+    ShowWindow(window->PageArea()->m_hWnd, SW_SHOWNA);
+    return window->PageArea()->m_hWnd;
   }
 
   ComPtr<IAccessible> Accessible() {

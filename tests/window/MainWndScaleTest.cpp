@@ -128,9 +128,9 @@ class MainWindowScaled : public MainWindowFixture {
     const MainButtonRects buttons = MainButtonLayout(dpi);
     for (int b = 0; b < kMainButtons; ++b) EXPECT_TRUE(SameRect(w.Buttons()[b].rect, buttons[b])) << b;
     EXPECT_TRUE(SameRect(w.PageRect(), MainPageRect(dpi)));
-    ASSERT_NE(w.m_pWebDlg, nullptr);
+    ASSERT_NE(w.PageArea(), nullptr);
     RECT page{};
-    GetWindowRect(w.m_pWebDlg->m_hWnd, &page);
+    GetWindowRect(w.PageArea()->m_hWnd, &page);
     OffsetRect(&page, -r.left, -r.top);
     EXPECT_TRUE(SameRect(page, MainPageRect(dpi)));
   }

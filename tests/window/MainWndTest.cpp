@@ -115,18 +115,18 @@ TEST_F(MainWindow, OpensCentredAndLayeredWithItsTrayIcon) {
 
 TEST_F(MainWindow, VisibleStartPlacesThePageAreaOverTheContent) {
   CMainWnd& w = Open();
-  ASSERT_NE(w.m_pWebDlg, nullptr);
+  ASSERT_NE(w.PageArea(), nullptr);
   RECT main{}, page{};
   GetWindowRect(w.m_hWnd, &main);
-  GetWindowRect(w.m_pWebDlg->m_hWnd, &page);
+  GetWindowRect(w.PageArea()->m_hWnd, &page);
   EXPECT_EQ(page.left - main.left, 274);
   EXPECT_EQ(page.top - main.top, 205);
   EXPECT_EQ(page.right - page.left, 654);
   EXPECT_EQ(page.bottom - page.top, 414);
   // Hidden until its first page has loaded.
-  EXPECT_FALSE(IsWindowVisible(w.m_pWebDlg->m_hWnd));
+  EXPECT_FALSE(IsWindowVisible(w.PageArea()->m_hWnd));
   SetWindowPos(w.m_hWnd, nullptr, 100, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  GetWindowRect(w.m_pWebDlg->m_hWnd, &page);
+  GetWindowRect(w.PageArea()->m_hWnd, &page);
   EXPECT_EQ(page.left, 100 + 274);
   EXPECT_EQ(page.top, 50 + 205);
 }
@@ -134,15 +134,15 @@ TEST_F(MainWindow, VisibleStartPlacesThePageAreaOverTheContent) {
 TEST_F(MainWindow, HiddenStartMakesNoPageAreaUntilFirstShown) {
   CMainWnd& w = Open(1);
   EXPECT_FALSE(IsWindowVisible(w.m_hWnd));
-  EXPECT_EQ(w.m_bPageCreated, 0);
-  EXPECT_EQ(w.m_pWebDlg, nullptr);
+  EXPECT_EQ(w.PageCreated(), false);
+  EXPECT_EQ(w.PageArea(), nullptr);
   EXPECT_TRUE(TrayIconPresent(w.m_hWnd));
   ShowWindow(w.m_hWnd, SW_SHOW);
-  EXPECT_EQ(w.m_bPageCreated, 1);
-  ASSERT_NE(w.m_pWebDlg, nullptr);
+  EXPECT_EQ(w.PageCreated(), true);
+  ASSERT_NE(w.PageArea(), nullptr);
   RECT main{}, page{};
   GetWindowRect(w.m_hWnd, &main);
-  GetWindowRect(w.m_pWebDlg->m_hWnd, &page);
+  GetWindowRect(w.PageArea()->m_hWnd, &page);
   EXPECT_EQ(page.left - main.left, 274);  // created already placed
   EXPECT_EQ(page.top - main.top, 205);
 }
@@ -202,7 +202,7 @@ TEST_F(MainWindow, CloseButtonFollowsTheClosePolicy) {
   for (const Case& c : cases) {
     SetUp();
     CMainWnd& w = Open();
-    w.m_nCloseType = c.closeType;
+    w.SetClosePolicy(c.closeType);
     HWND hwnd = w.m_hWnd;
     MessageBoxAnswerer answerer(c.answer);
     Move(Centre(Button(kBtnClose)));
@@ -222,9 +222,11 @@ TEST_F(MainWindow, CloseButtonFollowsTheClosePolicy) {
 TEST_F(MainWindow, TrayExitSavesSettingsWithoutAsking) {
   Ini(L"hotkey", L"");  // no boss key: saved as -1
   Ini(L"hotName", L"无");
+  Ini(L"CloseType", L"1");
+  Ini(L"AutoStart", L"1");
   CMainWnd& w = Open();
-  w.m_nCloseType = 1;
-  w.m_nAutoStart = 1;
+  // What the exit writes must come from the window, not from the file it read.
+  DeleteFileW(ini.c_str());
   HWND hwnd = w.m_hWnd;
   MessageBoxAnswerer answerer;
   SendMessageW(hwnd, WM_COMMAND, ID_TRAY_EXIT, 0);
@@ -257,7 +259,7 @@ TEST_F(MainWindow, ARealExitReleasesTheTrayIconAndTheBossKeyBeforeTheWindowGoes)
     SetUp();
     Ini(L"hotkey", L"262265");  // Alt+F10
     CMainWnd& w = Open();
-    w.m_nCloseType = c.closeType;
+    w.SetClosePolicy(c.closeType);
     ASSERT_TRUE(w.HasBossKey()) << c.way;
     ASSERT_TRUE(TrayIconPresent(w.m_hWnd)) << c.way;
     HeldAtDestroy held{w.m_hWnd, MOD_ALT, VK_F10};
@@ -314,7 +316,7 @@ TEST_F(MainWindow, TakenBossKeyLeavesNoBossKeyAndNoError) {
 
 TEST_F(MainWindow, ClosePolicyOneOnlyHidesAndTheTrayBringsItBack) {
   CMainWnd& w = Open();
-  w.m_nCloseType = 1;
+  w.SetClosePolicy(1);
   SendMessageW(w.m_hWnd, WM_CLOSE, 0, 0);
   EXPECT_TRUE(IsWindow(w.m_hWnd));
   EXPECT_FALSE(IsWindowVisible(w.m_hWnd));

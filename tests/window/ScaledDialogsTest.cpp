@@ -94,12 +94,12 @@ class ScaledDialogs : public GdiplusTest {
     const SIZE size = WindowSize(dialog.m_hWnd);
     EXPECT_EQ(size.cx, ScaleToDpi(355, dpi));
     EXPECT_EQ(size.cy, ScaleToDpi(169, dpi));
-    const RECT field = ChildRect(dialog.m_field.m_hWnd);
+    const RECT field = ChildRect(dialog.KeyField());
     EXPECT_EQ(field.left, ScaleToDpi(134, dpi));
     EXPECT_EQ(field.top, ScaleToDpi(72, dpi));
     EXPECT_EQ(field.right, ScaleToDpi(225, dpi));
     EXPECT_EQ(field.bottom, ScaleToDpi(94, dpi));
-    EXPECT_EQ(FontHeight(dialog.m_field.m_hWnd), -MulDiv(10, dpi, 72));  // 10 points
+    EXPECT_EQ(FontHeight(dialog.KeyField()), -MulDiv(10, dpi, 72));  // 10 points
     const POINT close = Scaled(kBossClose, dpi);
     Move(dialog.m_hWnd, close);
     Release(dialog.m_hWnd, close);

@@ -46,7 +46,7 @@ class SettingsDialog : public GdiplusTest {
     CMessage dialog;
     dialog.SelectSettingsLayout(&closeType, &autoStart);
     return RunWith(dialog, [&](CMessage& d) {
-      shown = {d.m_bExitDirectly, d.m_bMinimiseToTray, d.m_bAutoStart};
+      shown = {d.ExitDirectly(), d.MinimiseToTray(), d.AutoStart()};
       GetClientRect(d.m_hWnd, &client);
       script(d);
     });
@@ -62,7 +62,7 @@ TEST_F(SettingsDialog, NeverChosenShowsMinimiseToTrayAndTickedBoxAndOkStoresIt) 
   closeType = 0;
   autoStart = 0;
   // OK acts on release even though the pointer never moved over it.
-  EXPECT_EQ(Run([](CMessage& d) { Release(d, Centre(d.m_ok.rect)); }), IDOK);
+  EXPECT_EQ(Run([](CMessage& d) { Release(d, Centre(d.OkButton())); }), IDOK);
   EXPECT_EQ(shown, (std::vector<int>{0, 1, 1}));
   EXPECT_EQ(closeType, 1);
   EXPECT_EQ(autoStart, 1);
@@ -73,7 +73,7 @@ TEST_F(SettingsDialog, NeverChosenShowsMinimiseToTrayAndTickedBoxAndOkStoresIt) 
 TEST_F(SettingsDialog, ExitChoiceIsShownAndKept) {
   closeType = 2;
   autoStart = 0;
-  EXPECT_EQ(Run([](CMessage& d) { Release(d, Centre(d.m_ok.rect)); }), IDOK);
+  EXPECT_EQ(Run([](CMessage& d) { Release(d, Centre(d.OkButton())); }), IDOK);
   EXPECT_EQ(shown, (std::vector<int>{1, 0, 0}));
   EXPECT_EQ(closeType, 2);
   EXPECT_EQ(autoStart, 0);
@@ -84,12 +84,12 @@ TEST_F(SettingsDialog, EitherRadioSwapsTheChoiceAndTheBoxToggles) {
   autoStart = 1;
   std::vector<int> afterSelected, afterOther;
   Run([&](CMessage& d) {
-    Click(d, Centre(d.m_rcTray));  // the one already on
-    afterSelected = {d.m_bExitDirectly, d.m_bMinimiseToTray};
-    Click(d, Centre(d.m_rcTray));
-    afterOther = {d.m_bExitDirectly, d.m_bMinimiseToTray};
-    Click(d, Centre(d.m_rcExit));
-    Click(d, Centre(d.m_rcAutoStart));
+    Click(d, Centre(d.TrayOption()));  // the one already on
+    afterSelected = {d.ExitDirectly(), d.MinimiseToTray()};
+    Click(d, Centre(d.TrayOption()));
+    afterOther = {d.ExitDirectly(), d.MinimiseToTray()};
+    Click(d, Centre(d.ExitOption()));
+    Click(d, Centre(d.AutoStartOption()));
     SendMessageW(d.m_hWnd, WM_COMMAND, IDOK, 0);  // Enter
   });
   EXPECT_EQ(afterSelected, (std::vector<int>{1, 0}));
@@ -101,19 +101,19 @@ TEST_F(SettingsDialog, EitherRadioSwapsTheChoiceAndTheBoxToggles) {
 TEST_F(SettingsDialog, CancelCloseAndEscapeChangeNothing) {
   const std::vector<std::pair<const char*, Script>> ways = {
       {"cancel", [](CMessage& d) {
-         Release(d, Centre(d.m_cancel.rect));  // not hovered yet: nothing
-         Click(d, Centre(d.m_rcExit));
-         Move(d, Centre(d.m_cancel.rect));
-         Release(d, Centre(d.m_cancel.rect));
+         Release(d, Centre(d.CancelButton()));  // not hovered yet: nothing
+         Click(d, Centre(d.ExitOption()));
+         Move(d, Centre(d.CancelButton()));
+         Release(d, Centre(d.CancelButton()));
        }},
       {"close", [](CMessage& d) {
-         Click(d, Centre(d.m_rcAutoStart));
-         Release(d, Centre(d.m_close.rect));
-         Move(d, Centre(d.m_close.rect));
-         Release(d, Centre(d.m_close.rect));
+         Click(d, Centre(d.AutoStartOption()));
+         Release(d, Centre(d.CloseButton()));
+         Move(d, Centre(d.CloseButton()));
+         Release(d, Centre(d.CloseButton()));
        }},
       {"escape", [](CMessage& d) {
-         Click(d, Centre(d.m_rcExit));
+         Click(d, Centre(d.ExitOption()));
          PostMessageW(d.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
        }},
   };
@@ -144,7 +144,7 @@ TEST_F(SettingsDialog, OnlyTheCaptionBandDragsTheDialog) {
   Run([](CMessage& d) {
     s_old = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(d.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountDrags)));
     SendMessageW(d.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At({170, 60}));   // body
-    SendMessageW(d.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At(Centre(d.m_close.rect)));
+    SendMessageW(d.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At(Centre(d.CloseButton())));
     SendMessageW(d.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At({170, 10}));   // caption band
     SetWindowLongPtrW(d.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_old));
     PostMessageW(d.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);

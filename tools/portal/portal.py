@@ -2,7 +2,11 @@
 """The local portal: a small HTTP server on 127.0.0.1 standing in for the
 game portal, its pay and forum hosts and the customer-service server.
 
-    python3 tools/portal/portal.py [--port 8480] [--pidfile FILE]
+    python3 tools/portal/portal.py [--port 8480] [--pidfile FILE] [--update-dir DIR]
+
+--update-dir names a folder served under /update/ (tools/update/publish.py
+writes one); its files are read at each request, so a test may publish while
+the portal runs. Without it /update/ answers 404.
 
 Routes live in the modules listed in ROUTE_MODULES; each has a
 `register(portal)` that adds handlers with `portal.route(method, path, fn)`.
@@ -27,7 +31,7 @@ import misbehave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-ROUTE_MODULES = ['routes_core', 'routes_pages', 'routes_service', 'routes_httptest']
+ROUTE_MODULES = ['routes_core', 'routes_pages', 'routes_service', 'routes_httptest', 'routes_update']
 
 
 @dataclass
@@ -62,14 +66,26 @@ def page(name, **values):
 
 
 class Portal:
-    def __init__(self):
+    def __init__(self, update_dir=''):
         self.routes = {}
+        self.prefix_routes = []  # (method, prefix, handler): every path under prefix
+        self.update_dir = update_dir
         self.requests = []
         self.lock = threading.Lock()
         self.state = {}  # shared state for route modules, keyed by module
 
     def route(self, method, path, handler):
         self.routes[(method, path)] = handler
+
+    def route_prefix(self, method, prefix, handler):
+        self.prefix_routes.append((method, prefix, handler))
+
+    def find(self, method, path):
+        handler = self.routes.get((method, path))
+        for route_method, prefix, prefix_handler in self.prefix_routes:
+            if handler is None and route_method == method and path.startswith(prefix):
+                handler = prefix_handler
+        return handler
 
     def record(self, request):
         with self.lock:
@@ -94,9 +110,9 @@ class Portal:
                 reset()
             return text('ok')
         self.record(request)
-        handler = self.routes.get((request.method, request.path))
+        handler = self.find(request.method, request.path)
         if handler is None and request.method == 'HEAD':
-            handler = self.routes.get(('GET', request.path))
+            handler = self.find('GET', request.path)
         if handler is None:
             return text('not found', 404)
         return handler(request)
@@ -144,9 +160,9 @@ def make_handler(portal):
     return Handler
 
 
-def build_portal():
+def build_portal(update_dir=''):
     sys.path.insert(0, HERE)
-    portal = Portal()
+    portal = Portal(update_dir)
     for name in ROUTE_MODULES:
         importlib.import_module(name).register(portal)
     return portal
@@ -157,8 +173,9 @@ def main():
     parser.add_argument('--host', default='127.0.0.1')
     parser.add_argument('--port', type=int, default=8480)
     parser.add_argument('--pidfile')
+    parser.add_argument('--update-dir', default='', help='folder served under /update/ (none: 404)')
     args = parser.parse_args()
-    server = ThreadingHTTPServer((args.host, args.port), make_handler(build_portal()))
+    server = ThreadingHTTPServer((args.host, args.port), make_handler(build_portal(args.update_dir)))
     server.daemon_threads = True
     if args.pidfile:
         with open(args.pidfile, 'w') as f:

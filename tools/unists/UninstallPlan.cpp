@@ -175,6 +175,11 @@ std::vector<__UNISTINFO> StandardItems(const InstallContext& context) {
   };
 }
 
+std::vector<Step> UpdaterSteps(std::wstring_view install, std::wstring_view appData) {
+  return {Step{StepKind::kDeleteTree, Join(install, product::kUpdateFolderName), std::wstring(appData)},
+          Step{StepKind::kDeleteFile, Join(install, product::kPreviousExeName), std::wstring(appData)}};
+}
+
 UninstallPlan PlanUninstall(const InstallContext& context, const std::vector<__UNISTINFO>& items) {
   UninstallPlan plan;
   const auto install = InstallFolderOf(context);
@@ -248,6 +253,12 @@ UninstallPlan PlanUninstall(const InstallContext& context, const std::vector<__U
     } else if (!nothingToDo) {
       plan.refused.push_back(item);
     }
+  }
+  // The updater's files are nowhere in the list: the installer wrote it
+  // before there were any.
+  for (const Step& updater : UpdaterSteps(*install, appData)) {
+    const auto same = [&](const Step& planned) { return SameStep(planned, updater); };
+    if (std::none_of(plan.steps.begin(), plan.steps.end(), same)) plan.steps.push_back(updater);
   }
   plan.steps.push_back(installStep);
   return plan;

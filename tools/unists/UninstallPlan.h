@@ -76,6 +76,12 @@ bool IsOwnUninstallCommand(std::wstring_view command, std::wstring_view ownExe);
 // The list the installer writes, for when the stored one cannot be read.
 std::vector<__UNISTINFO> StandardItems(const InstallContext& context);
 
-// The steps for the listed items. The install folder step is always
-// planned; an uninstaller outside an install plans nothing and refuses all.
+// What the updater may have left in the install (`install` and `appData`
+// canonical): its folder of staged files and records, and the version an
+// update replaced.
+std::vector<Step> UpdaterSteps(std::wstring_view install, std::wstring_view appData);
+
+// The steps for the listed items. The updater's steps and then the install
+// folder step are always planned, last; an uninstaller outside an install
+// plans nothing and refuses all.
 UninstallPlan PlanUninstall(const InstallContext& context, const std::vector<__UNISTINFO>& items);

@@ -1,0 +1,33 @@
+# The updater's build values checked: the key is 128 hex digits, the
+# address http(s), and the test key (whose private half is in the
+# repository) is only ever paired with the local portal.
+function(qe_check_update_values url key test_key local_portal)
+  if(NOT key MATCHES "^[0-9A-Fa-f]+$")
+    message(FATAL_ERROR "QE_UPDATE_PUBLIC_KEY: \"${key}\" is not hex")
+  endif()
+  string(LENGTH "${key}" key_length)
+  if(NOT key_length EQUAL 128)
+    message(FATAL_ERROR "QE_UPDATE_PUBLIC_KEY: ${key_length} hex digits; a P-256 public key X||Y has 128")
+  endif()
+  if(NOT url MATCHES "^[Hh][Tt][Tt][Pp][Ss]?://[^/?#]+")
+    message(FATAL_ERROR "QE_UPDATE_URL: \"${url}\" is not an http or https address")
+  endif()
+  string(REGEX REPLACE "^[A-Za-z]+://([^/?#@]*@)?([^/?#]+).*$" "\\2" host "${url}")
+  string(TOLOWER "${host}" host)
+  string(TOLOWER "${local_portal}" local_portal)
+  string(REGEX REPLACE ":[0-9]*$" "" hostname "${host}")
+  string(TOLOWER "${key}" key)
+  string(TOLOWER "${test_key}" test_key)
+  if(key STREQUAL test_key AND
+     NOT (host STREQUAL local_portal AND hostname MATCHES "^(127\\.0\\.0\\.1|localhost)$"))
+    message(FATAL_ERROR
+      "QE_UPDATE_URL points at ${host}, which is not the local portal (${local_portal}), "
+      "but QE_UPDATE_PUBLIC_KEY is the repository's test key, whose private half anyone can read. "
+      "Make a key with tools/update/keygen.py and pass its public.hex as -DQE_UPDATE_PUBLIC_KEY=...")
+  endif()
+endfunction()
+
+# cmake -DURL=... -DKEY=... -DTEST_KEY=... -DLOCAL=... -P UpdateValues.cmake runs the check alone.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  qe_check_update_values("${URL}" "${KEY}" "${TEST_KEY}" "${LOCAL}")
+endif()

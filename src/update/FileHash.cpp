@@ -1,0 +1,94 @@
+#include "FileHash.h"
+
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <vector>
+
+#include "ModulePath.h"
+
+namespace {
+
+// One SHA-256 computation; Ok() false when the system could not start one.
+class Sha256 {
+ public:
+  Sha256() {
+    if (BCryptOpenAlgorithmProvider(&m_algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) {
+      m_algorithm = nullptr;
+      return;
+    }
+    DWORD objectSize = 0, got = 0;
+    if (BCryptGetProperty(m_algorithm, BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&objectSize),
+                          sizeof(objectSize), &got, 0) != 0) {
+      return;
+    }
+    m_object.resize(objectSize);
+    if (BCryptCreateHash(m_algorithm, &m_hash, m_object.data(), objectSize, nullptr, 0, 0) != 0) m_hash = nullptr;
+  }
+  ~Sha256() {
+    if (m_hash) BCryptDestroyHash(m_hash);
+    if (m_algorithm) BCryptCloseAlgorithmProvider(m_algorithm, 0);
+  }
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+
+  bool Ok() const { return m_hash != nullptr; }
+  bool Add(const uint8_t* data, ULONG size) {
+    return BCryptHashData(m_hash, const_cast<PUCHAR>(data), size, 0) == 0;
+  }
+  std::optional<Sha256Digest> Finish() {
+    Sha256Digest digest{};
+    if (BCryptFinishHash(m_hash, digest.data(), static_cast<ULONG>(digest.size()), 0) != 0) return std::nullopt;
+    return digest;
+  }
+
+ private:
+  BCRYPT_ALG_HANDLE m_algorithm = nullptr;
+  BCRYPT_HASH_HANDLE m_hash = nullptr;
+  std::vector<UCHAR> m_object;
+};
+
+}  // namespace
+
+std::optional<Sha256Digest> Sha256Of(std::span<const uint8_t> bytes) {
+  Sha256 hash;
+  if (!hash.Ok()) return std::nullopt;
+  constexpr size_t kChunk = 1u << 20;
+  for (size_t done = 0; done < bytes.size();) {
+    const size_t n = std::min(kChunk, bytes.size() - done);
+    if (!hash.Add(bytes.data() + done, static_cast<ULONG>(n))) return std::nullopt;
+    done += n;
+  }
+  return hash.Finish();
+}
+
+std::optional<Sha256Digest> Sha256OfFile(const std::wstring& path, uint64_t maxBytes) {
+  HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<Sha256Digest> result;
+  LARGE_INTEGER size{};
+  Sha256 hash;
+  if (GetFileSizeEx(file, &size) && static_cast<uint64_t>(size.QuadPart) <= maxBytes && hash.Ok()) {
+    std::vector<uint8_t> buffer(64 * 1024);
+    uint64_t total = 0;
+    bool ok = true;
+    while (true) {
+      DWORD got = 0;
+      if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+        ok = false;
+        break;
+      }
+      if (got == 0) break;
+      total += got;
+      // The file may grow while it is read.
+      if (total > maxBytes || !hash.Add(buffer.data(), got)) {
+        ok = false;
+        break;
+      }
+    }
+    if (ok) result = hash.Finish();
+  }
+  CloseHandle(file);
+  return result;
+}

@@ -1,0 +1,81 @@
+#include "StagedUpdate.h"
+
+#include <windows.h>
+
+#include "FileHash.h"
+#include "Log.h"
+#include "ModulePath.h"
+#include "UpdateSignature.h"
+
+std::wstring UpdateFolder(const std::wstring& installDir) {
+  std::wstring folder = installDir;
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  return folder + kUpdateFolderName;
+}
+
+std::optional<std::string> ReadSmallFile(const std::wstring& path, size_t maxBytes) {
+  HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<std::string> result;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file, &size) && static_cast<uint64_t>(size.QuadPart) <= maxBytes) {
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD got = 0;
+    if (bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
+                          got == bytes.size())) {
+      result = std::move(bytes);
+    }
+  }
+  CloseHandle(file);
+  return result;
+}
+
+std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir,
+                                                std::span<const uint8_t> publicKeyXY) {
+  const std::wstring folder = UpdateFolder(installDir) + L'\\';
+  const auto fail = [](const std::wstring& why) -> std::optional<UpdateManifest> {
+    LogWarn(L"Staged update rejected: " + why);
+    return std::nullopt;
+  };
+  // Nothing staged is no failure: nothing to say.
+  const auto exists = [&](const wchar_t* name) {
+    return GetFileAttributesW(ExtendedLengthPath(folder + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  };
+  if (!exists(kStagedManifestName) && !exists(kStagedSignatureName) && !exists(kStagedBinaryName)) {
+    return std::nullopt;
+  }
+  const auto manifestBytes = ReadSmallFile(folder + kStagedManifestName, kMaxManifestBytes);
+  if (!manifestBytes) return fail(L"no readable manifest");
+  const auto signature = ReadSmallFile(folder + kStagedSignatureName, kMaxSignatureBytes);
+  if (!signature) return fail(L"no readable signature");
+  if (!VerifyUpdateSignature(*manifestBytes, *signature, publicKeyXY)) return fail(L"the signature does not check");
+  const auto manifest = ParseUpdateManifest(*manifestBytes);
+  if (!manifest) return fail(L"the manifest is not valid");
+  const std::wstring binary = folder + kStagedBinaryName;
+  WIN32_FILE_ATTRIBUTE_DATA attributes{};
+  if (!GetFileAttributesExW(ExtendedLengthPath(binary).c_str(), GetFileExInfoStandard, &attributes)) {
+    return fail(L"no staged binary");
+  }
+  const uint64_t size = (static_cast<uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+  if (size != manifest->size) {
+    return fail(L"the binary holds " + std::to_wstring(size) + L" bytes, the manifest says " +
+                std::to_wstring(manifest->size));
+  }
+  const auto digest = Sha256OfFile(binary, kMaxUpdateBytes);
+  if (!digest) return fail(L"the binary could not be read");
+  if (*digest != manifest->sha256) return fail(L"the binary's SHA-256 differs from the manifest's");
+  return manifest;
+}
+
+std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir) {
+  return CheckStagedUpdate(installDir, BuiltInUpdateKey());
+}
+
+void DiscardStagedUpdate(const std::wstring& installDir) {
+  const std::wstring folder = UpdateFolder(installDir) + L'\\';
+  for (const wchar_t* name : {kStagedManifestName, kStagedSignatureName, kStagedBinaryName}) {
+    DeleteFileW(ExtendedLengthPath(folder + name).c_str());
+    DeleteFileW(ExtendedLengthPath(folder + name + kPartSuffix).c_str());
+  }
+}

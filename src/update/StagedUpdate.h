@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "UpdateManifest.h"
+
+// The staged update lives in <install>\update\ as three files: the
+// manifest, its signature and the new binary. Downloads land beside them
+// under ".part" names first and take these names only once checked.
+inline constexpr wchar_t kUpdateFolderName[] = L"update";
+inline constexpr wchar_t kStagedManifestName[] = L"manifest";
+inline constexpr wchar_t kStagedSignatureName[] = L"manifest.sig";
+inline constexpr wchar_t kStagedBinaryName[] = L"qe.exe";
+inline constexpr wchar_t kPartSuffix[] = L".part";
+
+// <installDir>\update (no trailing backslash), whether or not installDir has one.
+std::wstring UpdateFolder(const std::wstring& installDir);
+
+// The staged update when its signature (by the built-in key), manifest, size
+// and hash all check; otherwise nullopt and the reason in the log (none
+// when none of the three files is there).
+std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir);
+// The same against a given key (64 bytes X||Y).
+std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, std::span<const uint8_t> publicKeyXY);
+
+// Removes the three staged files and any download left under a ".part" name.
+void DiscardStagedUpdate(const std::wstring& installDir);
+
+// Reads a whole small file; nullopt when it cannot be read or holds more
+// than maxBytes.
+std::optional<std::string> ReadSmallFile(const std::wstring& path, size_t maxBytes);

@@ -1,0 +1,173 @@
+#include "UpdateApply.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "Log.h"
+#include "Product.h"
+#include "StagedUpdate.h"
+#include "UpdateSettings.h"
+
+namespace {
+constexpr const wchar_t* kStagedNames[] = {kStagedManifestName, kStagedSignatureName, kStagedBinaryName};
+
+bool FileExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring StagedExePath(const std::wstring& installDir) { return UpdateFolder(installDir) + L"\\" + kStagedBinaryName; }
+
+// The install's settings file: the one the installed copy reads.
+std::wstring SettingsPath(const std::wstring& installDir) {
+  return (!installDir.empty() && installDir.back() == L'\\' ? installDir : installDir + L'\\') + product::kIniName;
+}
+
+std::wstring ErrorText(DWORD error) { return L", error " + std::to_wstring(error); }
+
+bool Move(const std::wstring& from, const std::wstring& to, DWORD flags) {
+  return MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// Puts `from` back at `to` after a step that failed half way. A copy when
+// the move fails: the install must not be left without its program.
+void PutBack(const std::wstring& from, const std::wstring& to) {
+  if (Move(from, to, 0)) return;
+  const DWORD error = GetLastError();
+  if (CopyFileW(from.c_str(), to.c_str(), TRUE)) return;
+  LogError(L"update: " + from + L" could not be put back as " + to + ErrorText(error));
+}
+}  // namespace
+
+UpdateFiles ReadUpdateFiles(const std::wstring& installDir, const ClientVersion& running) {
+  UpdateFiles files;
+  files.running = running;
+  files.updatesEnabled = AutoUpdateEnabled(SettingsPath(installDir));
+  for (const wchar_t* name : kStagedNames) {
+    if (FileExists(UpdateFolder(installDir) + L"\\" + name)) files.stagedPresent = true;
+  }
+  if (files.stagedPresent && files.updatesEnabled) {
+    if (const std::optional<UpdateManifest> manifest = CheckStagedUpdate(installDir)) files.staged = manifest->version;
+    files.stagedExeVersion = FileVersionOf(StagedExePath(installDir));
+  }
+  files.record = ReadApplyRecord(installDir, &files.recordPresent);
+  files.previousExePresent = FileExists(PreviousExePath(installDir));
+  files.failedExePresent = FileExists(FailedExePath(installDir));
+  files.failedVersion = FailedUpdateVersion(SettingsPath(installDir));
+  return files;
+}
+
+bool ApplyStagedUpdate(const std::wstring& installDir, const ClientVersion& running, const ClientVersion& staged) {
+  const std::wstring exe = InstalledExePath(installDir);
+  const std::wstring previous = PreviousExePath(installDir);
+  const std::wstring stagedExe = StagedExePath(installDir);
+  // An older qe.old.exe waits aside until the new one is in place, so a
+  // failed apply can put everything back.
+  const std::wstring older = UpdateFolder(installDir) + L"\\older.exe";
+  // The record first: a start that finds it without the files swapped takes
+  // it for a left-over and removes it.
+  if (!WriteApplyRecord(installDir, ApplyRecord{staged, running, false})) {
+    LogError(L"update: the apply record could not be written" + ErrorText(GetLastError()) + L"; nothing applied");
+    return false;
+  }
+  const bool hadOlder = FileExists(previous);
+  if (hadOlder && !Move(previous, older, MOVEFILE_REPLACE_EXISTING)) {
+    LogError(L"update: qe.old.exe could not be moved aside" + ErrorText(GetLastError()) + L"; nothing applied");
+    RemoveApplyRecord(installDir);
+    return false;
+  }
+  // A running program's file can be renamed, not overwritten.
+  if (!Move(exe, previous, 0)) {
+    LogError(L"update: qe.exe could not be moved to qe.old.exe" + ErrorText(GetLastError()) + L"; nothing applied");
+    if (hadOlder) PutBack(older, previous);
+    RemoveApplyRecord(installDir);
+    return false;
+  }
+  if (!Move(stagedExe, exe, 0)) {
+    LogError(L"update: the staged qe.exe could not be moved into place" + ErrorText(GetLastError()) +
+             L"; the previous qe.exe is put back");
+    PutBack(previous, exe);
+    if (hadOlder) PutBack(older, previous);
+    RemoveApplyRecord(installDir);
+    return false;
+  }
+  if (hadOlder) DeleteFileW(older.c_str());
+  return true;
+}
+
+bool RollBackUpdate(const std::wstring& installDir, const ClientVersion& failed) {
+  const std::wstring exe = InstalledExePath(installDir);
+  const std::wstring previous = PreviousExePath(installDir);
+  const std::wstring failedExe = FailedExePath(installDir);
+  // Moved aside, not deleted: it is this very process's file.
+  if (!Move(exe, failedExe, MOVEFILE_REPLACE_EXISTING)) {
+    LogError(L"update: the failed qe.exe could not be moved aside" + ErrorText(GetLastError()) + L"; not rolled back");
+    return false;
+  }
+  if (!Move(previous, exe, 0)) {
+    LogError(L"update: qe.old.exe could not be moved back to qe.exe" + ErrorText(GetLastError()) +
+             L"; not rolled back");
+    PutBack(failedExe, exe);
+    return false;
+  }
+  RememberFailedUpdate(SettingsPath(installDir), failed);
+  return true;
+}
+
+UpdateOutcome CarryOutUpdatePlan(const std::wstring& installDir, const UpdateFiles& files, const UpdatePlan& plan) {
+  if (plan.removeFailedExe) {
+    // The failed version may still be ending; a later start tries again.
+    if (DeleteFileW(FailedExePath(installDir).c_str())) LogInfo(L"update: removed the failed version's file");
+  }
+  if (plan.action == UpdateAction::kRollBack) {
+    const std::wstring failed = FormatClientVersion(files.running);
+    LogWarn(L"update: rolling back " + failed + L": " + plan.recordWhy);
+    if (!RollBackUpdate(installDir, files.running)) return UpdateOutcome::kRunOn;  // the record stays: tried again next start
+    if (!RemoveApplyRecord(installDir)) LogError(L"update: the apply record could not be removed" + ErrorText(GetLastError()));
+    // From the record: this process's own path now names the restored file,
+    // and the system may still answer for it with the loaded module's version block.
+    LogInfo(L"update: rolled back " + failed + L" to " + FormatClientVersion(files.record->previous) + L"; " + failed +
+            L" will not be staged again");
+    return UpdateOutcome::kStartInstalled;
+  }
+  if (plan.removeRecord) {
+    LogInfo(L"update: removing the apply record: " + plan.recordWhy);
+    if (!RemoveApplyRecord(installDir)) LogError(L"update: the apply record could not be removed" + ErrorText(GetLastError()));
+  }
+  if (plan.action == UpdateAction::kApply) {
+    const std::wstring from = FormatClientVersion(files.running);
+    const std::wstring to = FormatClientVersion(*files.staged);
+    if (!ApplyStagedUpdate(installDir, files.running, *files.staged)) return UpdateOutcome::kRunOn;  // staged: tried again next start
+    DiscardStagedUpdate(installDir);
+    LogInfo(L"update: applied " + to + L" (was " + from + L", kept as qe.old.exe)");
+    return UpdateOutcome::kStartInstalled;
+  }
+  if (plan.discardStaged) {
+    LogInfo(L"update: removing the staged update: " + plan.stagedWhy);
+    DiscardStagedUpdate(installDir);
+  }
+  return UpdateOutcome::kRunOn;
+}
+
+bool StartWithSameCommandLine(const std::wstring& exePath) {
+  STARTUPINFOW startup{};
+  GetStartupInfoW(&startup);
+  // Only how to show comes along; the rest of what this process was given is its own.
+  STARTUPINFOW passed{};
+  passed.cb = sizeof(passed);
+  passed.dwFlags = startup.dwFlags & STARTF_USESHOWWINDOW;
+  passed.wShowWindow = startup.wShowWindow;
+  const wchar_t* line = GetCommandLineW();
+  std::vector<wchar_t> commandLine(line, line + wcslen(line) + 1);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &passed,
+                      &process)) {
+    LogError(L"update: " + exePath + L" could not be started" + ErrorText(GetLastError()));
+    return false;
+  }
+  AllowSetForegroundWindow(process.dwProcessId);  // the player's start may bring it to the front
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}

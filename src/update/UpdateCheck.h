@@ -1,0 +1,78 @@
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ClientVersion.h"
+
+// Fetching an update: the manifest and its signature (small, short
+// deadline), then, only for a signed manifest of a strictly higher version
+// than the running one and not the one that failed before, the binary into
+// <install>\update\ under ".part" names. Only once size and SHA-256 check
+// do the three files take their staged names; anything else is deleted and
+// the reason logged. Runs on a worker, never on a window's thread.
+
+inline constexpr DWORD kUpdateSmallDeadlineMs = 30000;      // manifest, signature
+inline constexpr DWORD kUpdateBinaryDeadlineMs = 600000;    // up to 32 MiB on a slow line
+inline constexpr DWORD kUpdateIntervalMs = 6 * 60 * 60 * 1000;
+
+struct UpdateCheckOptions {
+  std::wstring manifestUrl;
+  std::wstring installDir;     // update\ is made here
+  std::wstring iniPath;        // AutoUpdate and UpdateFailed are read here at each check
+  ClientVersion runningVersion;
+  std::array<uint8_t, 64> publicKey{};
+  DWORD smallDeadlineMs = kUpdateSmallDeadlineMs;
+  DWORD binaryDeadlineMs = kUpdateBinaryDeadlineMs;
+};
+
+enum class UpdateOutcome {
+  kStaged,         // a new update is staged
+  kAlreadyStaged,  // the same update was staged before: nothing fetched
+  kUpToDate,       // the published version is not higher than the running one
+  kFailedBefore,   // the published version is the one that failed to start
+  kTurnedOff,      // AutoUpdate=0
+  kRejected,       // signature, manifest, size or hash did not check: nothing staged
+  kUnreachable,    // a fetch failed, ran out of time or was redirected away
+  kCancelled,
+};
+const wchar_t* UpdateOutcomeName(UpdateOutcome outcome);
+
+// One check on the calling thread; `cancel` (manual reset, may be null) ends it early.
+UpdateOutcome RunUpdateCheck(const UpdateCheckOptions& options, HANDLE cancel);
+
+// The options of the running client: its own version block, its folder and
+// settings, the built-in address and key. nullopt when the executable has no
+// version block.
+std::optional<UpdateCheckOptions> OwnUpdateCheckOptions();
+
+// A worker thread that checks once when started and then every interval,
+// until stopped. Stop (also by the destructor) cancels a check under way and
+// joins the thread.
+class UpdateWorker {
+ public:
+  UpdateWorker() = default;
+  ~UpdateWorker();
+  UpdateWorker(const UpdateWorker&) = delete;
+  UpdateWorker& operator=(const UpdateWorker&) = delete;
+
+  // `checked`, when given, is called on the worker after each check.
+  bool Start(UpdateCheckOptions options, DWORD intervalMs = kUpdateIntervalMs,
+             std::function<void(UpdateOutcome)> checked = {});
+  void Stop();
+  bool Running() const { return m_thread != nullptr; }
+
+ private:
+  static DWORD WINAPI Run(void* self);
+
+  UpdateCheckOptions m_options;
+  DWORD m_intervalMs = kUpdateIntervalMs;
+  std::function<void(UpdateOutcome)> m_checked;
+  HANDLE m_stop = nullptr;  // manual reset: cancels the check and the wait
+  HANDLE m_thread = nullptr;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "ClientVersion.h"
+
+// The applied version proves itself: its first start is counted once this
+// process holds its install, and its first frame removes the apply record.
+// A record that was counted and never removed is a version that did not
+// come up; the next start rolls it back (UpdatePlan).
+
+// Called once this process is its install's client, before any window.
+void NoteUpdateStart(const std::wstring& installDir, const ClientVersion& running);
+// Called when the main window has drawn its first frame.
+void MarkUpdateHealthy(const std::wstring& installDir, const ClientVersion& running);

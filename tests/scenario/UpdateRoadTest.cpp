@@ -1,0 +1,252 @@
+// The updater as a player meets it, against the local portal: a higher
+// version published with tools/update/publish.py is staged while the client
+// (and its game window) runs, changes nothing until the next start, then
+// runs with the old one kept; a version that never comes up is rolled back
+// at the start after and not staged again. Checked from outside: the
+// installed files' version blocks, the log, the portal's request record.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ClientRun.h"
+#include "ClientVersion.h"
+#include "HostProgram.h"
+#include "LogEvents.h"
+#include "Portal.h"
+#include "RunningClient.h"
+#include "TempFolder.h"
+#include "TestBrowser.h"
+#include "Text.h"
+
+namespace {
+constexpr wchar_t kTitle[] = L"ZanduSablor";
+constexpr DWORD kStagingMs = 90000;  // the check runs after the page area; the download is a few MiB
+
+// The three builds: what is installed, the next version, and one after it
+// that faults before its first frame.
+const std::string kNow = QE_TEST_VERSION_NOW;
+const std::string kNext = QE_TEST_VERSION_NEXT;
+const std::string kFailing = QE_TEST_VERSION_FAILING;
+
+std::wstring Installed() { return InstallFolder() + L"qe.exe"; }
+std::wstring Previous() { return InstallFolder() + L"qe.old.exe"; }
+std::wstring Staged(const wchar_t* name) { return InstallFolder() + L"update\\" + name; }
+bool AllStaged() { return FileExists(Staged(L"manifest")) && FileExists(Staged(L"manifest.sig")) && FileExists(Staged(L"qe.exe")); }
+bool NoneStaged() { return !FileExists(Staged(L"manifest")) && !FileExists(Staged(L"manifest.sig")) && !FileExists(Staged(L"qe.exe")); }
+
+std::string VersionOf(const std::wstring& exe) {
+  const std::optional<ClientVersion> version = FileVersionOf(exe);
+  return version ? WideToUtf8(FormatClientVersion(*version)) : "none";
+}
+
+std::string Log() { return ReadFileBytes(InstallFolder() + L"logs\\qe.log"); }
+bool LogHas(const std::string& prefix, int from = 0) { return FindEvent(LogEvents(Log()), prefix, from) >= 0; }
+int LogLength() { return static_cast<int>(LogEvents(Log()).size()); }
+
+// The folder the portal serves under /update/ (a host path in the environment).
+std::wstring UpdateSite() {
+  const char* host = std::getenv("QE_PORTAL_UPDATE_DIR");
+  if (!host || !*host) return {};
+  using ToDos = WCHAR*(CDECL*)(const char*);
+  auto toDos = reinterpret_cast<ToDos>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_dos_file_name")));
+  if (!toDos) return {};
+  WCHAR* dos = toDos(host);
+  if (!dos) return {};
+  std::wstring folder(dos);
+  HeapFree(GetProcessHeap(), 0, dos);
+  return folder.back() == L'\\' ? folder : folder + L'\\';
+}
+
+void ClearSite(const std::wstring& site) {
+  for (const wchar_t* name : {L"manifest.sig", L"manifest", L"qe.exe"}) RemovePath(site + name);
+}
+
+// Publishes a build from this test's folder as `version`, as the operator would.
+bool Publish(const std::wstring& build, const std::string& version, const std::wstring& site) {
+  ClearSite(site);
+  const std::wstring source = Utf8ToWide(QE_SOURCE_DIR);
+  RunHostProgram(L"/usr/bin/python3 \"" + source + L"/tools/update/publish.py\" --key \"" + source +
+                     L"/tools/update/test-key/private.pem\" --version " + Utf8ToWide(version) + L" \"" +
+                     HostPath(ProgramFolder() + build) + L"\" \"" + HostPath(site) + L"\"",
+                 60000);
+  // The signature is written last.
+  return WaitUntil([&] { return FileExists(site + L"manifest.sig"); }, 30000);
+}
+
+// The shown main window of a client running from the installed qe.exe.
+HWND WaitForInstalledClient(DWORD limitMs = 30000) {
+  HWND found = nullptr;
+  WaitUntil([&] {
+    found = nullptr;
+    for (HWND window = FindWindowW(nullptr, kTitle); window; window = FindWindowExW(nullptr, window, nullptr, kTitle)) {
+      if (!IsWindowVisible(window)) continue;
+      DWORD pid = 0;
+      GetWindowThreadProcessId(window, &pid);
+      HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+      if (!process) continue;
+      wchar_t image[MAX_PATH] = {};
+      DWORD size = MAX_PATH;
+      const bool read = QueryFullProcessImageNameW(process, 0, image, &size) != 0;
+      CloseHandle(process);
+      if (read && _wcsicmp(image, Installed().c_str()) == 0) found = window;
+      if (found) return true;
+    }
+    return false;
+  }, limitMs);
+  return found;
+}
+
+DWORD ProcessOf(HWND window) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  return pid;
+}
+
+class UpdateRoad : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { CoInitialize(nullptr); }
+  static void TearDownTestSuite() { CoUninitialize(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(m_browser.Registered());
+    m_site = UpdateSite();
+    ASSERT_FALSE(m_site.empty()) << "the portal serves no update folder (QE_PORTAL_UPDATE_DIR)";
+    RemoveInstall();
+    PortalReset();
+    const std::wstring downloaded = m_downloads / L"12345_678.exe";
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"qe.exe").c_str(), downloaded.c_str(), FALSE));
+    const ProgramRun install = RunProgram(downloaded, L"/s");
+    ASSERT_TRUE(install.finished);
+    ASSERT_EQ(VersionOf(Installed()), kNow);
+  }
+  void TearDown() override {
+    RemoveInstall();
+    ClearSite(m_site);
+  }
+
+  // Starts the installed copy as the shortcut does, waits until it has
+  // staged what the portal offers, and ends it.
+  void StartAndLetItStage() {
+    StartedProgram client(Installed(), L"");
+    ASSERT_TRUE(client.Started());
+    ASSERT_NE(WaitForInstalledClient(), nullptr) << "no main window\n" << Log();
+    ASSERT_TRUE(WaitUntil(&AllStaged, kStagingMs)) << "nothing staged\n" << Log();
+    ExitRunningClients();
+  }
+
+  TestBrowserRegistration m_browser;
+  TempFolder m_downloads;
+  std::wstring m_site;
+};
+}  // namespace
+
+TEST_F(UpdateRoad, AStagedUpdateRunsAtTheNextStartTheOldOneIsKeptTheUninstallerLeavesNothing) {
+  ASSERT_TRUE(Publish(L"qe_next.exe", kNext, m_site));
+  {
+    StartedProgram client(Installed(), L"");
+    ASSERT_TRUE(client.Started());
+    HWND main = WaitForInstalledClient();
+    ASSERT_NE(main, nullptr) << Log();
+    // The game is open while the update arrives.
+    HWND access = WaitForLoadedPage(ProcessOf(main), L"/game/s/wdAccess/");
+    ASSERT_NE(access, nullptr);
+    ASSERT_TRUE(ClickInPage(access, L"enter-2"));
+    HWND game = WaitForVisibleTopLevel(ProcessOf(main), kTitle, main);
+    ASSERT_NE(game, nullptr) << "no game window";
+    ASSERT_TRUE(WaitUntil(&AllStaged, kStagingMs)) << "nothing staged\n" << Log();
+
+    // Staged, not applied: the running client and its files stay as they are.
+    EXPECT_TRUE(IsWindowVisible(game));
+    EXPECT_EQ(VersionOf(Installed()), kNow);
+    EXPECT_FALSE(FileExists(Previous()));
+    // A second start while it runs hands over as always and changes nothing.
+    const ProgramRun second = RunProgram(Installed(), L"");
+    EXPECT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 0u);
+    EXPECT_EQ(VersionOf(Installed()), kNow);
+    EXPECT_TRUE(AllStaged());
+    EXPECT_FALSE(LogHas("update: applied")) << Log();
+    EXPECT_TRUE(IsWindowVisible(game));
+    ExitRunningClients();
+  }
+
+  // The next start applies it, starts the new version and ends.
+  const int before = LogLength();
+  {
+    StartedProgram applying(Installed(), L"");
+    DWORD code = 12345;
+    ASSERT_TRUE(applying.WaitForExit(code)) << Log();
+    EXPECT_EQ(code, 0u);
+  }
+  HWND main = WaitForInstalledClient();
+  ASSERT_NE(main, nullptr) << "the new version shows no main window\n" << Log();
+  EXPECT_EQ(VersionOf(Installed()), kNext);
+  EXPECT_EQ(VersionOf(Previous()), kNow);
+  EXPECT_TRUE(NoneStaged());
+  EXPECT_TRUE(LogHas("update: applied " + kNext, before)) << Log();
+  EXPECT_TRUE(LogHas("start: version " + kNext, before)) << Log();
+  EXPECT_TRUE(WaitUntil([&] { return LogHas("update: " + kNext + " is up", before); })) << Log();
+  EXPECT_FALSE(FileExists(Staged(L"applied")));
+  ExitRunningClients();
+
+  // The uninstaller takes the updater's files with the rest.
+  const ProgramRun uninstall = RunProgram(InstallFolder() + L"unists.exe", L"/S");
+  EXPECT_TRUE(uninstall.finished);
+  EXPECT_TRUE(WaitUntil([] { return !FolderExists(InstallFolder()); }, 30000)) << "the install folder stays";
+}
+
+TEST_F(UpdateRoad, AVersionThatNeverComesUpIsRolledBackAndNotStagedAgain) {
+  ASSERT_TRUE(Publish(L"qe_failing.exe", kFailing, m_site));
+  StartAndLetItStage();
+  if (HasFatalFailure()) return;
+
+  // Applied; the new version faults before its first frame.
+  {
+    StartedProgram applying(Installed(), L"");
+    DWORD code = 12345;
+    ASSERT_TRUE(applying.WaitForExit(code)) << Log();
+    EXPECT_EQ(code, 0u);
+  }
+  ASSERT_TRUE(WaitUntil([] { return LogHas("start: this build ends here on purpose"); })) << Log();
+  ASSERT_TRUE(WaitUntilNoProcessNamed(L"qe.exe"));
+  EXPECT_EQ(VersionOf(Installed()), kFailing);
+  EXPECT_EQ(VersionOf(Previous()), kNow);
+
+  // The start after rolls it back and the old version comes up.
+  PortalReset();
+  const int before = LogLength();
+  {
+    StartedProgram rollingBack(Installed(), L"");
+    DWORD code = 12345;
+    ASSERT_TRUE(rollingBack.WaitForExit(code)) << Log();
+    EXPECT_EQ(code, 0u);
+  }
+  HWND main = WaitForInstalledClient();
+  ASSERT_NE(main, nullptr) << "the old version shows no main window\n" << Log();
+  EXPECT_EQ(VersionOf(Installed()), kNow);
+  EXPECT_FALSE(FileExists(Previous()));
+  EXPECT_TRUE(LogHas("update: rolled back " + kFailing + " to " + kNow, before)) << Log();
+  EXPECT_EQ(IniValue(InstallFolder() + L"static.ini", L"qe", L"UpdateFailed"), Utf8ToWide(kFailing));
+
+  // Its check finds the failed version offered still and stages nothing.
+  ASSERT_TRUE(WaitUntil([] { return !PortalRequestsStartingWith(L"/update/manifest.sig").empty(); }, kStagingMs))
+      << "the restored version never checked\n" << Log();
+  Sleep(3000);
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/update/qe.exe").empty());
+  EXPECT_TRUE(NoneStaged());
+  ExitRunningClients();
+
+  // Nor at the next start; by then the failed build's file is gone too.
+  const int last = LogLength();
+  StartedProgram hidden(Installed(), L"-hh");
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("start: main window drawn, hidden", last); })) << Log();
+  EXPECT_FALSE(FileExists(Staged(L"failed.exe")));
+  EXPECT_EQ(VersionOf(Installed()), kNow);
+  EXPECT_FALSE(LogHas("update: applied", last)) << Log();
+}

@@ -1,0 +1,186 @@
+// The updater's file steps in a planted install folder: what an apply and a
+// rollback move, and that a step that fails leaves the install as it was.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "ApplyRecord.h"
+#include "TempFolder.h"
+#include "UpdateApply.h"
+#include "UpdateHealth.h"
+#include "UpdateSettings.h"
+
+namespace {
+ClientVersion V(uint16_t build) { return ClientVersion{{1, 1, 5, build}}; }
+
+struct Install {
+  TempFolder folder;
+  std::wstring Exe() const { return folder / L"qe.exe"; }
+  std::wstring Old() const { return folder / L"qe.old.exe"; }
+  std::wstring Staged() const { return folder / L"update\\qe.exe"; }
+  std::wstring Failed() const { return folder / L"update\\failed.exe"; }
+  std::wstring Ini() const { return folder / L"static.ini"; }
+  Install() { CreateDirectoryW((folder / L"update").c_str(), nullptr); }
+};
+
+// A file held open without delete sharing, as a scanner or a second reader
+// would hold it: it can then be neither moved nor replaced.
+class HeldOpen {
+ public:
+  explicit HeldOpen(const std::wstring& path)
+      : m_file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  ~HeldOpen() {
+    if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+  }
+  bool Held() const { return m_file != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE m_file;
+};
+}  // namespace
+
+TEST(ApplyStagedUpdate, MovesTheStagedBinaryInAndKeepsTheOldOne) {
+  Install install;
+  ASSERT_TRUE(WriteFileBytes(install.Exe(), "running"));
+  ASSERT_TRUE(WriteFileBytes(install.Old(), "older"));
+  ASSERT_TRUE(WriteFileBytes(install.Staged(), "staged"));
+
+  ASSERT_TRUE(ApplyStagedUpdate(install.folder.Path(), V(1), V(2)));
+  EXPECT_EQ(ReadFileBytes(install.Exe()), "staged");
+  EXPECT_EQ(ReadFileBytes(install.Old()), "running");  // the older one is replaced
+  EXPECT_FALSE(FileExists(install.folder / L"update\\older.exe"));
+  EXPECT_FALSE(FileExists(install.Staged()));
+  EXPECT_EQ(ReadApplyRecord(install.folder.Path()), (ApplyRecord{V(2), V(1), false}));
+}
+
+TEST(ApplyStagedUpdate, AStepThatFailsLeavesTheRunningVersionInPlace) {
+  struct Case {
+    const char* what;
+    bool stagedThere;
+    bool holdExe;
+  };
+  const Case cases[] = {
+      {"the staged binary is gone", false, false},
+      {"qe.exe cannot be moved", true, true},
+  };
+  for (const Case& c : cases) {
+    Install install;
+    ASSERT_TRUE(WriteFileBytes(install.Exe(), "running"));
+    ASSERT_TRUE(WriteFileBytes(install.Old(), "older"));
+    if (c.stagedThere) {
+      ASSERT_TRUE(WriteFileBytes(install.Staged(), "staged"));
+    }
+    std::optional<HeldOpen> held;
+    if (c.holdExe) {
+      held.emplace(install.Exe());
+      ASSERT_TRUE(held->Held());
+    }
+    EXPECT_FALSE(ApplyStagedUpdate(install.folder.Path(), V(1), V(2))) << c.what;
+    EXPECT_EQ(ReadFileBytes(install.Exe()), "running") << c.what;
+    EXPECT_EQ(ReadFileBytes(install.Old()), "older") << c.what;
+    EXPECT_FALSE(FileExists(install.folder / L"update\\older.exe")) << c.what;
+    EXPECT_EQ(FileExists(install.Staged()), c.stagedThere) << c.what;
+    bool recordThere = true;
+    ReadApplyRecord(install.folder.Path(), &recordThere);
+    EXPECT_FALSE(recordThere) << c.what;
+  }
+}
+
+TEST(RollBackUpdate, BringsTheOldVersionBackAndRemembersTheFailedOne) {
+  Install install;
+  ASSERT_TRUE(WriteFileBytes(install.Exe(), "failing"));
+  ASSERT_TRUE(WriteFileBytes(install.Old(), "previous"));
+
+  ASSERT_TRUE(RollBackUpdate(install.folder.Path(), V(2)));
+  EXPECT_EQ(ReadFileBytes(install.Exe()), "previous");
+  EXPECT_FALSE(FileExists(install.Old()));
+  EXPECT_EQ(ReadFileBytes(install.Failed()), "failing");
+  EXPECT_EQ(FailedUpdateVersion(install.Ini()), V(2));
+}
+
+TEST(RollBackUpdate, WithoutThePreviousVersionNothingChanges) {
+  Install install;
+  ASSERT_TRUE(WriteFileBytes(install.Exe(), "failing"));
+
+  EXPECT_FALSE(RollBackUpdate(install.folder.Path(), V(2)));
+  EXPECT_EQ(ReadFileBytes(install.Exe()), "failing");
+  EXPECT_FALSE(FileExists(install.Failed()));
+  EXPECT_EQ(FailedUpdateVersion(install.Ini()), std::nullopt);
+}
+
+// The start after an apply counts once; the first frame ends the record;
+// another version's start or frame leaves it alone.
+TEST(UpdateHealth, CountsTheFirstStartAndTheFirstFrameEndsTheRecord) {
+  Install install;
+  const std::wstring dir = install.folder.Path();
+  ASSERT_TRUE(WriteApplyRecord(dir, ApplyRecord{V(2), V(1), false}));
+
+  NoteUpdateStart(dir, V(1));
+  MarkUpdateHealthy(dir, V(1));
+  EXPECT_EQ(ReadApplyRecord(dir), (ApplyRecord{V(2), V(1), false}));
+
+  NoteUpdateStart(dir, V(2));
+  EXPECT_EQ(ReadApplyRecord(dir), (ApplyRecord{V(2), V(1), true}));
+  NoteUpdateStart(dir, V(2));
+  EXPECT_EQ(ReadApplyRecord(dir), (ApplyRecord{V(2), V(1), true}));
+
+  MarkUpdateHealthy(dir, V(2));
+  bool present = true;
+  EXPECT_EQ(ReadApplyRecord(dir, &present), std::nullopt);
+  EXPECT_FALSE(present);
+}
+
+// From the files to the plan: a record that was counted and never ended
+// rolls back; a staged binary whose manifest does not check is removed.
+TEST(CarryOutUpdatePlan, RollsBackOnceThenRunsOn) {
+  Install install;
+  const std::wstring dir = install.folder.Path();
+  ASSERT_TRUE(WriteFileBytes(install.Exe(), "failing"));
+  ASSERT_TRUE(WriteFileBytes(install.Old(), "previous"));
+  ASSERT_TRUE(WriteApplyRecord(dir, ApplyRecord{V(2), V(1), true}));
+
+  UpdateFiles files = ReadUpdateFiles(dir, V(2));
+  EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files)), UpdateOutcome::kStartInstalled);
+  EXPECT_EQ(ReadFileBytes(install.Exe()), "previous");
+  EXPECT_FALSE(FileExists(ApplyRecordPath(dir)));
+
+  files = ReadUpdateFiles(dir, V(1));
+  EXPECT_EQ(files.failedVersion, V(2));
+  EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files)), UpdateOutcome::kRunOn);
+  EXPECT_FALSE(FileExists(install.Failed()));
+  EXPECT_EQ(ReadFileBytes(install.Exe()), "previous");
+}
+
+// Staged files that do not check go, unless the player has turned updates
+// off: then nothing staged is touched (nor applied).
+TEST(CarryOutUpdatePlan, StagedFilesThatDoNotCheckAreRemovedWhileUpdatesAreOn) {
+  struct Case {
+    const char* settings;
+    bool updatesOn;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"[qe]\r\nAutoUpdate=1\r\n", true},
+      {"[qe]\r\nAutoUpdate=0\r\n", false},
+  };
+  for (const Case& c : cases) {
+    Install install;
+    const std::wstring dir = install.folder.Path();
+    ASSERT_TRUE(WriteFileBytes(install.Exe(), "running"));
+    ASSERT_TRUE(WriteFileBytes(install.Ini(), c.settings));
+    ASSERT_TRUE(WriteFileBytes(install.folder / L"update\\manifest", "version=1.1.5.2\n"));
+    ASSERT_TRUE(WriteFileBytes(install.Staged(), "staged"));
+
+    const UpdateFiles files = ReadUpdateFiles(dir, V(1));
+    EXPECT_EQ(files.updatesEnabled, c.updatesOn) << c.settings;
+    EXPECT_TRUE(files.stagedPresent) << c.settings;
+    EXPECT_EQ(files.staged, std::nullopt) << c.settings;
+    EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files)), UpdateOutcome::kRunOn) << c.settings;
+    EXPECT_EQ(ReadFileBytes(install.Exe()), "running") << c.settings;
+    EXPECT_EQ(FileExists(install.Staged()), !c.updatesOn) << c.settings;
+    EXPECT_EQ(FileExists(install.folder / L"update\\manifest"), !c.updatesOn) << c.settings;
+  }
+}

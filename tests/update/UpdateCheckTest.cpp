@@ -1,0 +1,282 @@
+#include "UpdateCheck.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Portal.h"
+#include "Settings.h"
+#include "StagedUpdate.h"
+#include "TempFolder.h"
+#include "Text.h"
+#include "UpdateSignature.h"
+#include "WindowProbe.h"
+
+// The update worker against the sites of tests/update/make_update_sites.py,
+// which the portal serves under /update/ (scripts/run-tests.sh points it at
+// the build's update-sites folder). The test runs as version 1.1.5.1; every
+// site but the good ones publishes 1.1.6.0 spoiled in one way.
+
+namespace {
+
+const ClientVersion kRunning{{1, 1, 5, 1}};
+
+// An install folder and its settings, as the worker sees them.
+struct Install {
+  TempFolder folder;
+  std::wstring Ini() const { return folder / L"static.ini"; }
+  std::wstring Update() const { return UpdateFolder(folder.Path()); }
+
+  UpdateCheckOptions Options(const std::wstring& site) const {
+    UpdateCheckOptions options;
+    options.manifestUrl = PortalAddress(L"/update/" + site + L"/manifest");
+    options.installDir = folder.Path();
+    options.iniPath = Ini();
+    options.runningVersion = kRunning;
+    std::memcpy(options.publicKey.data(), BuiltInUpdateKey().data(), options.publicKey.size());
+    return options;
+  }
+
+  // The files in update\ (staged or partial); none when the folder is absent.
+  std::vector<std::wstring> UpdateFiles() const {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW((Update() + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return names;
+  }
+};
+
+// A top-level window on this thread, which stands in for the client's
+// windows: the probe asks it to answer while the worker fetches.
+class TestWindow {
+ public:
+  TestWindow() : m_hwnd(CreateWindowExW(0, L"STATIC", L"update test", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                        nullptr, GetModuleHandleW(nullptr), nullptr)) {}
+  ~TestWindow() {
+    if (m_hwnd) DestroyWindow(m_hwnd);
+  }
+  HWND Handle() const { return m_hwnd; }
+
+ private:
+  HWND m_hwnd;
+};
+
+struct CheckRun {
+  std::optional<UpdateOutcome> outcome;
+  DWORD longestWaitMs = 0;  // the window's slowest answer meanwhile
+};
+
+// Runs this thread's messages, as the client's window thread would, until
+// `event` is signalled (true) or `ms` have passed (false).
+bool PumpUntil(HANDLE event, DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (true) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) return false;
+    const DWORD wait = MsgWaitForMultipleObjects(event ? 1 : 0, &event, FALSE, static_cast<DWORD>(end - now),
+                                                 QS_ALLINPUT);
+    if (event && wait == WAIT_OBJECT_0) return true;
+  }
+}
+
+// Starts a worker and runs this thread's messages until its first check
+// reports.
+CheckRun RunWorker(const UpdateCheckOptions& options, DWORD limitMs = 90000) {
+  TestWindow window;
+  EXPECT_NE(window.Handle(), nullptr);
+  HANDLE checked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<int> outcome{-1};
+  CheckRun run;
+  {
+    WindowProbe probe(GetCurrentProcessId());
+    probe.Phase("check");
+    UpdateWorker worker;
+    EXPECT_TRUE(worker.Start(options, INFINITE, [&](UpdateOutcome o) {
+      outcome = static_cast<int>(o);
+      SetEvent(checked);
+    }));
+    PumpUntil(checked, limitMs);
+    worker.Stop();
+    probe.Phase("");
+    // The probe's last question is answered before it is read and stopped.
+    PumpUntil(nullptr, 200);
+    run.longestWaitMs = probe.LongestWaits()["check"];
+  }
+  CloseHandle(checked);
+  if (outcome >= 0) run.outcome = static_cast<UpdateOutcome>(outcome.load());
+  return run;
+}
+
+std::string Name(const std::optional<UpdateOutcome>& outcome) {
+  return outcome ? WideToUtf8(UpdateOutcomeName(*outcome)) : "no report";
+}
+
+// The sites exist and the portal serves them: without that every case
+// below would pass for the wrong reason.
+void ExpectSitesServed() {
+  ASSERT_FALSE(PortalGet(L"/update/good/manifest").empty())
+      << "the portal does not serve the update sites; start it with QE_PORTAL_UPDATE_DIR=<build>/update-sites";
+}
+
+}  // namespace
+
+TEST(UpdateCheck, HostileUpdatesStageNothingAndTheWindowAnswers) {
+  ExpectSitesServed();
+  struct Case {
+    const char* what;
+    std::wstring site;
+    std::wstring misbehavePath;  // under /update/, empty: none
+    std::wstring mode, extra;
+    UpdateOutcome expected;
+  };
+  const Case cases[] = {
+      {"bad signature", L"badsig", L"", L"", L"", UpdateOutcome::kRejected},
+      {"signature by another key", L"otherkey", L"", L"", L"", UpdateOutcome::kRejected},
+      {"manifest edited after signing", L"edited", L"", L"", L"", UpdateOutcome::kRejected},
+      {"hash mismatch", L"hash", L"", L"", L"", UpdateOutcome::kRejected},
+      {"size over the cap in the manifest", L"sizeover", L"", L"", L"", UpdateOutcome::kRejected},
+      {"binary longer than the manifest says", L"longer", L"", L"", L"", UpdateOutcome::kUnreachable},
+      {"binary past the cap from the server", L"good", L"good/qe.exe", L"huge", L"&length=41943040",
+       UpdateOutcome::kUnreachable},
+      {"binary past its size, unannounced", L"good", L"good/qe.exe", L"huge", L"&length=unannounced&seconds=20",
+       UpdateOutcome::kUnreachable},
+      {"manifest past 4 KiB", L"good", L"good/manifest", L"huge", L"&length=8192", UpdateOutcome::kUnreachable},
+      {"signature past 4 KiB, unannounced", L"good", L"good/manifest.sig", L"huge",
+       L"&length=unannounced&seconds=20", UpdateOutcome::kUnreachable},
+      {"binary cut short", L"good", L"good/qe.exe", L"short", L"", UpdateOutcome::kUnreachable},
+      {"signature cut short", L"good", L"good/manifest.sig", L"short", L"", UpdateOutcome::kUnreachable},
+      {"lower version", L"lower", L"", L"", L"", UpdateOutcome::kUpToDate},
+      {"equal version", L"equal", L"", L"", L"", UpdateOutcome::kUpToDate},
+      {"binary redirected to another origin", L"good", L"good/qe.exe", L"redirect", L"", UpdateOutcome::kUnreachable},
+      {"manifest redirected to another origin", L"good", L"good/manifest", L"redirect", L"",
+       UpdateOutcome::kUnreachable},
+      {"manifest missing", L"nothing", L"", L"", L"", UpdateOutcome::kUnreachable},
+      {"server error", L"good", L"good/manifest", L"status", L"&status=503", UpdateOutcome::kUnreachable},
+      // The manifest's own deadline (kUpdateSmallDeadlineMs) ends it, well before the drip would.
+      {"manifest dripping", L"good", L"good/manifest", L"drip", L"&seconds=60&length=2000",
+       UpdateOutcome::kUnreachable},
+  };
+  for (const Case& c : cases) {
+    PortalReset();
+    if (!c.misbehavePath.empty()) PortalMisbehave(L"/update/" + c.misbehavePath, c.mode, c.extra);
+    Install install;
+    const CheckRun run = RunWorker(install.Options(c.site));
+    EXPECT_EQ(Name(run.outcome), Name(c.expected)) << c.what;
+    EXPECT_TRUE(install.UpdateFiles().empty()) << c.what << ": " << WideToUtf8(install.UpdateFiles().front());
+    EXPECT_FALSE(CheckStagedUpdate(install.folder.Path())) << c.what;
+    EXPECT_LT(run.longestWaitMs, 2000u) << c.what;
+  }
+  PortalReset();
+}
+
+TEST(UpdateCheck, AHigherPublishedVersionIsStagedOnce) {
+  ExpectSitesServed();
+  struct Case {
+    const char* what;
+    std::wstring site, binaryPath;
+  };
+  const Case cases[] = {
+      {"binary beside the manifest", L"good", L"/update/good/qe.exe"},
+      {"binary by a path on the same origin", L"elsewhere", L"/update/good/qe.exe"},
+  };
+  for (const Case& c : cases) {
+    PortalReset();
+    Install install;
+    const CheckRun first = RunWorker(install.Options(c.site));
+    EXPECT_EQ(Name(first.outcome), Name(UpdateOutcome::kStaged)) << c.what;
+    const auto staged = CheckStagedUpdate(install.folder.Path());
+    ASSERT_TRUE(staged) << c.what;
+    EXPECT_EQ(staged->version, (ClientVersion{{1, 1, 6, 0}})) << c.what;
+    EXPECT_EQ(ReadFileBytes(install.Update() + L"\\qe.exe"), ReadFileBytes(ProgramFolder() + L"..\\update-sites\\good\\qe.exe"))
+        << c.what;
+    std::vector<std::wstring> files = install.UpdateFiles();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::wstring>{L"manifest", L"manifest.sig", L"qe.exe"})) << c.what;
+    EXPECT_EQ(PortalRequestsStartingWith(c.binaryPath).size(), 1u) << c.what;
+
+    // The same update again: nothing downloaded, what is staged stays.
+    const CheckRun second = RunWorker(install.Options(c.site));
+    EXPECT_EQ(Name(second.outcome), Name(UpdateOutcome::kAlreadyStaged)) << c.what;
+    EXPECT_EQ(PortalRequestsStartingWith(c.binaryPath).size(), 1u) << c.what;
+    EXPECT_TRUE(CheckStagedUpdate(install.folder.Path())) << c.what;
+  }
+}
+
+TEST(UpdateCheck, SettingsKeepAVersionOrEveryUpdateAway) {
+  ExpectSitesServed();
+  struct Case {
+    const char* what;
+    const wchar_t* key;
+    const wchar_t* value;
+    UpdateOutcome expected;
+    bool fetchesManifest;
+  };
+  const Case cases[] = {
+      {"the published version failed before", L"UpdateFailed", L"1.1.6.0", UpdateOutcome::kFailedBefore, true},
+      {"another version failed before", L"UpdateFailed", L"1.1.5.9", UpdateOutcome::kStaged, true},
+      {"updates turned off", L"AutoUpdate", L"0", UpdateOutcome::kTurnedOff, false},
+  };
+  for (const Case& c : cases) {
+    PortalReset();
+    Install install;
+    WriteIniString(install.Ini(), c.key, c.value);
+    const CheckRun run = RunWorker(install.Options(L"good"));
+    EXPECT_EQ(Name(run.outcome), Name(c.expected)) << c.what;
+    EXPECT_EQ(CheckStagedUpdate(install.folder.Path()).has_value(), c.expected == UpdateOutcome::kStaged) << c.what;
+    EXPECT_EQ(PortalRequestsStartingWith(L"/update/good/manifest").empty(), !c.fetchesManifest) << c.what;
+  }
+}
+
+TEST(UpdateCheck, StopEndsACheckUnderWayAtOnce) {
+  ExpectSitesServed();
+  PortalReset();
+  PortalMisbehave(L"/update/good/qe.exe", L"drip", L"&seconds=60");
+  Install install;
+  std::atomic<bool> reported{false};
+  UpdateWorker worker;
+  ASSERT_TRUE(worker.Start(install.Options(L"good"), INFINITE, [&](UpdateOutcome) { reported = true; }));
+  // Until the binary's download is under way.
+  for (int i = 0; i < 200 && PortalRequestsStartingWith(L"/update/good/qe.exe").empty(); ++i) Sleep(50);
+  ASSERT_FALSE(PortalRequestsStartingWith(L"/update/good/qe.exe").empty());
+  const ULONGLONG start = GetTickCount64();
+  worker.Stop();
+  EXPECT_LT(GetTickCount64() - start, 5000u);
+  EXPECT_FALSE(reported);  // a cancelled check reports nothing
+  EXPECT_TRUE(install.UpdateFiles().empty());
+  PortalReset();
+}
+
+// The binary's real deadline is minutes long (a slow line may need them);
+// shortened here, it still ends a server that drips, and nothing is staged.
+TEST(UpdateCheck, TheBinarysDeadlineEndsADrip) {
+  ExpectSitesServed();
+  PortalReset();
+  PortalMisbehave(L"/update/good/qe.exe", L"drip", L"&seconds=60");
+  Install install;
+  UpdateCheckOptions options = install.Options(L"good");
+  options.binaryDeadlineMs = 5000;
+  const ULONGLONG start = GetTickCount64();
+  const CheckRun run = RunWorker(options);
+  EXPECT_LT(GetTickCount64() - start, 20000u);
+  EXPECT_EQ(Name(run.outcome), Name(UpdateOutcome::kUnreachable));
+  EXPECT_TRUE(install.UpdateFiles().empty());
+  EXPECT_LT(run.longestWaitMs, 2000u);
+  PortalReset();
+}
