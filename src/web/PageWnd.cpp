@@ -1,5 +1,7 @@
 #include "PageWnd.h"
 
+#include <oleacc.h>
+
 #include "ClientSession.h"
 #include "Dpi.h"
 #include "ExitPrompt.h"
@@ -81,6 +83,39 @@ int CPageWnd::OnCreate() {
 
 void CPageWnd::OnDestroy() { m_browser.TearDown(); }
 
+AccessibleItem CPageWnd::PageItem() const {
+  AccessibleItem page{PageName(), ROLE_SYSTEM_CLIENT, BrowserRect()};
+  page.window = m_browser.Window();
+  page.visible = page.window != nullptr;
+  return page;
+}
+
+std::vector<AccessibleItem> CPageWnd::AccessibleItems() const { return {PageItem()}; }
+
+bool CPageWnd::PageHasFocus() const {
+  const HWND page = m_browser.Window();
+  const HWND focus = GetFocus();
+  return page && focus && (focus == page || IsChild(page, focus));
+}
+
+int CPageWnd::FocusedItem() const {
+  if (!PageHasFocus()) return -1;
+  const std::vector<AccessibleItem> items = AccessibleItems();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].window == m_browser.Window()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void CPageWnd::FocusPage() {
+  if (const HWND page = m_browser.Window()) SetFocus(page);
+}
+
+void CPageWnd::DoDefaultAction(int index) {
+  const std::vector<AccessibleItem> items = AccessibleItems();
+  if (index >= 0 && index < static_cast<int>(items.size()) && items[index].window == m_browser.Window()) FocusPage();
+}
+
 LRESULT CPageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
@@ -96,6 +131,12 @@ LRESULT CPageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       OnDestroy();
+      break;
+    case WM_GETOBJECT:
+      if (const LRESULT answer = AnswerGetObject(m_hWnd, wParam, lParam, *this)) return answer;
+      break;
+    case WM_NCDESTROY:
+      DisconnectAccessible(m_hWnd);
       break;
     default:
       break;

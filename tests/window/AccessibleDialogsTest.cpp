@@ -1,0 +1,297 @@
+// The settings and boss-key dialogs and the page windows read as a screen
+// reader reads them: through AccessibleObjectFromWindow, child by child.
+// Names, roles, states and screen locations must match what the windows
+// show at the display's DPI (the program also runs on scaled displays), and
+// a child's default action must do what a click does.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <oleacc.h>
+#include <wrl/client.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppMessages.h"
+#include "BossKey.h"
+#include "BossKeyDialog.h"
+#include "BossKeyLayout.h"
+#include "Dpi.h"
+#include "GdiplusTest.h"
+#include "JihuoWnd.h"
+#include "Message.h"
+#include "PayWnd.h"
+#include "SettingsLayout.h"
+#include "VipLayout.h"
+#include "VipmsgWnd.h"
+#include "Wnd.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+// One child as the accessible object reports it. A child that is a window
+// of its own comes as an object; `window` is then that window.
+struct Child {
+  std::wstring name;
+  long role = 0;
+  long state = 0;
+  RECT screen{};
+  HWND window = nullptr;
+};
+
+VARIANT ChildId(long id) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = id;
+  return v;
+}
+
+Child Read(IAccessible* acc, long id) {
+  Child c;
+  const VARIANT self = ChildId(id);
+  BSTR name = nullptr;
+  if (acc->get_accName(self, &name) == S_OK && name) c.name = name;
+  SysFreeString(name);
+  VARIANT v;
+  VariantInit(&v);
+  if (SUCCEEDED(acc->get_accRole(self, &v)) && v.vt == VT_I4) c.role = v.lVal;
+  VariantClear(&v);
+  if (SUCCEEDED(acc->get_accState(self, &v)) && v.vt == VT_I4) c.state = v.lVal;
+  VariantClear(&v);
+  long x = 0, y = 0, w = 0, h = 0;
+  if (SUCCEEDED(acc->accLocation(&x, &y, &w, &h, self))) c.screen = RECT{x, y, x + w, y + h};
+  return c;
+}
+
+ComPtr<IAccessible> ClientObject(HWND hwnd) {
+  ComPtr<IAccessible> acc;
+  EXPECT_EQ(AccessibleObjectFromWindow(hwnd, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(acc.GetAddressOf())),
+            S_OK);
+  return acc;
+}
+
+// All children of `hwnd`'s client object, in their order.
+std::vector<Child> Children(HWND hwnd) {
+  std::vector<Child> children;
+  ComPtr<IAccessible> acc = ClientObject(hwnd);
+  if (!acc) return children;
+  long count = 0;
+  EXPECT_EQ(acc->get_accChildCount(&count), S_OK);
+  for (long id = 1; id <= count; ++id) {
+    // The parent tells every child's place; a child window's own object
+    // (the system's) tells which window it is.
+    Child c = Read(acc.Get(), id);
+    ComPtr<IDispatch> dispatch;
+    ComPtr<IAccessible> own;
+    if (acc->get_accChild(ChildId(id), dispatch.GetAddressOf()) == S_OK && dispatch &&
+        SUCCEEDED(dispatch.As(&own))) {
+      WindowFromAccessibleObject(own.Get(), &c.window);
+    }
+    children.push_back(c);
+  }
+  return children;
+}
+
+RECT OnScreen(HWND hwnd, RECT r) {
+  MapWindowPoints(hwnd, HWND_DESKTOP, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// What a child should be: its name (empty for a window's own object, which
+// the system names), role (0 for a window's own object), its rectangle in
+// the window's client area and whether it is checked.
+struct Expected {
+  std::wstring name;
+  long role;
+  RECT client;
+  bool checked = false;
+  HWND window = nullptr;
+};
+
+void ExpectChildren(HWND hwnd, const std::vector<Expected>& expected) {
+  const std::vector<Child> children = Children(hwnd);
+  ASSERT_EQ(children.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const Expected& e = expected[i];
+    const Child& c = children[i];
+    const RECT at = OnScreen(hwnd, e.client);
+    SCOPED_TRACE(testing::Message() << "child " << i + 1);
+    EXPECT_EQ(c.screen.left, at.left);
+    EXPECT_EQ(c.screen.top, at.top);
+    EXPECT_EQ(c.screen.right, at.right);
+    EXPECT_EQ(c.screen.bottom, at.bottom);
+    EXPECT_EQ(c.window, e.window);
+    if (e.window) continue;  // the rest is the control's own business
+    EXPECT_EQ(c.name, e.name);
+    EXPECT_EQ(c.role, e.role);
+    EXPECT_EQ((c.state & STATE_SYSTEM_CHECKED) != 0, e.checked);
+    EXPECT_EQ((c.state & STATE_SYSTEM_FOCUSABLE) != 0, e.role != ROLE_SYSTEM_STATICTEXT);
+  }
+}
+
+HRESULT DefaultAction(HWND hwnd, long id) {
+  ComPtr<IAccessible> acc = ClientObject(hwnd);
+  return acc ? acc->accDoDefaultAction(ChildId(id)) : E_FAIL;
+}
+
+// Runs the settings dialog modally and plays `script` once it is up.
+CMessage* s_dialog = nullptr;
+std::function<void(CMessage&)>* s_script = nullptr;
+void CALLBACK PlayScript(HWND, UINT, UINT_PTR id, DWORD) {
+  if (!s_dialog->m_hWnd || !IsWindowVisible(s_dialog->m_hWnd)) return;
+  KillTimer(nullptr, id);
+  (*s_script)(*s_dialog);
+}
+INT_PTR RunSettings(CMessage& dialog, std::function<void(CMessage&)> script) {
+  s_dialog = &dialog;
+  s_script = &script;
+  SetTimer(nullptr, 0, 30, &PlayScript);
+  return dialog.DoModal();
+}
+
+// A stand-in game window for the page windows.
+class Owner : public CWnd {
+ public:
+  Owner() {
+    const int dpi = SystemDpi();
+    CreateEx(0, RegisterWndClass(0, LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr), L"game", WS_POPUP, 20, 20,
+             ScaleToDpi(1300, dpi), ScaleToDpi(820, dpi), nullptr, nullptr);
+  }
+  ~Owner() override {
+    if (m_hWnd) DestroyWindow();
+  }
+  bool Took(UINT message) {
+    MSG msg;
+    return PeekMessageW(&msg, m_hWnd, message, message, PM_REMOVE) != 0;
+  }
+};
+
+class AccessibleDialogs : public GdiplusOleTest {};
+}  // namespace
+
+TEST_F(AccessibleDialogs, SettingsShowsItsTextsOptionsAndButtonsWhereTheyAre) {
+  const int dpi = SystemDpi();
+  const SettingsLayout l = LayOutSettings(dpi);
+  struct Case {
+    int closeType, autoStart;
+    bool exit, tray, box;
+  };
+  const Case cases[] = {{2, 0, true, false, false}, {1, 1, false, true, true}, {0, 0, false, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "close type " << c.closeType << ", auto start " << c.autoStart);
+    int closeType = c.closeType, autoStart = c.autoStart;
+    CMessage dialog;
+    dialog.SelectSettingsLayout(&closeType, &autoStart);
+    RunSettings(dialog, [&](CMessage& d) {
+      ExpectChildren(d.m_hWnd, {
+                                   {L"提示", ROLE_SYSTEM_STATICTEXT, RECT{l.title.x, l.title.y, l.close.left, l.caption.bottom}},
+                                   {L"关闭", ROLE_SYSTEM_PUSHBUTTON, l.close},
+                                   {L"点击关闭按钮：", ROLE_SYSTEM_STATICTEXT, l.closeHeading},
+                                   {L"直接退出", ROLE_SYSTEM_RADIOBUTTON, l.exit, c.exit},
+                                   {L"最小化到托盘", ROLE_SYSTEM_RADIOBUTTON, l.tray, c.tray},
+                                   {L"启动设置：", ROLE_SYSTEM_STATICTEXT, l.startHeading},
+                                   {L"开机自动启动客户端", ROLE_SYSTEM_CHECKBUTTON, l.autoStart, c.box},
+                                   {L"确定", ROLE_SYSTEM_PUSHBUTTON, l.ok},
+                                   {L"取消", ROLE_SYSTEM_PUSHBUTTON, l.cancel},
+                               });
+      d.EndDialog(IDCANCEL);
+    });
+  }
+}
+
+TEST_F(AccessibleDialogs, SettingsDefaultActionsDoWhatClicksDo) {
+  struct Case {
+    const char* what;
+    std::vector<long> children;  // default actions, in order
+    INT_PTR result;
+    int closeType, autoStart;  // afterwards, from 1 and 1
+  };
+  const Case cases[] = {
+      // A radio's click swaps the choice, even on the one already chosen.
+      {"tray radio, box, OK", {5, 7, 8}, IDOK, 2, 0},
+      {"exit radio twice, OK", {4, 4, 8}, IDOK, 1, 1},
+      // Close and Cancel act without a hover first, unlike the mouse.
+      {"box, close", {7, 2}, IDCANCEL, 1, 1},
+      {"exit radio, cancel", {4, 9}, IDCANCEL, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int closeType = 1, autoStart = 1;
+    CMessage dialog;
+    dialog.SelectSettingsLayout(&closeType, &autoStart);
+    const INT_PTR result = RunSettings(dialog, [&](CMessage& d) {
+      for (long id : c.children) EXPECT_EQ(DefaultAction(d.m_hWnd, id), S_OK) << id;
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(closeType, c.closeType);
+    EXPECT_EQ(autoStart, c.autoStart);
+  }
+}
+
+TEST_F(AccessibleDialogs, BossKeyShowsItsButtonsPromptAndTheFieldItself) {
+  const HWND owner =
+      CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  DWORD value = VK_F10;
+  std::wstring name = L"F10";
+  const BossKeyLayout l = LayOutBossKey(SystemDpi());
+  {
+    CBosskey dialog(nullptr, BossKeyTarget{owner, &value, &name});
+    ASSERT_TRUE(dialog.Create(dialog.m_nIDTemplate, nullptr));
+    ExpectChildren(dialog.m_hWnd, {
+                                      {L"关闭", ROLE_SYSTEM_PUSHBUTTON, l.close},
+                                      {L"请输入老板键:", ROLE_SYSTEM_STATICTEXT, l.prompt},
+                                      {L"", 0, l.field, false, dialog.m_field.m_hWnd},
+                                      {L"确定", ROLE_SYSTEM_PUSHBUTTON, l.ok},
+                                  });
+    // Close acts at once, without the hover the mouse needs.
+    EXPECT_EQ(DefaultAction(dialog.m_hWnd, 1), S_OK);
+    EXPECT_EQ(dialog.m_hWnd, nullptr);
+  }
+  {
+    CBosskey dialog(nullptr, BossKeyTarget{owner, &value, &name});
+    ASSERT_TRUE(dialog.Create(dialog.m_nIDTemplate, nullptr));
+    dialog.m_field.SetHotKey(MAKEWORD('X', HOTKEYF_ALT));
+    EXPECT_EQ(DefaultAction(dialog.m_hWnd, 4), S_OK);  // OK
+    EXPECT_EQ(dialog.m_hWnd, nullptr);
+    EXPECT_EQ(value, MAKELONG('X', HOTKEYF_ALT));
+  }
+  UnregisterHotKey(owner, kBossHotKeyId);
+  DestroyWindow(owner);
+}
+
+TEST_F(AccessibleDialogs, PageWindowsShowTheirPageAndTheVipCaption) {
+  Owner owner;
+  ASSERT_NE(owner.GetSafeHwnd(), nullptr);
+  for (int which = 0; which < 2; ++which) {
+    std::unique_ptr<CPageWnd> page;
+    if (which == 0) page = std::make_unique<CJihuoWnd>(&owner, L"tag");
+    if (which == 1) page = std::make_unique<CPayWnd>(&owner, L"tag");
+    ASSERT_NE(page->GetSafeHwnd(), nullptr);
+    RECT client{};
+    GetClientRect(page->GetSafeHwnd(), &client);
+    SCOPED_TRACE(which == 0 ? "activation" : "pay");
+    ExpectChildren(page->GetSafeHwnd(), {{L"", 0, client, false, page->Browser().Window()}});
+  }
+
+  CVipmsgWnd vip(L"about:blank", &owner, 0);
+  const VipLayout l = LayOutVip(SystemDpi());
+  const RECT title{l.title.x, l.caption.top, l.close.left, l.caption.bottom};
+  ExpectChildren(vip.GetSafeHwnd(), {
+                                        {L"连接客服中...", ROLE_SYSTEM_STATICTEXT, title},
+                                        {L"关闭", ROLE_SYSTEM_PUSHBUTTON, l.close},
+                                        {L"", 0, l.browser, false, vip.Browser().Window()},
+                                    });
+  // The title follows the page's reports.
+  vip.OnDialogBoxTopInfo(L"\u5C0F\u7F8E|\u5728\u7EBF|sig");
+  const std::vector<Child> children = Children(vip.GetSafeHwnd());
+  ASSERT_FALSE(children.empty());
+  EXPECT_EQ(children[0].name, L"我正在和[小美]聊天");
+  // The close button's default action asks the game window to close the chat.
+  owner.Took(WM_CLOSEVIPMSG);
+  EXPECT_EQ(DefaultAction(vip.GetSafeHwnd(), 2), S_OK);
+  EXPECT_TRUE(owner.Took(WM_CLOSEVIPMSG));
+}
