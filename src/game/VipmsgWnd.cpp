@@ -8,6 +8,7 @@
 #include "AppMessages.h"
 #include "ClientSession.h"
 #include "ExitPrompt.h"
+#include "FocusRingPlace.h"
 #include "KeyboardFocus.h"
 #include "SkinButton.h"
 #include "SkinDraw.h"
@@ -91,7 +92,9 @@ void CVipmsgWnd::OnPaint() {
     DrawWholeImage(g, m_caption.Get(), l.caption.left, l.caption.top, l.caption.right, l.caption.bottom);
     DrawWholeImage(g, m_icon.Get(), l.icon.left, l.icon.top, l.icon.right, l.icon.bottom);
     DrawStateCell(g, m_close.Get(), l.close, m_nCloseState, Strip::Vertical);
-    if (FocusedItem() == kCloseItem && FocusCuesShown(m_hWnd)) DrawFocusRing(g, l.close, l.dpi);
+    if (FocusedItem() == kCloseItem && FocusCuesShown(m_hWnd)) {
+      DrawFocusRing(g, FocusRingAround(l.close, l.dpi, SIZE{l.size.cx, l.caption.bottom}), l.dpi);
+    }
     if (!m_fonts.fonts.empty() && m_fonts.fonts[0]) {
       Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF000000));
       g.DrawString(m_strTitle.c_str(), static_cast<INT>(m_strTitle.size()), m_fonts.fonts[0].get(),

@@ -7,6 +7,7 @@
 
 #include "AppMessages.h"
 #include "BossKey.h"
+#include "FocusRingPlace.h"
 #include "KeyboardFocus.h"
 #include "SkinPaint.h"
 #include "WindowScale.h"
@@ -164,7 +165,7 @@ void CBosskey::OnPaint() {
     DrawButton(g, m_close);
     DrawButton(g, m_ok);
     if ((m_nFocus == kCloseItem || m_nFocus == kOkItem) && GetFocus() != m_field.m_hWnd && FocusCuesShown(m_hWnd)) {
-      DrawFocusRing(g, m_nFocus == kCloseItem ? m_close.rect : m_ok.rect, l.dpi);
+      DrawFocusRing(g, FocusRingAround(m_nFocus == kCloseItem ? m_close.rect : m_ok.rect, l.dpi, l.size), l.dpi);
     }
     if (!m_fonts.fonts.empty() && m_fonts.fonts[0]) {
       Gdiplus::SolidBrush white{Gdiplus::Color(0xFFFFFFFF)};

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "FocusRingPlace.h"
 #include "KeyboardFocus.h"
 #include "SkinPaint.h"
 #include "WindowScale.h"
@@ -253,7 +254,7 @@ void CMessage::OnPaint() {
     DrawButton(g, m_ok);
     DrawButton(g, m_cancel);
     if (m_nFocus >= 0 && m_nFocus < kItemCount && FocusCuesShown(m_hWnd)) {
-      DrawFocusRing(g, AccessibleItems()[m_nFocus].rect, l.dpi);
+      DrawFocusRing(g, FocusRingAround(AccessibleItems()[m_nFocus].rect, l.dpi, l.size), l.dpi);
     }
   });
 }

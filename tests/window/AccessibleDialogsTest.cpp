@@ -9,6 +9,7 @@
 #include <oleacc.h>
 #include <wrl/client.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,13 +20,16 @@
 #include "BossKeyDialog.h"
 #include "BossKeyLayout.h"
 #include "Dpi.h"
+#include "FocusRingPlace.h"
 #include "GdiplusTest.h"
 #include "JihuoWnd.h"
 #include "Message.h"
 #include "PayWnd.h"
+#include "ScreenCapture.h"
 #include "SettingsLayout.h"
 #include "VipLayout.h"
 #include "VipmsgWnd.h"
+#include "WinApp.h"
 #include "Wnd.h"
 
 using Microsoft::WRL::ComPtr;
@@ -169,6 +173,81 @@ class Owner : public CWnd {
   }
 };
 
+// Delivers a key press to `hwnd` as the message loop does.
+void Press(HWND hwnd, WPARAM key) {
+  MSG msg{hwnd, WM_KEYDOWN, key, 0};
+  if (!CWinApp::PreTranslate(msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// The events a screen reader hears: (event, window, child id).
+struct Event {
+  DWORD event;
+  HWND hwnd;
+  long child;
+  bool operator==(const Event&) const = default;
+};
+std::vector<Event>* g_events = nullptr;
+void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+  if (object == OBJID_CLIENT && g_events) g_events->push_back({event, hwnd, child});
+}
+class EventRecorder {
+ public:
+  EventRecorder() {
+    g_events = &events;
+    hook_ = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_NAMECHANGE, nullptr, OnEvent, GetCurrentProcessId(), 0,
+                            WINEVENT_OUTOFCONTEXT);
+  }
+  ~EventRecorder() {
+    if (hook_) UnhookWinEvent(hook_);
+    g_events = nullptr;
+  }
+  // Waits a little for `e` to arrive.
+  bool Heard(const Event& e) {
+    for (int i = 0; i < 50; ++i) {
+      Pump();
+      for (const Event& seen : events) {
+        if (seen == e) return true;
+      }
+      Sleep(10);
+    }
+    return false;
+  }
+  std::vector<Event> events;
+
+ private:
+  HWINEVENTHOOK hook_ = nullptr;
+};
+
+// Paints `hwnd` and gives the system the moment it takes to put the
+// painting on the screen.
+void LetPaint(HWND hwnd) {
+  UpdateWindow(hwnd);
+  for (int i = 0; i < 10; ++i) {
+    Pump();
+    Sleep(20);
+  }
+}
+
+constexpr std::uint32_t kGold = 0xE4D10D;  // the skin's focus gold, as the screen holds it
+int GoldIn(const ScreenPixels& shot, const RECT& area) {
+  int count = 0;
+  for (LONG y = area.top; y < area.bottom; ++y) {
+    for (LONG x = area.left; x < area.right; ++x) count += shot.At(x, y) == kGold ? 1 : 0;
+  }
+  return count;
+}
+
 class AccessibleDialogs : public GdiplusOleTest {};
 }  // namespace
 
@@ -294,4 +373,77 @@ TEST_F(AccessibleDialogs, PageWindowsShowTheirPageAndTheVipCaption) {
   owner.Took(WM_CLOSEVIPMSG);
   EXPECT_EQ(DefaultAction(vip.GetSafeHwnd(), 2), S_OK);
   EXPECT_TRUE(owner.Took(WM_CLOSEVIPMSG));
+}
+
+// The mouse player's face has no ring; Tab puts one on the item it reaches,
+// and only there, and a screen reader hears the focus move and the box change.
+TEST_F(AccessibleDialogs, SettingsKeysShowTheRingAndRaiseTheEvents) {
+  const int dpi = SystemDpi();
+  const SettingsLayout l = LayOutSettings(dpi);
+  int closeType = 1, autoStart = 1;
+  CMessage dialog;
+  dialog.SelectSettingsLayout(&closeType, &autoStart);
+  RunSettings(dialog, [&](CMessage& d) {
+    const HWND hwnd = d.m_hWnd;
+    RECT window{};
+    GetWindowRect(hwnd, &window);
+    LetPaint(hwnd);
+    const ScreenPixels before = CaptureScreen(window);
+    EXPECT_EQ(GoldIn(before, window), 0);
+
+    EventRecorder recorder;
+    Press(hwnd, VK_TAB);  // from the chosen radio (minimise to tray) to the box
+    Press(hwnd, VK_SPACE);
+    LetPaint(hwnd);
+    const ScreenPixels after = CaptureScreen(window);
+    RECT ring = OnScreen(hwnd, FocusRingAround(l.autoStart, dpi, l.size));
+    EXPECT_GT(GoldIn(after, ring), 0);
+    // Nowhere else; a pen of an odd width (3 pixels at 144 DPI) may spill
+    // one pixel past its rectangle.
+    InflateRect(&ring, 1, 1);
+    EXPECT_EQ(GoldIn(after, window), GoldIn(after, ring));
+    SaveScreenshot(L"settings-focus-" + std::to_wstring(dpi) + L"dpi");
+
+    EXPECT_TRUE(recorder.Heard({EVENT_OBJECT_FOCUS, hwnd, 7}));
+    EXPECT_TRUE(recorder.Heard({EVENT_OBJECT_STATECHANGE, hwnd, 7}));
+    const std::vector<Child> children = Children(hwnd);
+    ASSERT_EQ(children.size(), 9u);
+    EXPECT_FALSE(children[6].state & STATE_SYSTEM_CHECKED);  // Space cleared it
+    ASSERT_EQ(GetFocus(), hwnd);  // the dialog keeps the keys itself
+    EXPECT_TRUE(children[6].state & STATE_SYSTEM_FOCUSED);
+    d.EndDialog(IDCANCEL);
+  });
+}
+
+// F6 takes the keyboard from the chat page to the caption's close button,
+// where Enter closes; Tab goes back into the page. Without the keyboard's
+// focus on it the close button ignores Enter.
+TEST_F(AccessibleDialogs, VipCloseButtonIsReachedWithF6AndPressedWithEnter) {
+  Owner owner;
+  ShowWindow(owner.GetSafeHwnd(), SW_SHOW);
+  CVipmsgWnd vip(L"about:blank", &owner, 0);
+  const HWND hwnd = vip.GetSafeHwnd();
+  const HWND page = vip.Browser().Window();
+  ASSERT_NE(page, nullptr);
+  ShowWindow(hwnd, SW_SHOW);
+  owner.Took(WM_CLOSEVIPMSG);
+
+  SetFocus(hwnd);  // as a click on the caption leaves it
+  Press(hwnd, VK_RETURN);
+  EXPECT_FALSE(owner.Took(WM_CLOSEVIPMSG));
+
+  EventRecorder recorder;
+  Press(page, VK_F6);
+  EXPECT_EQ(GetFocus(), hwnd);
+  EXPECT_TRUE(recorder.Heard({EVENT_OBJECT_FOCUS, hwnd, 2}));
+  EXPECT_TRUE(Children(hwnd)[1].state & STATE_SYSTEM_FOCUSED);
+  Press(hwnd, VK_TAB);
+  EXPECT_TRUE(GetFocus() == page || IsChild(page, GetFocus()));
+  Press(page, VK_F6);
+  Press(hwnd, VK_RETURN);
+  EXPECT_TRUE(owner.Took(WM_CLOSEVIPMSG));
+
+  // A new title is announced.
+  vip.OnDialogBoxTopInfo(L"\u5C0F\u7F8E|\u5728\u7EBF|sig");
+  EXPECT_TRUE(recorder.Heard({EVENT_OBJECT_NAMECHANGE, hwnd, 1}));
 }
