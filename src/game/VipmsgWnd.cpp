@@ -160,16 +160,19 @@ int CVipmsgWnd::FocusedItem() const {
   return m_bKeyOnClose && m_hWnd && GetFocus() == m_hWnd ? kCloseItem : -1;
 }
 
-void CVipmsgWnd::DoDefaultAction(int index) {
+void CVipmsgWnd::ActOnItem(int index) {
   if (index == kCloseItem) PressClose();
   if (index == kPageItem) FocusPage();
 }
 
-bool CVipmsgWnd::OnCaptionKey(const MSG& msg) {
+bool CVipmsgWnd::OnCaptionKey(MSG& msg) {
   if (msg.message != WM_KEYDOWN) return false;
   const bool inCaption = msg.hwnd == m_hWnd;  // the window itself, not the page
   const bool onClose = inCaption && m_bKeyOnClose;
-  if (msg.wParam == VK_F6 || (inCaption && msg.wParam == VK_TAB)) {
+  const bool tab = msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+  // A Tab the page uses moves within it.
+  if (tab && !inCaption && m_browser.TakesTab(&msg)) return true;
+  if (msg.wParam == VK_F6 || tab) {
     ShowFocusCues(m_hWnd);
     if (inCaption) {
       FocusPage();

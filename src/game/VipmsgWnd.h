@@ -30,12 +30,11 @@ class CVipmsgWnd : public CPageWnd {
   RECT CloseRect() const { return m_layout.close; }
   int CloseState() const { return m_nCloseState; }
 
-  // The caption's title and close button, then the page. F6 moves the
-  // keyboard between the close button and the page; Tab from the close
-  // button enters the page; Enter or Space on it closes.
+  // The caption's title and close button, then the page. Tab and F6 move
+  // the keyboard between the close button and the page (Tab leaves the
+  // page when the page does not use it); Enter or Space on it closes.
   std::vector<AccessibleItem> AccessibleItems() const override;
   int FocusedItem() const override;
-  void DoDefaultAction(int index) override;
   enum VipItem { kTitleItem, kCloseItem, kPageItem };
 
   // Script bridge.
@@ -55,6 +54,7 @@ class CVipmsgWnd : public CPageWnd {
   void ApplyDpi(int dpi) override;
   std::wstring PageUrl() const override { return m_strUrl; }
   std::wstring PageName() const override { return L"客服聊天"; }
+  void ActOnItem(int index) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
@@ -70,7 +70,7 @@ class CVipmsgWnd : public CPageWnd {
   // What a click on the close button does; the mouse and the default action both end here.
   void PressClose();
   // Keys for the caption's close button, or leaving the page; true when handled.
-  bool OnCaptionKey(const MSG& msg);
+  bool OnCaptionKey(MSG& msg);
 
   std::wstring m_strUrl;
   int m_nShowOnLoad;

@@ -14,6 +14,12 @@
 #include "resource.h"
 #include "skin_ids.h"
 
+namespace {
+// Posted by a default action so that the item acts from the message loop,
+// as a click does, not inside the screen reader's call.
+constexpr UINT WM_ACCESSIBLEPRESS = WM_USER + 231;
+}  // namespace
+
 CBosskey::CBosskey(CWnd* parent, BossKeyTarget target) : CDialog(IDD_SKIN_DIALOG, parent), m_target(target) {}
 
 CBosskey::~CBosskey() = default;
@@ -110,7 +116,7 @@ int CBosskey::FocusedItem() const {
   return m_nFocus;
 }
 
-void CBosskey::DoDefaultAction(int index) { Activate(index); }
+void CBosskey::DoDefaultAction(int index) { PostMessageW(m_hWnd, WM_ACCESSIBLEPRESS, static_cast<WPARAM>(index), 0); }
 
 void CBosskey::Activate(int item) {
   if (item == kCloseItem) EndDialog(IDCANCEL);
@@ -244,6 +250,9 @@ LRESULT CBosskey::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return result;
       }
       break;
+    case WM_ACCESSIBLEPRESS:
+      Activate(static_cast<int>(wParam));
+      return 0;
     case WM_PARENTNOTIFY:
       // A click into the field takes the focus from a button.
       if (LOWORD(wParam) == WM_LBUTTONDOWN && m_nFocus != kFieldItem) {

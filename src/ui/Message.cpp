@@ -14,6 +14,10 @@
 #include "skin_ids.h"
 
 namespace {
+// Posted by a default action so that the item acts from the message loop,
+// as a click does, not inside the screen reader's call.
+constexpr UINT WM_ACCESSIBLEPRESS = WM_USER + 231;
+
 constexpr Gdiplus::ARGB kCaptionText = 0xFFFFFFFF;
 constexpr Gdiplus::ARGB kBodyText = 0xFF3A3F36;
 constexpr Gdiplus::ARGB kBodyFill = 0xFFFAFAFA;
@@ -123,7 +127,7 @@ std::vector<AccessibleItem> CMessage::AccessibleItems() const {
   return items;
 }
 
-void CMessage::DoDefaultAction(int index) { Activate(index); }
+void CMessage::DoDefaultAction(int index) { PostMessageW(m_hWnd, WM_ACCESSIBLEPRESS, static_cast<WPARAM>(index), 0); }
 
 void CMessage::Activate(int item) {
   switch (item) {
@@ -320,6 +324,9 @@ LRESULT CMessage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_KEYDOWN:
       OnKeyDown(wParam);
+      return 0;
+    case WM_ACCESSIBLEPRESS:
+      Activate(static_cast<int>(wParam));
       return 0;
     case WM_ACTIVATE:
       // Without controls the dialog itself takes the keys; with no focus at

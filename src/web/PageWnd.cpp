@@ -9,6 +9,12 @@
 #include "WebOrigin.h"
 #include "WindowScale.h"
 
+namespace {
+// Posted by a default action so that the item acts from the message loop,
+// as a click does, not inside the screen reader's call.
+constexpr UINT WM_ACCESSIBLEPRESS = WM_USER + 231;
+}  // namespace
+
 POINT CentredOver(SIZE owner, SIZE self) { return POINT{(owner.cx - self.cx) / 2, (owner.cy - self.cy) / 2}; }
 
 CPageWnd::CPageWnd(CWnd* owner, SIZE size96, UINT controlId)
@@ -84,7 +90,7 @@ int CPageWnd::OnCreate() {
 void CPageWnd::OnDestroy() { m_browser.TearDown(); }
 
 AccessibleItem CPageWnd::PageItem() const {
-  AccessibleItem page{PageName(), ROLE_SYSTEM_CLIENT, BrowserRect()};
+  AccessibleItem page{PageName(), ROLE_SYSTEM_WINDOW, BrowserRect()};
   page.window = m_browser.Window();
   page.visible = page.window != nullptr;
   return page;
@@ -107,11 +113,13 @@ int CPageWnd::FocusedItem() const {
   return -1;
 }
 
-void CPageWnd::FocusPage() {
-  if (const HWND page = m_browser.Window()) SetFocus(page);
-}
+void CPageWnd::FocusPage() { m_browser.FocusControl(); }
 
 void CPageWnd::DoDefaultAction(int index) {
+  PostMessageW(m_hWnd, WM_ACCESSIBLEPRESS, static_cast<WPARAM>(index), 0);
+}
+
+void CPageWnd::ActOnItem(int index) {
   const std::vector<AccessibleItem> items = AccessibleItems();
   if (index >= 0 && index < static_cast<int>(items.size()) && items[index].window == m_browser.Window()) FocusPage();
 }
@@ -132,6 +140,9 @@ LRESULT CPageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       OnDestroy();
       break;
+    case WM_ACCESSIBLEPRESS:
+      ActOnItem(static_cast<int>(wParam));
+      return 0;
     case WM_GETOBJECT:
       if (const LRESULT answer = AnswerGetObject(m_hWnd, wParam, lParam, *this)) return answer;
       break;

@@ -30,7 +30,7 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents, public 
   // The page alone; a window with its own face puts its parts before it.
   std::vector<AccessibleItem> AccessibleItems() const override;
   int FocusedItem() const override;
-  // The page's default action takes the keyboard into it.
+  // Acts from the message loop, as a click does (ActOnItem).
   void DoDefaultAction(int index) override;
 
   UINT ControlId() const { return m_nControlId; }
@@ -68,6 +68,8 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents, public 
   // Whether the keyboard focus is in the page.
   bool PageHasFocus() const;
   void FocusPage();
+  // An item's default action: the page's takes the keyboard into it.
+  virtual void ActOnItem(int index);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // Esc is swallowed, Alt+F4 asks whether to exit the client, the rest goes

@@ -27,6 +27,7 @@
 #include "PayWnd.h"
 #include "ScreenCapture.h"
 #include "SettingsLayout.h"
+#include "SkinColors.h"
 #include "VipLayout.h"
 #include "VipmsgWnd.h"
 #include "WinApp.h"
@@ -136,9 +137,22 @@ void ExpectChildren(HWND hwnd, const std::vector<Expected>& expected) {
   }
 }
 
+// A child's default action acts from the window's message loop, as a click
+// does; the modal dialogs' loop runs it, for the others the caller lets it
+// run (ActNow).
 HRESULT DefaultAction(HWND hwnd, long id) {
   ComPtr<IAccessible> acc = ClientObject(hwnd);
   return acc ? acc->accDoDefaultAction(ChildId(id)) : E_FAIL;
+}
+
+// Runs what is queued for `hwnd` (and only for it: a request it posts to
+// another window stays there to be looked at).
+void ActNow(HWND hwnd) {
+  MSG msg;
+  while (IsWindow(hwnd) && PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
 }
 
 // Runs the settings dialog modally and plays `script` once it is up.
@@ -239,7 +253,7 @@ void LetPaint(HWND hwnd) {
   }
 }
 
-constexpr std::uint32_t kGold = 0xE4D10D;  // the skin's focus gold, as the screen holds it
+constexpr std::uint32_t kGold = SkinColor::kFocusGold & 0xFFFFFF;  // as the screen holds it
 int GoldIn(const ScreenPixels& shot, const RECT& area) {
   int count = 0;
   for (LONG y = area.top; y < area.bottom; ++y) {
@@ -326,15 +340,19 @@ TEST_F(AccessibleDialogs, BossKeyShowsItsButtonsPromptAndTheFieldItself) {
                                       {L"", 0, l.field, false, dialog.m_field.m_hWnd},
                                       {L"确定", ROLE_SYSTEM_PUSHBUTTON, l.ok},
                                   });
-    // Close acts at once, without the hover the mouse needs.
-    EXPECT_EQ(DefaultAction(dialog.m_hWnd, 1), S_OK);
+    // Close acts without the hover the mouse needs.
+    const HWND hwnd = dialog.m_hWnd;
+    EXPECT_EQ(DefaultAction(hwnd, 1), S_OK);
+    ActNow(hwnd);
     EXPECT_EQ(dialog.m_hWnd, nullptr);
   }
   {
     CBosskey dialog(nullptr, BossKeyTarget{owner, &value, &name});
     ASSERT_TRUE(dialog.Create(dialog.m_nIDTemplate, nullptr));
     dialog.m_field.SetHotKey(MAKEWORD('X', HOTKEYF_ALT));
-    EXPECT_EQ(DefaultAction(dialog.m_hWnd, 4), S_OK);  // OK
+    const HWND hwnd = dialog.m_hWnd;
+    EXPECT_EQ(DefaultAction(hwnd, 4), S_OK);  // OK
+    ActNow(hwnd);
     EXPECT_EQ(dialog.m_hWnd, nullptr);
     EXPECT_EQ(value, MAKELONG('X', HOTKEYF_ALT));
   }
@@ -372,6 +390,7 @@ TEST_F(AccessibleDialogs, PageWindowsShowTheirPageAndTheVipCaption) {
   // The close button's default action asks the game window to close the chat.
   owner.Took(WM_CLOSEVIPMSG);
   EXPECT_EQ(DefaultAction(vip.GetSafeHwnd(), 2), S_OK);
+  ActNow(vip.GetSafeHwnd());
   EXPECT_TRUE(owner.Took(WM_CLOSEVIPMSG));
 }
 
@@ -416,7 +435,8 @@ TEST_F(AccessibleDialogs, SettingsKeysShowTheRingAndRaiseTheEvents) {
 }
 
 // F6 takes the keyboard from the chat page to the caption's close button,
-// where Enter closes; Tab goes back into the page. Without the keyboard's
+// where Enter closes; Tab goes into the page and, where the page does not
+// use it, out again. Without the keyboard's
 // focus on it the close button ignores Enter.
 TEST_F(AccessibleDialogs, VipCloseButtonIsReachedWithF6AndPressedWithEnter) {
   Owner owner;
@@ -438,8 +458,11 @@ TEST_F(AccessibleDialogs, VipCloseButtonIsReachedWithF6AndPressedWithEnter) {
   EXPECT_TRUE(recorder.Heard({EVENT_OBJECT_FOCUS, hwnd, 2}));
   EXPECT_TRUE(Children(hwnd)[1].state & STATE_SYSTEM_FOCUSED);
   Press(hwnd, VK_TAB);
-  EXPECT_TRUE(GetFocus() == page || IsChild(page, GetFocus()));
-  Press(page, VK_F6);
+  const HWND inPage = GetFocus();
+  EXPECT_TRUE(inPage == page || IsChild(page, inPage));
+  // The page uses no Tab (the test control and Wine's): Tab leaves it.
+  Press(inPage, VK_TAB);
+  EXPECT_EQ(GetFocus(), hwnd);
   Press(hwnd, VK_RETURN);
   EXPECT_TRUE(owner.Took(WM_CLOSEVIPMSG));
 
