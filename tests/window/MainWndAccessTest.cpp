@@ -117,13 +117,12 @@ void CALLBACK OnFocusEvent(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG ch
   if (g_focusEvents && object == OBJID_CLIENT) g_focusEvents->emplace_back(hwnd, child);
 }
 
-// Records the focus events this process raises while it lives.
+// Records the events of one kind (focus by default) this process raises while it lives.
 class FocusEvents {
  public:
-  FocusEvents() {
+  explicit FocusEvents(DWORD event = EVENT_OBJECT_FOCUS) {
     g_focusEvents = &events;
-    m_hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, OnFocusEvent, GetCurrentProcessId(),
-                             0, WINEVENT_OUTOFCONTEXT);
+    m_hook = SetWinEventHook(event, event, nullptr, OnFocusEvent, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
   }
   ~FocusEvents() {
     if (m_hook) UnhookWinEvent(m_hook);
@@ -227,10 +226,20 @@ TEST_F(MainWindowAccess, ChildrenAreTheButtonsAndThePageAreaWhereTheLayoutPutsTh
     }
   }
 
-  // Hovering shows as hot.
-  const RECT forum = layout[kBtnForum];
-  SendMessageW(w.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM((forum.left + forum.right) / 2, (forum.top + forum.bottom) / 2));
-  EXPECT_EQ(ReadChild(acc.Get(), 6).state, STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_LINKED | STATE_SYSTEM_HOTTRACKED);
+  // Hovering shows as hot, and a screen reader is told which items changed.
+  {
+    FocusEvents changes(EVENT_OBJECT_STATECHANGE);
+    const RECT forum = layout[kBtnForum];
+    const RECT pay = layout[kBtnPay];
+    SendMessageW(w.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM((pay.left + pay.right) / 2, (pay.top + pay.bottom) / 2));
+    SendMessageW(w.m_hWnd, WM_MOUSEMOVE, 0,
+                 MAKELPARAM((forum.left + forum.right) / 2, (forum.top + forum.bottom) / 2));
+    PumpFor(50);
+    EXPECT_EQ(ReadChild(acc.Get(), 6).state, STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_LINKED | STATE_SYSTEM_HOTTRACKED);
+    EXPECT_EQ(ReadChild(acc.Get(), 5).state, STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_LINKED);
+    // pay lit; then pay out and forum lit (in reading order)
+    EXPECT_EQ(changes.For(w.m_hWnd), (std::vector<long>{5, 5, 6}));
+  }
 
   // Once shown, the page area is the seventh child: its own window's object.
   const HWND page = ShowPageArea();
