@@ -73,7 +73,7 @@ Child Read(IAccessible* acc, long id) {
 
 ComPtr<IAccessible> ClientObject(HWND hwnd) {
   ComPtr<IAccessible> acc;
-  EXPECT_EQ(AccessibleObjectFromWindow(hwnd, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(acc.GetAddressOf())),
+  EXPECT_EQ(AccessibleObjectFromWindow(hwnd, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(acc.GetAddressOf())),
             S_OK);
   return acc;
 }
