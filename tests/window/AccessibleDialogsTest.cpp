@@ -470,3 +470,38 @@ TEST_F(AccessibleDialogs, VipCloseButtonIsReachedWithF6AndPressedWithEnter) {
   vip.OnDialogBoxTopInfo(L"\u5C0F\u7F8E|\u5728\u7EBF|sig");
   EXPECT_TRUE(recorder.Heard({EVENT_OBJECT_NAMECHANGE, hwnd, 1}));
 }
+
+// The boss-key dialog's face has no ring until Tab leaves the field for a
+// button; then the ring stands around that button only.
+TEST_F(AccessibleDialogs, BossKeyRingShowsOnlyOnTheButtonTabReached) {
+  const HWND owner =
+      CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  DWORD value = VK_F10;
+  std::wstring name = L"F10";
+  const int dpi = SystemDpi();
+  const BossKeyLayout l = LayOutBossKey(dpi);
+  {
+    CBosskey dialog(nullptr, BossKeyTarget{owner, &value, &name});
+    ASSERT_TRUE(dialog.Create(dialog.m_nIDTemplate, nullptr));
+    const HWND hwnd = dialog.m_hWnd;
+    ShowWindow(hwnd, SW_SHOW);
+    SetFocus(dialog.m_field.m_hWnd);
+    RECT window{};
+    GetWindowRect(hwnd, &window);
+    LetPaint(hwnd);
+    EXPECT_EQ(GoldIn(CaptureScreen(window), window), 0);
+
+    Press(dialog.m_field.m_hWnd, VK_TAB);  // to OK
+    EXPECT_EQ(GetFocus(), hwnd);
+    LetPaint(hwnd);
+    const ScreenPixels after = CaptureScreen(window);
+    RECT ring = OnScreen(hwnd, FocusRingAround(l.ok, dpi, l.size));
+    EXPECT_GT(GoldIn(after, ring), 0);
+    InflateRect(&ring, 1, 1);  // an odd pen width may spill a pixel
+    EXPECT_EQ(GoldIn(after, window), GoldIn(after, ring));
+    SaveScreenshot(L"bosskey-focus-" + std::to_wstring(dpi) + L"dpi");
+    dialog.DestroyWindow();
+  }
+  DestroyWindow(owner);
+}
