@@ -1,5 +1,6 @@
 #include "WindowTask.h"
 
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -12,10 +13,14 @@ using Task = std::function<void()>;
 // it is one of ours.
 std::mutex g_lock;
 std::unordered_set<Task*> g_pending;
+// Windows being destroyed whose handles may still take a post. An entry
+// goes when its handle is found invalid (a post would fail by itself) or
+// when a window of ours begins on the same handle value.
+std::unordered_set<HWND> g_closing;
 
-void Remember(Task* task) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  g_pending.insert(task);
+void ForgetEndedWindows() {
+  for (auto it = g_closing.begin(); it != g_closing.end();)
+    it = IsWindow(*it) ? std::next(it) : g_closing.erase(it);
 }
 
 // Takes `task` out of the pending set; null when it is not ours (or was
@@ -40,14 +45,21 @@ bool PostTask(HWND window, std::function<void()> task) {
   } catch (const std::exception&) {
     return false;
   }
+  const UINT message = WindowTaskMessage();
+  // Held across the post, so that a window being closed either finds the
+  // task in its queue or the task finds the window closing.
+  std::unique_lock<std::mutex> hold(g_lock);
+  if (g_closing.count(window)) return false;
   try {
-    Remember(owned.get());
+    g_pending.insert(owned.get());
   } catch (const std::exception&) {
     return false;
   }
-  const LPARAM posted = reinterpret_cast<LPARAM>(owned.release());  // the window's queue owns it now
-  if (PostMessageW(window, WindowTaskMessage(), 0, posted)) return true;
-  Claim(posted);  // freed here
+  Task* const posted = owned.release();  // the window's queue owns it now
+  if (PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(posted))) return true;
+  g_pending.erase(posted);
+  hold.unlock();
+  delete posted;
   return false;
 }
 
@@ -57,6 +69,25 @@ void RunWindowTask(LPARAM task) {
 }
 
 void DropWindowTask(LPARAM task) { Claim(task); }
+
+void OpenWindowTasks(HWND window) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_closing.erase(window);
+}
+
+void CloseWindowTasks(HWND window) {
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    ForgetEndedWindows();
+    try {
+      g_closing.insert(window);
+    } catch (const std::exception&) {
+      // Without room to remember it, a late post may still be lost; the
+      // queued ones are freed below all the same.
+    }
+  }
+  DropWindowTasks(window);
+}
 
 void DropWindowTasks(HWND window) {
   const UINT message = WindowTaskMessage();

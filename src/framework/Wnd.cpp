@@ -14,7 +14,7 @@ CWnd::~CWnd() {
   if (m_hWnd && IsWindow(m_hWnd)) {
     RemovePropW(m_hWnd, kObjectProp);
     if (m_pfnSuper) SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
-    DropWindowTasks(m_hWnd);  // nobody is left to run them
+    CloseWindowTasks(m_hWnd);  // nobody is left to run them
     ::DestroyWindow(m_hWnd);
   }
 }
@@ -54,6 +54,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, const std::wstring& className, const wchar_t*
 void CWnd::Attach(HWND hwnd) {
   m_hWnd = hwnd;
   SetPropW(hwnd, kObjectProp, this);
+  OpenWindowTasks(hwnd);  // the handle value may be one a closed window had
 }
 
 BOOL CWnd::SubclassWindow(HWND hwnd) {
@@ -99,7 +100,7 @@ LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
 
   const LRESULT result = WindowProc(message, wParam, lParam);
   HWND hwnd = m_hWnd;
-  DropWindowTasks(hwnd);  // tasks for a window that is gone are freed, never run
+  CloseWindowTasks(hwnd);  // tasks for a window that is gone are freed, never run
   RemovePropW(hwnd, kObjectProp);
   if (m_pfnSuper) {
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));

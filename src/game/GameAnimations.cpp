@@ -74,7 +74,7 @@ void CVurerGame::OnFrame(WPARAM kind, long tick) {
       const bool changed = previous < 0 || TrialImageCell(previous) != TrialImageCell(m_nTrialCell);
       if (m_bTrialShown && changed) InvalidateRect(m_hWnd, &m_rects.trial, FALSE);
       const bool roundEnds = m_nTrialCell == kTrialCellsPerRound - 1;
-      if (roundEnds && Session() && Session()->m_bBound) {
+      if (roundEnds && Session() && Session()->AccountBound()) {
         m_trialWorker.Stop();
         m_nTrialCell = -1;
         m_bTrialShown = false;

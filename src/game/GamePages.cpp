@@ -44,7 +44,7 @@ void CVurerGame::OpenActivation() {
 
 void CVurerGame::OpenPay() {
   if (m_pPayWnd) return;
-  if (!Session() || Session()->m_strPayUrl.empty()) {
+  if (!Session() || Session()->PayUrl().empty()) {
     const std::wstring site = std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe";
     ShellExecuteW(nullptr, L"open", site.c_str(), nullptr, nullptr, SW_SHOW);
     return;

@@ -4,10 +4,13 @@
 #include <commctrl.h>
 #include <gdiplus.h>
 
+#include <utility>
+
 #include "AppMessages.h"
 #include "BossKeyDialog.h"
 #include "ClientSession.h"
 #include "KeyboardFocus.h"
+#include "Settings.h"
 #include "SkinPaint.h"
 #include "VurerGame.h"
 
@@ -43,7 +46,7 @@ void CVurerGame::ShowBossTip(bool show) {
   tool.cbSize = TTTOOLINFOW_V1_SIZE;
   tool.hwnd = m_hWnd;
   tool.uId = 0;
-  std::wstring text = show && Session() ? Session()->m_strHotName : std::wstring();
+  std::wstring text = show && Session() ? Session()->BossKeyName() : std::wstring();
   tool.lpszText = text.data();
   SendMessageW(m_hToolTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
   SendMessageW(m_hToolTip, show ? TTM_POPUP : TTM_POP, 0, 0);
@@ -101,7 +104,7 @@ void CVurerGame::OnPaint() {
       g.DrawImage(m_imgSpinner.Get(), at(spinner), cw * m_nSpinnerCell, 0, cw, spinner.bottom - spinner.top,
                   Gdiplus::UnitPixel);
     }
-    const std::wstring title = GameTitleText(Session() ? Session()->m_strServerName : std::wstring());
+    const std::wstring title = GameTitleText(m_strServerName);
     if (!title.empty() && !m_fonts.fonts.empty() && m_fonts.fonts[0]) {
       Gdiplus::SolidBrush brush{Gdiplus::Color(kTitleColour)};
       const Gdiplus::PointF origin(static_cast<float>(m_rects.title.left),
@@ -230,10 +233,16 @@ bool CVurerGame::AskLeaveGame() {
 void CVurerGame::OpenBossKeyDialog() {
   if (m_bModalOpen) return;
   m_bModalOpen = true;
+  // The dialog works on a copy; a changed key goes back through the session.
+  DWORD key = Session() ? Session()->BossKey() : kNoHotKey;
+  std::wstring name = Session() ? Session()->BossKeyName() : std::wstring();
+  const DWORD keyBefore = key;
+  const std::wstring nameBefore = name;
   BossKeyTarget target;
-  if (Session()) target = BossKeyTarget{Session()->MainWindow(), &Session()->m_dwHotKey, &Session()->m_strHotName};
+  if (Session()) target = BossKeyTarget{Session()->MainWindow(), &key, &name};
   CBosskey dialog(this, target);
   dialog.DoModal();
+  if (Session() && (key != keyBefore || name != nameBefore)) Session()->SetBossKey(key, std::move(name));
   m_bModalOpen = false;
 }
 

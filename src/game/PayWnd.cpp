@@ -25,7 +25,7 @@ void CPayWnd::PlaceOverGame(HWND game) {
 
 std::wstring CPayWnd::PageName() const { return L"充值"; }
 
-std::wstring CPayWnd::PageUrl() const { return Session() ? Session()->m_strPayUrl : std::wstring(); }
+std::wstring CPayWnd::PageUrl() const { return Session() ? Session()->PayUrl() : std::wstring(); }
 
 void CPayWnd::OnClosedBox() {
   PostMessageW(GameWindowHandle(), WM_CLOSEPAY, 0, 0);

@@ -24,7 +24,8 @@ using Microsoft::WRL::ComPtr;
 
 CLSID CVurerGame::s_browserClsid = CLSID_WebBrowser;
 
-CVurerGame::CVurerGame() {
+CVurerGame::CVurerGame(const GameOpening& opening)
+    : m_strGameUrl(opening.gameUrl), m_strServerName(opening.serverName) {
   m_hVisible = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const std::wstring windowClass =
       RegisterWndClass(CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW),
@@ -101,7 +102,7 @@ int CVurerGame::OnCreate() {
   if (!m_browser.Create(s_browserClsid, m_hWnd, browserRect, kGameBrowserId, this)) {
     return -1;  // creation fails: the window is destroyed and the main window stays where it is
   }
-  m_strOpenedUrl = Session() ? Session()->m_strGameUrl : std::wstring();
+  m_strOpenedUrl = m_strGameUrl;
   NavigateGame(m_strOpenedUrl);
   ShowWindow(m_browser.Window(), SW_SHOW);
 
@@ -109,7 +110,7 @@ int CVurerGame::OnCreate() {
   CreateToolTip();
 
   m_bCreated = true;
-  if (Session() && Session()->m_bBound) return 0;
+  if (Session() && Session()->AccountBound()) return 0;
   m_bTrialShown = true;
   Layout();
   SetTimer(m_hWnd, kTrialTimerId, kTrialFrameMs, nullptr);
@@ -136,7 +137,7 @@ void CVurerGame::LayoutClient(int width, int height) {
     m_browser.Place(RECT{client.left + r.left, client.top + r.top, client.left + r.right, client.top + r.bottom},
                     false);
   }
-  m_bTrialShown = !(Session() && Session()->m_bBound);
+  m_bTrialShown = !(Session() && Session()->AccountBound());
   Layout();
   InvalidateRect(m_hWnd, nullptr, FALSE);
 }
@@ -164,11 +165,17 @@ void CVurerGame::OnDpiChanged(int dpi, const RECT& suggested) {
   if (m_pPayWnd) m_pPayWnd->PlaceOverGame(m_hWnd);
 }
 
-bool CVurerGame::Maximised() const { return Session() && Session()->m_bMaximizeGame; }
+void CVurerGame::TakeOpening(const GameOpening& opening) {
+  m_strGameUrl = opening.gameUrl;
+  m_strServerName = opening.serverName;
+  if (m_hWnd) InvalidateRect(m_hWnd, nullptr, FALSE);  // the title names the server
+}
+
+bool CVurerGame::Maximised() const { return Session() && Session()->MaximizeGame(); }
 
 void CVurerGame::ToggleMaximised() {
   if (Maximised()) {
-    Session()->m_bMaximizeGame = 0;
+    Session()->SetMaximizeGame(false);
     SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
     InvalidateRect(m_hWnd, nullptr, FALSE);
   } else {
@@ -179,7 +186,7 @@ void CVurerGame::ToggleMaximised() {
 
 void CVurerGame::OnSysCommand(WPARAM command, LPARAM, LRESULT) {
   if ((command & 0xFFF0) != SC_MAXIMIZE) return;
-  if (Session()) Session()->m_bMaximizeGame = 1;
+  if (Session()) Session()->SetMaximizeGame(true);
   const RECT work = MonitorWorkAreaOf(m_hWnd);
   SetWindowPos(m_hWnd, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
@@ -350,7 +357,7 @@ BOOL CVurerGame::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;  // the game page never sees Escape
   if (OnPageTab(msg)) return TRUE;
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F9) {
-    if (m_browser.WebBrowser() && Session()) ReloadGame(Session()->m_strGameUrl);
+    if (m_browser.WebBrowser()) ReloadGame(m_strGameUrl);
     return FALSE;
   }
   if (msg->message == WM_MOUSEMOVE && m_hToolTip) {

@@ -62,22 +62,29 @@ inline constexpr int kItemTrial = kGameItems + 1;
 // Animations are timed by FrameWorker threads and drawn here, on the UI
 // thread, in WM_PAINT; every worker is stopped and joined in WM_CLOSE
 // before anything it could reach is released.
+struct GameOpening;
+
 class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
  public:
-  // Creates the window (hidden). m_hWnd stays null when it could not be
-  // created, e.g. without a browser control.
-  CVurerGame();
+  // Creates the window (hidden) on the game and server of `opening`. m_hWnd
+  // stays null when it could not be created, e.g. without a browser control.
+  explicit CVurerGame(const GameOpening& opening);
   ~CVurerGame() override;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
   void NavigateGame(const std::wstring& url);
-  // F9: loads the main window's game address again, when it is on a trusted
-  // origin or on the one the game opened on; anything else is refused.
+  // F9: loads the game address again, when it is on a trusted origin or on
+  // the one the game opened on; anything else is refused.
   void ReloadGame(const std::wstring& url);
   // The page asked for customer service ("ShowIM"): set the service up.
   void StartCustomerService(const std::wstring& parameter);
+  // The page asked for the game again while this window is open: F9 now
+  // reloads the new address and the title names the new server.
+  void TakeOpening(const GameOpening& opening);
+  // The address F9 reloads from now on; the title keeps its server.
+  void TakeReloadAddress(const std::wstring& gameUrl) { m_strGameUrl = gameUrl; }
   // Set by the main window before it closes this window, so that the end of
   // the window is not taken for a window that went away by itself.
   void ClosingByOwner() { m_bClosingByOwner = true; }
@@ -218,6 +225,8 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
       m_imgMax, m_imgRestore, m_imgSpinner, m_imgTrial, m_imgVipHover, m_imgVip, m_imgPay;
   SkinFonts m_fonts;
   CBrowserHost m_browser;  // the game page has no script bridge
+  std::wstring m_strGameUrl;     // the game address F9 reloads: the one the page asked for last
+  std::wstring m_strServerName;  // the server named in the title
   HWND m_hToolTip = nullptr;
   bool m_bTipShown = false;
   bool m_bTracking = false;

@@ -2,13 +2,21 @@
 
 #include "VurerGame.h"
 
-CVurerGame* CreateGameWindow() {
-  auto* game = new CVurerGame;
+CVurerGame* CreateGameWindow(const GameOpening& opening) {
+  auto* game = new CVurerGame(opening);
   if (!game->GetSafeHwnd()) {  // no browser control: the window is gone already
     delete game;
     return nullptr;
   }
   return game;
+}
+
+void HandGameOpening(CVurerGame* game, const GameOpening& opening) {
+  if (game) game->TakeOpening(opening);
+}
+
+void HandGameLink(CVurerGame* game, const std::wstring& gameUrl) {
+  if (game) game->TakeReloadAddress(gameUrl);
 }
 
 HWND GameWindowHandle(const CVurerGame* game) { return game ? game->GetSafeHwnd() : nullptr; }

@@ -21,7 +21,7 @@
 CMainWnd* g_pMainWnd = nullptr;
 
 CMainWnd::CMainWnd(int startMode) : m_bPageCreated(startMode == 1 ? 0 : 1) {
-  m_rcPage = MainPageRect(kBaseDpi);
+  SetPageRect(MainPageRect(kBaseDpi));
   const std::wstring windowClass =
       RegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, LoadCursorW(nullptr, IDC_ARROW),
                        reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), nullptr);
@@ -68,12 +68,10 @@ int CMainWnd::OnCreate() {
 
   m_strIniPath = m_strExeDir + L"static.ini";
   const ClientSettings settings = LoadSettings(m_strIniPath);
-  m_dwHotKey = settings.hotKey;
-  m_strHotName = settings.hotName;
+  SetBossKey(settings.hotKey, settings.hotName);
   m_nCloseType = settings.closeType;
   m_nAutoStart = settings.autoStart;
-  m_strUid = settings.uid;
-  m_strSuid = settings.suid;
+  SetAccount(settings.uid, settings.suid);
 
   // Nothing that can take long runs before the face is up: the tray icon,
   // the plugin's unpacking (on a worker) and the page area (browser and
@@ -116,7 +114,7 @@ void CMainWnd::LayoutButtons() {
   const SkinImage* images[kMainButtons] = {&m_imgClose, &m_imgMin,   &m_imgHome, &m_imgPay,
                                            &m_imgService, &m_imgForum, nullptr};
   for (int i = 0; i < kMainButtons; ++i) m_buttons[i] = SkinButton{rects[i], 0, images[i], Strip::Vertical, 0};
-  m_rcPage = MainPageRect(m_nDpi);
+  SetPageRect(MainPageRect(m_nDpi));
 }
 
 void CMainWnd::OnDpiChanged(int dpi, const RECT* suggested) {
@@ -180,18 +178,18 @@ void CMainWnd::OnAfterFirstFrame() {
   if (!m_bTrayIcon) TrayIcon(NIM_ADD);
   if (!m_bPageCreated || m_pWebDlg) return;  // a hidden start makes its page area when first shown
   CreatePage();
-  if (m_pWebDlg && IsWindowVisible(m_hWnd) && !m_bWaitFirstPage) ShowWindow(m_pWebDlg->m_hWnd, SW_SHOW);
+  if (m_pWebDlg && IsWindowVisible(m_hWnd) && !m_pWebDlg->WaitsFirstPage()) ShowWindow(m_pWebDlg->m_hWnd, SW_SHOW);
 }
 
 void CMainWnd::OnPluginUnpacked() {
   m_bPluginUnpacked = true;
   if (!m_bShowImWaiting) return;
   m_bShowImWaiting = false;
-  OnShowIm();
+  StartCustomerService(std::exchange(m_strImParam, std::wstring()));
 }
 
 void CMainWnd::PlacePage() {
-  if (m_pWebDlg) m_pWebDlg->PlaceOver(m_hWnd, m_rcPage);
+  if (m_pWebDlg) m_pWebDlg->PlaceOver(m_hWnd, PageRect());
 }
 
 void CMainWnd::OnShowWindow(bool shown) {
@@ -200,7 +198,7 @@ void CMainWnd::OnShowWindow(bool shown) {
     CreatePage();
     PlacePage();
   }
-  if (m_pWebDlg) ShowWindow(m_pWebDlg->m_hWnd, shown && !m_bWaitFirstPage ? SW_SHOW : SW_HIDE);
+  if (m_pWebDlg) ShowWindow(m_pWebDlg->m_hWnd, shown && !m_pWebDlg->WaitsFirstPage() ? SW_SHOW : SW_HIDE);
 }
 
 void CMainWnd::KeepPageAbove(const WINDOWPOS& pos) {
@@ -225,8 +223,8 @@ void CMainWnd::OnTimer(UINT_PTR id) {
 }
 
 void CMainWnd::RegisterBossKey() {
-  if (m_dwHotKey == kNoHotKey) return;
-  const HotKeyRegistration key = RegistrationOf(m_dwHotKey);
+  if (BossKey() == kNoHotKey) return;
+  const HotKeyRegistration key = RegistrationOf(BossKey());
   // A key another program holds leaves the client without a boss key.
   m_bBossKey = RegisterHotKey(m_hWnd, kBossHotKeyId, key.modifiers, key.virtualKey) != 0;
 }
@@ -283,12 +281,6 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CLOSEGAME:
       OnCloseGame();
-      break;
-    case WM_OPENGAME:
-      OnOpenGame();
-      break;
-    case WM_SHOWIM:
-      OnShowIm();
       break;
     case WM_SHOWCLIENT:
       ShowCurrent();

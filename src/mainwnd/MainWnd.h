@@ -25,9 +25,8 @@ inline constexpr UINT kTrayIconId = 5;
 
 // The client's main window: the layered skinned face with the portal page
 // area over its content rectangle, the tray icon, the boss key, and the
-// strings that page script hands over for the game window. Exactly one
-// exists per process; windows below it reach it only through Session()
-// and MainWindowHandle().
+// session the other windows share. Exactly one exists per process; windows
+// below it reach it only through Session() and MainWindowHandle().
 class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
  public:
   // startMode 1: hidden start (the page area is made when first shown);
@@ -52,8 +51,11 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   HWND MainWindow() const override { return GetSafeHwnd(); }
   HWND GameWindow() const override;
   void ForgetPageArea(const CWnd* page) override;
+  void OpenGame(const GameOpening& opening) override;
+  void StartCustomerService(std::wstring parameter) override;
+  void NoteGameLink(const std::wstring& gameUrl) override;
 
-  // Members that other windows read and write; the shared ones are ClientSession's.
+  // Members of the main window's own; what other windows share is ClientSession's.
   int m_nWidth = 0;
   int m_nHeight = 0;
   CWebDlg* m_pWebDlg = nullptr;
@@ -102,9 +104,7 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   void OnTimer(UINT_PTR id);
   void OnTrayNotify(UINT mouseMessage);
   void OnCommand(UINT id);
-  void OnOpenGame();
   void OnCloseGame();
-  void OnShowIm();
   void OnAfterFirstFrame();
   void OnPluginUnpacked();
   void RunButton(int button);
@@ -144,6 +144,7 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   bool m_bUnpackStarted = false;
   bool m_bPluginUnpacked = false;  // the unpacking worker has reported back
   bool m_bShowImWaiting = false;   // a "ShowIM" came before that
+  std::wstring m_strImParam;       // its parameter
   // The keyboard focus among AccessibleItems(): -1 until a key moved it, so
   // a mouse player never sees a focus ring.
   int m_nKeyFocus = -1;

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <utility>
+
 #include "AppMessages.h"
 #include "CacheCleaner.h"
 #include "GameWindowSeam.h"
@@ -113,17 +115,19 @@ void CMainWnd::OnClose() {
   ClientSettings settings;
   settings.closeType = m_nCloseType;
   settings.autoStart = m_nAutoStart;
-  settings.hotKey = m_dwHotKey;
-  settings.hotName = m_strHotName;
+  settings.hotKey = BossKey();
+  settings.hotName = BossKeyName();
   SaveSettings(m_strIniPath, settings);
   UnregisterBossKey();
   ShowWindow(m_hWnd, SW_HIDE);
   DestroyWindow();
 }
 
-void CMainWnd::OnOpenGame() {
-  if (!m_pGameWnd) {
-    m_pGameWnd = CreateGameWindow();
+void CMainWnd::OpenGame(const GameOpening& opening) {
+  if (m_pGameWnd) {
+    HandGameOpening(m_pGameWnd, opening);
+  } else {
+    m_pGameWnd = CreateGameWindow(opening);
     HWND game = GameWindowHandle(m_pGameWnd);
     if (!game) {
       // No game window could be made: stay where the player is.
@@ -131,12 +135,16 @@ void CMainWnd::OnOpenGame() {
       m_pGameWnd = nullptr;
       return;
     }
-    LogInfo(L"game window opened, " + std::wstring(m_strGameUrl.empty() ? L"no address" : L"game address ") +
-            AddressForLog(m_strGameUrl));
-    if (m_bMaximizeGame) SendMessageW(game, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    LogInfo(L"game window opened, " + std::wstring(opening.gameUrl.empty() ? L"no address" : L"game address ") +
+            AddressForLog(opening.gameUrl));
+    if (MaximizeGame()) SendMessageW(game, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     ShowWindow(game, SW_SHOW);
   }
   ShowWindow(m_hWnd, SW_HIDE);
+}
+
+void CMainWnd::NoteGameLink(const std::wstring& gameUrl) {
+  if (m_pGameWnd) HandGameLink(m_pGameWnd, gameUrl);
 }
 
 void CMainWnd::OnCloseGame() {
@@ -150,10 +158,12 @@ void CMainWnd::OnCloseGame() {
   SetForegroundWindow(m_hWnd);
 }
 
-void CMainWnd::OnShowIm() {
+void CMainWnd::StartCustomerService(std::wstring parameter) {
   if (!m_bPluginUnpacked) {
-    m_bShowImWaiting = true;  // the service starts once the plugin is in place
+    // The service starts once the plugin is in place, with the request made last.
+    m_strImParam = std::move(parameter);
+    m_bShowImWaiting = true;
     return;
   }
-  if (!m_strImParam.empty() && m_pGameWnd) ShowImOnGameWindow(m_pGameWnd, m_strImParam);
+  if (!parameter.empty() && m_pGameWnd) ShowImOnGameWindow(m_pGameWnd, parameter);
 }

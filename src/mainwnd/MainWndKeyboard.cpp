@@ -27,7 +27,7 @@ std::vector<AccessibleItem> CMainWnd::AccessibleItems() const {
   AccessibleItem page;
   page.name = L"页面";
   page.role = ROLE_SYSTEM_WINDOW;
-  page.rect = m_rcPage;
+  page.rect = PageRect();
   page.window = m_pWebDlg ? m_pWebDlg->m_hWnd : nullptr;
   page.visible = page.window && IsWindowVisible(page.window);
   items.push_back(page);

@@ -2,14 +2,16 @@
 
 #include <windows.h>
 
-// Messages between the client's windows.
+// Messages between the client's windows. Values one window hands another
+// do not travel in messages (any program may send these): the page area
+// opens the game through the session (ClientSession::OpenGame, a call on
+// the window thread) and hands the customer-service request over as a
+// posted task (PostTask), which carries its own copy of the parameter.
 inline constexpr UINT WM_TRAYNOTIFY = WM_USER + 100;      // tray icon -> main window; lParam = mouse message
 inline constexpr UINT WM_CLOSEGAME = WM_USER + 102;       // game window -> main window: leave the game
-inline constexpr UINT WM_OPENGAME = WM_USER + 103;        // page area -> main window: game URL and server stored
 inline constexpr UINT WM_CLOSEJIHUO = WM_USER + 104;      // activation window -> game window: close it
 inline constexpr UINT WM_CLOSEPAY = WM_USER + 113;        // pay window -> game window: close it
 inline constexpr UINT WM_SHOWVIPMSG = WM_USER + 203;      // service link ready -> game window; wParam 1 after a click
-inline constexpr UINT WM_SHOWIM = WM_USER + 204;          // page area -> main window: IM parameter stored
 inline constexpr UINT WM_VIPMESSAGE = WM_USER + 205;      // plugin callback -> game window: blink the VIP button
 inline constexpr UINT WM_CLOSEVIPMSG = WM_USER + 206;     // VIP window -> game window: it closes
 inline constexpr UINT WM_SHOWCLIENT = WM_USER + 207;      // a second start of the install -> main window: show yourself

@@ -21,7 +21,7 @@ std::wstring CJihuoWnd::PageName() const { return L"激活账号"; }
 std::wstring CJihuoWnd::PageUrl() const { return ActivationPageUrl(); }
 
 void CJihuoWnd::OnApiSuccess() {
-  if (ClientSession* session = Session()) session->m_bBound = 1;
+  if (ClientSession* session = Session()) session->SetAccountBound(true);
 }
 
 void CJihuoWnd::OnAccountBindSuccess(std::wstring) { OnApiSuccess(); }

@@ -5,7 +5,7 @@
 #include "PageWnd.h"
 
 // The account activation page over the game window. Its page reports the
-// binding (the main window's m_bBound) and asks the game window to close it.
+// binding (the session's account-bound flag) and asks the game window to close it.
 class CJihuoWnd : public CPageWnd {
  public:
   static constexpr SIZE kSize96{479, 287};

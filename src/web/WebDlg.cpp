@@ -11,6 +11,7 @@
 #include "Dpi.h"
 #include "ClientSession.h"
 #include "ExitPrompt.h"
+#include "WindowTask.h"
 #include "Log.h"
 #include "PageDocument.h"
 #include "PageRules.h"
@@ -49,16 +50,17 @@ void CWebDlg::PostNcDestroy() {
 BOOL CWebDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   GetClientRect(m_hWnd, &m_rcBrowser);
-  if (Session()) {
-    m_rcBrowser.right = Session()->m_rcPage.right - 4;
-    m_rcBrowser.bottom = Session()->m_rcPage.bottom;
+  if (const ClientSession* session = Session()) {
+    m_rcBrowser.right = session->PageRect().right - 4;
+    m_rcBrowser.bottom = session->PageRect().bottom;
   }
   if (!m_browser.Create(CLSID_WebBrowser, m_hWnd, m_rcBrowser, kBrowserId, this)) {
     DestroyWindow();  // the dialog goes, and with it this object
     return FALSE;
   }
-  const std::wstring url = Session() ? AccessPageUrl(deploy::kPortalHost, Session()->m_strUid, Session()->m_strSuid)
-                                      : AccessPageUrl(deploy::kPortalHost, L"", L"");
+  const ClientSession* session = Session();
+  const std::wstring url = session ? AccessPageUrl(deploy::kPortalHost, session->Uid(), session->Suid())
+                                   : AccessPageUrl(deploy::kPortalHost, L"", L"");
   NavigateTo(url);
   return TRUE;
 }
@@ -85,32 +87,31 @@ void CWebDlg::OnCancel() {
 
 void CWebDlg::ApplyLoadedDocument(IDispatch* document) {
   const PageUser user = ReadPageUser(document);
-  if (!user.readable || !Session()) return;
-  if (user.text) Session()->m_strUserName = WelcomeText(*user.text);
-  if (Session()->m_bWaitFirstPage) {
+  if (!user.readable) return;
+  if (user.text) m_strUserName = WelcomeText(*user.text);
+  if (m_bWaitFirstPage) {
     ShowWindow(m_hWnd, SW_SHOW);
-    Session()->m_bWaitFirstPage = 0;
+    m_bWaitFirstPage = 0;
   }
 }
 
 void CWebDlg::AskGameOpen() {
-  if (HWND main = MainWindowHandle()) SendMessageW(main, WM_OPENGAME, 0, 0);
+  if (ClientSession* session = Session()) session->OpenGame(GameOpening{m_strGameUrl, m_strServerName});
 }
 
 bool CWebDlg::ShowsTrustedPage() const { return IsClientTrustedPage(m_browser.LocationUrl()); }
 
 void CWebDlg::OnShowBindBtn() {
-  if (Session()) Session()->m_bBound = 0;
+  if (ClientSession* session = Session()) session->SetAccountBound(false);
 }
 
 void CWebDlg::OnApiSuccess() {
-  if (Session()) Session()->m_bBound = 1;
+  if (ClientSession* session = Session()) session->SetAccountBound(true);
 }
 
 void CWebDlg::OnOpenGameWindowNew(std::wstring gameUrl, std::wstring, std::wstring serverName, int) {
-  if (!Session()) return;
-  Session()->m_strGameUrl = std::move(gameUrl);
-  Session()->m_strServerName = std::move(serverName);
+  m_strGameUrl = std::move(gameUrl);
+  m_strServerName = std::move(serverName);
   AskGameOpen();
 }
 
@@ -120,20 +121,22 @@ void CWebDlg::OnOpenGame(std::wstring parameter) {
 }
 
 void CWebDlg::OnAccountRegisterSuccess(std::wstring parameter) {
-  if (!Session() || Session()->m_bRegistered || (parameter != L"1" && parameter != L"2")) return;
-  Session()->m_bRegistered = 1;
+  if (m_bRegistered || (parameter != L"1" && parameter != L"2")) return;
+  m_bRegistered = 1;
   const std::wstring folder = GetDataFolder();
   if (!folder.empty()) WriteRegisteredFlag(folder);
 }
 
 void CWebDlg::OnShowIM(std::wstring parameter) {
-  if (!Session()) return;
-  Session()->m_strImParam = std::move(parameter);
-  PostMessageW(MainWindowHandle(), WM_SHOWIM, 0, 0);
+  // Posted: the page's call returns before the service starts. The task
+  // carries its own copy; it is dropped with the main window if that goes first.
+  PostTask(MainWindowHandle(), [parameter = std::move(parameter)]() mutable {
+    if (ClientSession* session = Session()) session->StartCustomerService(std::move(parameter));
+  });
 }
 
 void CWebDlg::OnOpenPay(std::wstring parameter) {
-  if (Session()) Session()->m_strPayUrl = std::move(parameter);
+  if (ClientSession* session = Session()) session->SetPayUrl(std::move(parameter));
 }
 
 void CWebDlg::OnTitleChange(UINT, const std::wstring&) {}
@@ -147,7 +150,7 @@ void CWebDlg::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, 
   }
   // Only one of our pages itself opens the game; a sub-frame (an
   // advertisement) or a stranger's page the area was led to does not.
-  if (!IsGameLink(url) || !m_browser.IsTopLevel(disp) || !ShowsTrustedPage() || !Session()) return;
+  if (!IsGameLink(url) || !m_browser.IsTopLevel(disp) || !ShowsTrustedPage()) return;
   // The event names the frame being navigated, not the one that asked: a
   // frame of our page may send the top window anywhere. Only a game on a
   // trusted origin opens; a stranger's "game" is not shown either, where
@@ -159,8 +162,8 @@ void CWebDlg::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, 
     cancel = true;
     return;
   }
-  Session()->m_strGameUrl = url;
-  AskGameOpen();  // the page area follows the link as well
+  m_strGameUrl = url;
+  AskGameOpen();  // the page area follows the link as well; the server is the one named last
 }
 
 void CWebDlg::OnNavigateComplete2(UINT, IDispatch*, const std::wstring&) {}
@@ -176,8 +179,9 @@ void CWebDlg::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::ws
     // Nothing tells which frame asked for the window: the address decides.
     if (!IsTrustedGameLink(url, ClientTrustedOrigins())) {
       LogWarn(L"game link refused: " + AddressForLog(url) + L" is not a trusted origin");
-    } else if (Session() && ShowsTrustedPage()) {
-      Session()->m_strGameUrl = url;
+    } else if (ShowsTrustedPage()) {
+      m_strGameUrl = url;
+      if (ClientSession* session = Session()) session->NoteGameLink(url);
     }
     return;
   }
@@ -216,7 +220,7 @@ LRESULT CWebDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       // The main window places the page area over its face at the scale it
       // took (which may be less than the monitor's); the system's suggestion
       // and a dialog's own rescaling would put it elsewhere.
-      if (Session()) PlaceOver(MainWindowHandle(), Session()->m_rcPage);
+      if (const ClientSession* session = Session()) PlaceOver(session->MainWindow(), session->PageRect());
       return 0;
     default:
       break;

@@ -16,9 +16,9 @@
 // links to the system browser, reads the signed-in user's name from the
 // page, shows itself when its first page has loaded, and is what the page's
 // window.external calls reach. It talks to the main window only through
-// the session (Session()) and messages to MainWindowHandle(). It deletes
-// itself when its window is destroyed, clearing the main window's m_pWebDlg
-// if that still names it.
+// the session (Session()): the game it asks to open and the customer-service
+// request carry their values with them. It deletes itself when its window
+// is destroyed, clearing the main window's m_pWebDlg if that still names it.
 class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
  public:
   // The portal page area over `mainWnd`, created hidden from template 117
@@ -27,7 +27,7 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   static CWebDlg* CreatePage(CWnd* mainWnd);
 
   // Moves the page area over the main window's content rectangle
-  // `pageRect` (the main window's m_rcPage, in its window coordinates).
+  // `pageRect` (the session's PageRect, in the main window's coordinates).
   void PlaceOver(HWND mainWindow, const RECT& pageRect);
 
   // Reloads the current page (the main window's refresh after a game).
@@ -37,8 +37,8 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   // deletes itself). Also what the main window runs at a real exit.
   void OnCancel() override;
 
-  // Applies a loaded document: the "usr" span's text becomes the main
-  // window's user name, and the page area shows itself on its first page.
+  // Applies a loaded document: the "usr" span's text becomes the user
+  // name, and the page area shows itself on its first page.
   void ApplyLoadedDocument(IDispatch* document);
 
   // Bridge calls of the portal page.
@@ -68,6 +68,16 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   static constexpr UINT kBrowserId = 119;
 
   const CBrowserHost& Browser() const { return m_browser; }
+  // The welcome text with the signed-in user's name ("" until a page named them).
+  const std::wstring& UserName() const { return m_strUserName; }
+  // Whether the page area waits for its first page (it stays hidden until then).
+  bool WaitsFirstPage() const { return m_bWaitFirstPage != 0; }
+  // The game address and server name the page gave last (a new-window game
+  // link only records its address here).
+  const std::wstring& GameUrl() const { return m_strGameUrl; }
+  const std::wstring& ServerName() const { return m_strServerName; }
+  // Whether the page reported a registration (recorded once in the data file).
+  bool Registered() const { return m_bRegistered != 0; }
 
   RECT m_rcBrowser{};
   std::wstring m_strUrl;
@@ -82,10 +92,16 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   void NavigateTo(const std::wstring& url);
 
  private:
+  // Asks the session to open the game at the address and server named last.
   void AskGameOpen();
   // Whether the page the area shows now (the one a navigation leaves) is ours.
   bool ShowsTrustedPage() const;
 
   CBrowserHost m_browser;
-  bool* m_pDeleted = nullptr;  // set while CreatePage waits to learn the outcome
+  bool* m_pDeleted = nullptr;
+  std::wstring m_strUserName;
+  int m_bWaitFirstPage = 1;
+  std::wstring m_strGameUrl;
+  std::wstring m_strServerName;
+  int m_bRegistered = 0;  // set while CreatePage waits to learn the outcome
 };

@@ -27,7 +27,7 @@ bool AltF4(HWND hwnd) {
 }  // namespace
 
 TEST_F(GameWindow, ActivationPageTalksBackThroughTheBridge) {
-  main->m_bBound = 0;
+  main->SetAccountBound(false);
   CVurerGame& game = OpenGame();
   ASSERT_TRUE(game.m_bTrialShown);
   auto openActivation = [&]() {
@@ -52,15 +52,15 @@ TEST_F(GameWindow, ActivationPageTalksBackThroughTheBridge) {
   // "API_jihuo" means nothing here.
   EXPECT_EQ(CallExternal(external.Get(), L"API_jihuo", {}), S_OK);
   Pump();
-  EXPECT_EQ(main->m_bBound, 0);
+  EXPECT_FALSE(main->AccountBound());
   EXPECT_EQ(game.m_pJihuoWnd, page);
   // Both ways of reporting a binding record it.
   EXPECT_EQ(CallExternal(external.Get(), L"API_success", {}), S_OK);
-  EXPECT_EQ(main->m_bBound, 1);
-  main->m_bBound = 0;
+  EXPECT_TRUE(main->AccountBound());
+  main->SetAccountBound(false);
   EXPECT_EQ(CallExternal(external.Get(), L"WD_JAPI", {L"AccountBindSuccess", L"whatever"}), S_OK);
-  EXPECT_EQ(main->m_bBound, 1);
-  main->m_bBound = 0;
+  EXPECT_TRUE(main->AccountBound());
+  main->SetAccountBound(false);
   // A link opening a new window opens nothing.
   bool cancel = false;
   page->OnNewWindow3(CJihuoWnd::kBrowserId, nullptr, cancel, 0, L"", L"http://127.0.0.1/x");
@@ -102,7 +102,7 @@ TEST_F(GameWindow, ActivationPageWithoutAGameWindowClosesNothing) {
 
 TEST_F(GameWindow, PayPageAltF4AsksToLeaveTheWholeClient) {
   CVurerGame& game = OpenGame();
-  main->m_strPayUrl = L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe";
+  main->SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
   Click(kItemPay);
   ASSERT_NE(game.m_pPayWnd, nullptr);
   HWND pay = game.m_pPayWnd->GetSafeHwnd();
@@ -147,7 +147,7 @@ TEST_F(GameWindow, PayPageHandsOnlyWebAddressesToTheDefaultBrowser) {
   RecordingBrowser browser;
   ASSERT_TRUE(browser.Ready());
   CVurerGame& game = OpenGame();
-  main->m_strPayUrl = L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe";
+  main->SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
   Click(kItemPay);
   ASSERT_NE(game.m_pPayWnd, nullptr);
   CPayWnd& pay = *game.m_pPayWnd;

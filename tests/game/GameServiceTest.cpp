@@ -47,8 +47,7 @@ class GameService : public GameWindow {
 
   // Starts customer service for `visitor` as the page's "ShowIM" does.
   void ShowIm(const std::wstring& visitor) {
-    main->m_strImParam = L"t|" + visitor + L"|g|s|";
-    SendMessageW(main->m_hWnd, WM_SHOWIM, 0, 0);
+    main->StartCustomerService(L"t|" + visitor + L"|g|s|");
     // The plugin is set up on a worker: the VIP button comes with its outcome.
     EXPECT_TRUE(PumpUntil([&] {
       const RECT vip = Item(kItemVip);

@@ -261,7 +261,7 @@ TEST_F(GameWindowAccess, DefaultActionOfEachButtonDoesWhatItsClickDoes) {
     ComPtr<IAccessible> acc = Accessible();
     ASSERT_EQ(acc->accDoDefaultAction(Child(8)), S_OK);
     PumpAsTheClient();
-    EXPECT_EQ(main->m_bMaximizeGame, 1);
+    EXPECT_TRUE(main->MaximizeGame());
     EXPECT_EQ(Name(acc.Get(), 8), L"还原");
     (void)game;
   }

@@ -75,10 +75,9 @@ void GameWindow::SetUp() {
   main = std::make_unique<CMainWnd>(1);  // hidden start: no page area
   ASSERT_NE(main->m_hWnd, nullptr);
   ShowWindow(main->m_hWnd, SW_SHOW);
-  main->m_strGameUrl = L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=1&client=1";
-  main->m_strServerName = L"S1";
-  main->m_bMaximizeGame = 0;
-  main->m_bBound = 1;
+  opening = GameOpening{L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=1&client=1", L"S1"};
+  main->SetMaximizeGame(false);
+  main->SetAccountBound(true);
 }
 
 void GameWindow::TearDown() {
@@ -95,7 +94,7 @@ void GameWindow::TearDown() {
 }
 
 CVurerGame& GameWindow::OpenGame() {
-  SendMessageW(main->m_hWnd, WM_OPENGAME, 0, 0);
+  main->OpenGame(opening);
   EXPECT_NE(main->m_pGameWnd, nullptr);
   Pump();
   return *main->m_pGameWnd;

@@ -56,4 +56,6 @@ class GameWindow : public GdiplusOleTest {
 
   std::wstring ini;
   std::unique_ptr<CMainWnd> main;
+  // What OpenGame asks for, as the page area would.
+  GameOpening opening;
 };

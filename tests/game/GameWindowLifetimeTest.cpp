@@ -207,7 +207,7 @@ TEST_F(GameWindow, TheBossKeyHidesAnOpenPromptWithItsWindowAndBringsItBack) {
 // open: the window goes under its pre-translation, the prompt with it.
 TEST_F(GameWindow, APageWindowClosedUnderItsOwnExitPromptGoesCleanly) {
   CVurerGame& game = OpenGame();
-  main->m_strPayUrl = L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe";
+  main->SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
   Click(kItemPay);
   ASSERT_NE(game.m_pPayWnd, nullptr);
   HWND pay = game.m_pPayWnd->GetSafeHwnd();

@@ -40,7 +40,7 @@ TEST_F(GameWindow, OpensInPlaceOfTheMainWindowAndLaysOutOnEverySize) {
   wchar_t title[64] = {};
   GetWindowTextW(Game(), title, 64);
   EXPECT_STREQ(title, L"ZanduSablor");
-  EXPECT_EQ(game.m_strNavigated, main->m_strGameUrl);
+  EXPECT_EQ(game.m_strNavigated, opening.gameUrl);
 
   SetWindowPos(Game(), nullptr, 0, 0, 1100, 750, SWP_NOMOVE | SWP_NOZORDER);
   EXPECT_EQ(game.m_nWidth, 1100);
@@ -127,7 +127,7 @@ TEST_F(GameWindow, MaximisedItNeitherMovesNorSizesButADoubleClickRestores) {
   EXPECT_EQ(spy.sizes, 1);
 
   Click(kItemMaximise);
-  EXPECT_EQ(main->m_bMaximizeGame, 1);
+  EXPECT_TRUE(main->MaximizeGame());
   EXPECT_TRUE(IsZoomed(Game()));
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -145,7 +145,7 @@ TEST_F(GameWindow, MaximisedItNeitherMovesNorSizesButADoubleClickRestores) {
   EXPECT_EQ(spy.sizes, 1);
 
   SendMessageW(Game(), WM_LBUTTONDBLCLK, MK_LBUTTON, At({300, 15}));
-  EXPECT_EQ(main->m_bMaximizeGame, 0);
+  EXPECT_FALSE(main->MaximizeGame());
   EXPECT_FALSE(IsZoomed(Game()));
   r = WindowRect(Game());
   EXPECT_EQ(r.left, normal.left);
@@ -182,12 +182,25 @@ TEST_F(GameWindow, HitTestBandsAndTheirCursors) {
 TEST_F(GameWindow, F9ReloadsTheGameAndLoadGameLinksAreFollowed) {
   CVurerGame& game = OpenGame();
   game.NavigateGame(L"http://127.0.0.1/elsewhere");
-  main->m_strGameUrl = L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=2&client=1";
   MSG msg{Game(), WM_KEYDOWN, VK_F9, 0};
   EXPECT_FALSE(CWinApp::PreTranslate(msg));
-  EXPECT_EQ(game.m_strNavigated, main->m_strGameUrl);
+  EXPECT_EQ(game.m_strNavigated, opening.gameUrl);
+  // The page asked for another game meanwhile: F9 loads that one.
+  const std::wstring second = L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=2&client=1";
+  main->OpenGame(GameOpening{second, L"S2"});
+  EXPECT_EQ(main->m_pGameWnd, &game);  // still the one window
+  EXPECT_FALSE(CWinApp::PreTranslate(msg));
+  EXPECT_EQ(game.m_strNavigated, second);
+  // A game link the page opened in a new window is what F9 loads next.
+  const std::wstring noted = L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=5&client=1";
+  static_cast<ClientSession*>(main.get())->NoteGameLink(noted);
+  EXPECT_FALSE(CWinApp::PreTranslate(msg));
+  EXPECT_EQ(game.m_strNavigated, noted);
+  main->OpenGame(GameOpening{second, L"S2"});
+  EXPECT_FALSE(CWinApp::PreTranslate(msg));
+  EXPECT_EQ(game.m_strNavigated, second);
   // Not to a stranger's site, whatever the main window was handed meanwhile.
-  main->m_strGameUrl = L"https://stranger.example/play?client=1";
+  main->OpenGame(GameOpening{L"https://stranger.example/play?client=1", L"S3"});
   EXPECT_FALSE(CWinApp::PreTranslate(msg));
   EXPECT_EQ(game.m_strNavigated, L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=2&client=1");
   MSG escape{Game(), WM_KEYDOWN, VK_ESCAPE, 0};
@@ -260,7 +273,7 @@ TEST_F(GameWindow, TitleTextOnlyWithAServerName) {
   };
   OpenGame();
   const int withName = titlePixels();
-  main->m_strServerName.clear();
+  main->OpenGame(GameOpening{opening.gameUrl, L""});  // the page asks again, naming no server
   const int without = titlePixels();
   EXPECT_GT(withName, 20);
   EXPECT_EQ(without, 0);
@@ -270,12 +283,12 @@ TEST_F(GameWindow, PayOpensTheSiteWithoutAPayUrlAndOneWindowWithIt) {
   RecordingBrowser browser;
   ASSERT_TRUE(browser.Ready());
   CVurerGame& game = OpenGame();
-  main->m_strPayUrl.clear();
+  main->SetPayUrl(L"");
   Click(kItemPay);
   EXPECT_EQ(game.m_pPayWnd, nullptr);
   EXPECT_EQ(browser.FirstAddress(), std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe");
 
-  main->m_strPayUrl = L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe";
+  main->SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
   Click(kItemPay);
   ASSERT_NE(game.m_pPayWnd, nullptr);
   CPayWnd* first = game.m_pPayWnd;
@@ -296,7 +309,7 @@ TEST_F(GameWindow, PayOpensTheSiteWithoutAPayUrlAndOneWindowWithIt) {
 
 TEST_F(GameWindow, WithoutABrowserTheMainWindowStaysAndForgetsIt) {
   CVurerGame::s_browserClsid = CLSID_NULL;
-  SendMessageW(main->m_hWnd, WM_OPENGAME, 0, 0);
+  main->OpenGame(opening);
   Pump();
   EXPECT_EQ(main->m_pGameWnd, nullptr);
   EXPECT_TRUE(IsWindowVisible(main->m_hWnd));
@@ -315,7 +328,7 @@ TEST_F(GameWindow, WithoutABrowserTheMainWindowStaysAndForgetsIt) {
 }
 
 TEST_F(GameWindow, ClosingWhileTheAnimationsRunLeavesNoThreadOrHandle) {
-  main->m_bBound = 0;
+  main->SetAccountBound(false);
   auto openAnimated = [&]() {
     CVurerGame& game = OpenGame();
     EXPECT_TRUE(game.m_bTrialShown);
@@ -362,16 +375,16 @@ TEST_F(GameWindow, ClosingWhileTheAnimationsRunLeavesNoThreadOrHandle) {
 
 // Opens the game with the trial button, its animation not started yet:
 // the window's own timer is stopped before any message loop could run it.
-CVurerGame& OpenWithTrialButtonStill(CMainWnd& main) {
-  main.m_bBound = 0;
-  SendMessageW(main.m_hWnd, WM_OPENGAME, 0, 0);
+CVurerGame& OpenWithTrialButtonStill(CMainWnd& main, const GameOpening& opening) {
+  main.SetAccountBound(false);
+  main.OpenGame(opening);
   CVurerGame& game = *main.m_pGameWnd;
   KillTimer(game.m_hWnd, kTrialTimerId);
   return game;
 }
 
 TEST_F(GameWindow, TrialAnimationWaitsForTheWindowToBeShownWithoutBlocking) {
-  CVurerGame& game = OpenWithTrialButtonStill(*main);
+  CVurerGame& game = OpenWithTrialButtonStill(*main, opening);
   EXPECT_FALSE(game.TrialAnimating());
   ShowWindow(Game(), SW_HIDE);  // the boss key hid it
   SendMessageW(Game(), WM_TIMER, kTrialTimerId, 0);  // returns at once: the worker waits
@@ -386,7 +399,7 @@ TEST_F(GameWindow, TrialAnimationWaitsForTheWindowToBeShownWithoutBlocking) {
   }
   EXPECT_GE(game.TrialCellShown(), 0);
   // Bound meanwhile: the button goes at the end of its round.
-  main->m_bBound = 1;
+  main->SetAccountBound(true);
   for (int i = 0; i < 200 && game.TrialAnimating(); ++i) {
     Sleep(20);
     Pump();
@@ -396,7 +409,7 @@ TEST_F(GameWindow, TrialAnimationWaitsForTheWindowToBeShownWithoutBlocking) {
 }
 
 TEST_F(GameWindow, TheLastTrialFrameKeepsThePictureBeforeItOnScreen) {
-  CVurerGame& game = OpenWithTrialButtonStill(*main);
+  CVurerGame& game = OpenWithTrialButtonStill(*main, opening);
   UpdateWindow(Game());
   const RECT trial = game.m_rects.trial;
   ASSERT_FALSE(IsRectEmpty(&trial));
@@ -442,10 +455,9 @@ TEST_F(GameWindow, DISABLED_PosesForScreenshots) {
       }
     }
   };
-  main->m_bBound = 0;
+  main->SetAccountBound(false);
   CVurerGame& game = OpenGame();
-  main->m_strImParam = L"t|20301|g|s|";
-  SendMessageW(main->m_hWnd, WM_SHOWIM, 0, 0);
+  main->StartCustomerService(L"t|20301|g|s|");
   SendMessageW(Game(), WM_TIMER, kTrialTimerId, 0);
   Click(kItemClear);
   Move(Centre(Item(kItemBoss)));
@@ -463,8 +475,7 @@ TEST_F(GameWindow, DISABLED_PosesForScreenshots) {
 TEST_F(GameWindow, ShowImBringsTheVipButtonAndItsWindow) {
   CVurerGame& game = OpenGame();
   EXPECT_TRUE(IsRectEmpty(&game.m_buttons[kItemVip - 1].rect) || game.m_buttons[kItemVip - 1].rect.left < 0);
-  main->m_strImParam = L"t|20002|g|s|";
-  SendMessageW(main->m_hWnd, WM_SHOWIM, 0, 0);
+  main->StartCustomerService(L"t|20002|g|s|");
   // The plugin is set up on a worker: the button comes with its outcome.
   ASSERT_TRUE(PumpUntil([&] {
     const RECT shown = Item(kItemVip);

@@ -10,6 +10,9 @@ class FakeSession : public ClientSession {
   HWND MainWindow() const override { return m_main; }
   HWND GameWindow() const override { return m_game; }
   void ForgetPageArea(const CWnd*) override {}
+  void OpenGame(const GameOpening&) override {}
+  void NoteGameLink(const std::wstring&) override {}
+  void StartCustomerService(std::wstring) override {}
 
  private:
   HWND m_main;

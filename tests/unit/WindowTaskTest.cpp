@@ -112,3 +112,38 @@ TEST(WindowTask, AMessageThatCarriesNoTaskOfOursIsIgnored) {
   EXPECT_EQ(1, freed);
   wnd.DestroyWindow();
 }
+
+// A worker may post while the window is in its last message: after the
+// queue has been emptied and before the handle ends, the system would
+// take the post and then discard it with the task still allocated.
+TEST(WindowTask, PostDuringTheWindowsEndIsRefusedAndFreed) {
+  struct EndingWnd : TaskWnd {
+    HWND handle = nullptr;
+    int* freed = nullptr;
+    bool posted = true;
+    bool stillAWindow = false;
+    void PostNcDestroy() override {
+      stillAWindow = IsWindow(handle) != FALSE;
+      posted = PostResultFromWorker(handle, nullptr, freed);  // would fault if it ran
+    }
+  };
+  EndingWnd wnd;
+  ASSERT_TRUE(wnd.Create());
+  int freed = 0;
+  wnd.handle = wnd.GetSafeHwnd();
+  wnd.freed = &freed;
+  wnd.DestroyWindow();
+  EXPECT_TRUE(wnd.stillAWindow) << "the post must come while the handle can still take it";
+  EXPECT_FALSE(wnd.posted);
+  EXPECT_EQ(1, freed) << "the refused task is freed at once";
+  PumpPending();
+
+  // A later window may get the same handle value; tasks reach it again.
+  TaskWnd next;
+  ASSERT_TRUE(next.Create());
+  int freedNext = 0;
+  EXPECT_TRUE(PostResultFromWorker(next.GetSafeHwnd(), &next, &freedNext));
+  PumpPending();
+  EXPECT_EQ(1, next.results);
+  next.DestroyWindow();
+}

@@ -1,5 +1,6 @@
 // The portal page area over a stand-in main window: a CMainWnd object on a
-// plain window that records the messages it gets.
+// plain window that records the messages it gets, and a session that
+// records what the page area hands over.
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
@@ -22,25 +23,54 @@
 #include "WebDlg.h"
 #include "WebTestSupport.h"
 #include "WinApp.h"
+#include "WindowTask.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
+// What reached the main window: a message, or a request to the session.
+constexpr UINT kOpenGame = WM_APP + 1;
+constexpr UINT kServiceRequest = WM_APP + 2;
+constexpr UINT kGameLink = WM_APP + 3;
 struct Received {
   UINT message;
-  std::wstring gameUrl;  // the main window's members when the message arrived
+  std::wstring gameUrl;  // or the customer-service parameter
   std::wstring serverName;
 };
 std::vector<Received> g_received;
 
 LRESULT CALLBACK StandInProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_OPENGAME || message == WM_SHOWIM || message == WM_CLOSE) {
-    g_received.push_back({message, g_pMainWnd ? g_pMainWnd->m_strGameUrl : L"",
-                          g_pMainWnd ? g_pMainWnd->m_strServerName : L""});
+  if (message == WM_CLOSE) {
+    g_received.push_back({message, L"", L""});
     return 0;
   }
+  // Posted tasks run here as the framework's window procedure runs them.
+  if (message == WindowTaskMessage()) {
+    RunWindowTask(lParam);
+    return 0;
+  }
+  if (message == WM_NCDESTROY) DropWindowTasks(hwnd);
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
+
+// The session as the page area sees it, on the stand-in main window.
+class RecordingSession : public ClientSession {
+ public:
+  explicit RecordingSession(CMainWnd& main) : m_main(main) {}
+  HWND MainWindow() const override { return m_main.m_hWnd; }
+  HWND GameWindow() const override { return nullptr; }
+  void ForgetPageArea(const CWnd* page) override { m_main.ForgetPageArea(page); }
+  void OpenGame(const GameOpening& opening) override {
+    g_received.push_back({kOpenGame, opening.gameUrl, opening.serverName});
+  }
+  void StartCustomerService(std::wstring parameter) override {
+    g_received.push_back({kServiceRequest, std::move(parameter), L""});
+  }
+  void NoteGameLink(const std::wstring& gameUrl) override { g_received.push_back({kGameLink, gameUrl, L""}); }
+
+ private:
+  CMainWnd& m_main;
+};
 
 std::wstring DataFile() {
   wchar_t appData[MAX_PATH] = {};
@@ -50,7 +80,7 @@ std::wstring DataFile() {
 
 class PageArea : public ::testing::Test {
  protected:
-  PageArea() : main(kStartVisible) {
+  PageArea() : main(kStartVisible), session(main) {
     // The object made a real window of its own; it goes before the stand-in
     // takes its place, or its messages would later reach a freed object.
     main.DestroyWindow();
@@ -61,10 +91,10 @@ class PageArea : public ::testing::Test {
     RegisterClassW(&wc);
     main.m_hWnd = CreateWindowExW(0, wc.lpszClassName, L"main", WS_POPUP | WS_VISIBLE, 30, 20, 1000, 700, nullptr,
                                   nullptr, wc.hInstance, nullptr);
-    main.m_strUid = L"12345";
-    main.m_strSuid = L"678";
+    session.SetAccount(L"12345", L"678");
+    session.SetPageRect(main.PageRect());
     g_pMainWnd = &main;
-    RegisterSession(&main);
+    RegisterSession(&session);
     g_received.clear();
   }
   ~PageArea() override {
@@ -72,7 +102,7 @@ class PageArea : public ::testing::Test {
     DestroyWindow(main.m_hWnd);
     main.m_hWnd = nullptr;
     g_pMainWnd = nullptr;
-    UnregisterSession(&main);
+    UnregisterSession(&session);
   }
 
   CWebDlg* Create() {
@@ -87,11 +117,12 @@ class PageArea : public ::testing::Test {
   }
 
   CMainWnd main;
+  RecordingSession session;
 };
 }  // namespace
 
 TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
-  main.m_strSuid = L"678&x=1";
+  session.SetAccount(L"12345", L"678&x=1");
   CWebDlg* dlg = Create();
   ASSERT_NE(dlg, nullptr);
   EXPECT_FALSE(IsWindowVisible(dlg->m_hWnd));
@@ -121,7 +152,7 @@ TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
   handler->GetHostInfo(&info);
   EXPECT_EQ(info.dwFlags, 0x4000000Cu);
 
-  dlg->PlaceOver(main.m_hWnd, main.m_rcPage);
+  dlg->PlaceOver(main.m_hWnd, session.PageRect());
   RECT rc{};
   GetWindowRect(dlg->m_hWnd, &rc);
   EXPECT_EQ(rc.left, 30 + 274);
@@ -148,13 +179,13 @@ TEST_F(PageArea, StaysOverTheMainWindowsPageRectangleWhenTheDpiChanges) {
   ASSERT_NE(dlg, nullptr);
   for (const int dpi : {144, 192, 96}) {
     SCOPED_TRACE(dpi);
-    main.m_rcPage = MainPageRect(dpi);
+    session.SetPageRect(MainPageRect(dpi));
     RECT suggested{5, 5, 5 + ScaleToDpi(654, dpi), 5 + ScaleToDpi(414, dpi)};
     SendMessageW(dlg->m_hWnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
     RECT page{};
     GetWindowRect(dlg->m_hWnd, &page);
     OffsetRect(&page, -30, -20);  // the stand-in main window's corner
-    EXPECT_TRUE(EqualRect(&page, &main.m_rcPage))
+    EXPECT_TRUE(EqualRect(&page, &session.PageRect()))
         << page.left << "," << page.top << "," << page.right << "," << page.bottom;
     RECT browser{};
     GetWindowRect(dlg->Browser().HostWindow().m_hWnd, &browser);
@@ -175,13 +206,13 @@ TEST_F(PageArea, LinksWithClientOneOpenTheGame) {
   dlg->OnBeforeNavigate2(119, page, game, 0, L"", nullptr, L"", cancel);
   EXPECT_FALSE(cancel);  // the page area follows the link too
   ASSERT_EQ(g_received.size(), 1u);
-  EXPECT_EQ(g_received[0].message, WM_OPENGAME);
+  EXPECT_EQ(g_received[0].message, kOpenGame);
   EXPECT_EQ(g_received[0].gameUrl, game);
 
   dlg->OnBeforeNavigate2(119, page, PortalAddress(L"/list?CLIENT=1"), 0, L"", nullptr, L"", cancel);
   EXPECT_EQ(dlg->m_strUrl, PortalAddress(L"/list?CLIENT=1"));
   EXPECT_EQ(g_received.size(), 1u);
-  EXPECT_EQ(main.m_strGameUrl, game);
+  EXPECT_EQ(dlg->GameUrl(), game);
 
   // The top window sent to a game link on an origin that is not trusted (a
   // frame of the page may do that): no game, and the page area stays.
@@ -192,7 +223,7 @@ TEST_F(PageArea, LinksWithClientOneOpenTheGame) {
     dlg->OnBeforeNavigate2(119, page, stranger, 0, L"", nullptr, L"", cancel);
     EXPECT_TRUE(cancel);
     EXPECT_EQ(g_received.size(), 1u);
-    EXPECT_EQ(main.m_strGameUrl, game);
+    EXPECT_EQ(dlg->GameUrl(), game);
   }
 
   // A script link that mentions a game link runs: the page's script decides.
@@ -210,18 +241,21 @@ TEST_F(PageArea, LinksWithClientOneOpenTheGame) {
     dlg->OnBeforeNavigate2(119, other, PortalAddress(L"/x?client=1"), 0, L"ad", nullptr, L"", cancel);
     EXPECT_FALSE(cancel);
     EXPECT_EQ(g_received.size(), 1u);
-    EXPECT_EQ(main.m_strGameUrl, game);
+    EXPECT_EQ(dlg->GameUrl(), game);
   }
 
-  // A new-window game link only stores the URL, and only on a trusted
-  // origin; the browser opens nothing.
+  // A new-window game link only stores the URL (which an open game window
+  // reloads on F9), and only on a trusted origin; the browser opens nothing.
   dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", L"https://stranger.example/?client=1");
   EXPECT_TRUE(cancel);
-  EXPECT_EQ(main.m_strGameUrl, game);
+  EXPECT_EQ(dlg->GameUrl(), game);
+  EXPECT_EQ(g_received.size(), 1u);
   dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", PortalAddress(L"/game/play/?other=1&client=1"));
   EXPECT_TRUE(cancel);
-  EXPECT_EQ(main.m_strGameUrl, PortalAddress(L"/game/play/?other=1&client=1"));
-  EXPECT_EQ(g_received.size(), 1u);
+  EXPECT_EQ(dlg->GameUrl(), PortalAddress(L"/game/play/?other=1&client=1"));
+  ASSERT_EQ(g_received.size(), 2u);
+  EXPECT_EQ(g_received[1].message, kGameLink);
+  EXPECT_EQ(g_received[1].gameUrl, PortalAddress(L"/game/play/?other=1&client=1"));
 }
 
 TEST_F(PageArea, OnlyWebAboutAndScriptAddressesAreLoaded) {
@@ -276,7 +310,7 @@ TEST_F(PageArea, NewWindowsOpenOnlyWebAddressesInTheSystemBrowser) {
 
   CWebDlg* dlg = Create();
   ASSERT_NE(dlg, nullptr);
-  const std::wstring before = main.m_strGameUrl;
+  const std::wstring before = dlg->GameUrl();
   for (const wchar_t* dropped : {L"qetestlink://news/42", L"file:///" , L"file:///C:/Windows/notepad.exe",
                                  L"C:\\Windows\\notepad.exe", L"\\\\server\\share\\a.exe",
                                  L"javascript:alert(1)", L"mailto:a@example.com"}) {
@@ -293,7 +327,7 @@ TEST_F(PageArea, NewWindowsOpenOnlyWebAddressesInTheSystemBrowser) {
   EXPECT_TRUE(cancel);
   EXPECT_EQ(browser.FirstAddress(), news);
   EXPECT_EQ(browser.OpenedUrls(), std::vector<std::wstring>{news});
-  EXPECT_EQ(main.m_strGameUrl, before);
+  EXPECT_EQ(dlg->GameUrl(), before);
   // The custom protocol's program was never started.
   EXPECT_FALSE(FileExists(folder / L"launch.txt"));
   RegDeleteTreeW(HKEY_CLASSES_ROOT, L"qetestlink");
@@ -316,26 +350,32 @@ TEST_F(PageArea, PageScriptStoresWhatTheMainWindowNeeds) {
   EXPECT_EQ(g_received[1].gameUrl, L"http://g/2");
   EXPECT_EQ(g_received[1].serverName, L"s");
   EXPECT_EQ(g_received[2].serverName, L"c|d");
-  for (const Received& r : g_received) EXPECT_EQ(r.message, WM_OPENGAME);
+  for (const Received& r : g_received) EXPECT_EQ(r.message, kOpenGame);
 
-  main.m_bBound = 1;
+  session.SetAccountBound(true);
   Call(external.Get(), L"API_jihuo", {});
-  EXPECT_EQ(main.m_bBound, 0);
+  EXPECT_FALSE(session.AccountBound());
   Call(external.Get(), L"API_success", {});
-  EXPECT_EQ(main.m_bBound, 1);
+  EXPECT_TRUE(session.AccountBound());
   Call(external.Get(), L"WD_JAPI", {L"ShowBindBtn"});
-  EXPECT_EQ(main.m_bBound, 0);
+  EXPECT_FALSE(session.AccountBound());
 
   const std::wstring pay = PortalAddress(L"/pay/?o=1");
   EXPECT_EQ(Call(external.Get(), L"WD_JAPI", {L"openPay", pay}), S_OK);
-  EXPECT_EQ(main.m_strPayUrl, pay);
+  EXPECT_EQ(session.PayUrl(), pay);
 
+  // Two requests before the main window gets to either: each arrives with
+  // the parameter it was made with, in order (not the later one twice).
   g_received.clear();
   Call(external.Get(), L"WD_JAPI", {L"ShowIM", L"vip|7"});
-  EXPECT_EQ(main.m_strImParam, L"vip|7");
+  Call(external.Get(), L"WD_JAPI", {L"ShowIM", L"vip|8"});
   EXPECT_TRUE(g_received.empty());  // posted, not sent
-  ASSERT_TRUE(PumpUntil([] { return !g_received.empty(); }));
-  EXPECT_EQ(g_received[0].message, WM_SHOWIM);
+  ASSERT_TRUE(PumpUntil([] { return g_received.size() >= 2; }));
+  ASSERT_EQ(g_received.size(), 2u);
+  for (const auto& [r, parameter] : {std::pair{g_received[0], L"vip|7"}, std::pair{g_received[1], L"vip|8"}}) {
+    EXPECT_EQ(r.message, kServiceRequest);
+    EXPECT_EQ(r.gameUrl, parameter);
+  }
 }
 
 TEST_F(PageArea, RegistrationIsRecordedOnceInTheDataFile) {
@@ -348,11 +388,11 @@ TEST_F(PageArea, RegistrationIsRecordedOnceInTheDataFile) {
   for (const wchar_t* ignored : {L"3", L"", L"1 ", L"12"}) {
     Call(external.Get(), L"WD_JAPI", {L"AccountRegisterSuccess", ignored});
   }
-  EXPECT_EQ(main.m_bRegistered, 0);
+  EXPECT_FALSE(dlg->Registered());
   EXPECT_FALSE(FileExists(DataFile()));
 
   Call(external.Get(), L"WD_JAPI", {L"AccountRegisterSuccess", L"2"});
-  EXPECT_EQ(main.m_bRegistered, 1);
+  EXPECT_TRUE(dlg->Registered());
   wchar_t value[16] = {};
   GetPrivateProfileStringW(L"account", L"reg", L"", value, 16, DataFile().c_str());
   EXPECT_STREQ(value, L"1");
@@ -366,14 +406,13 @@ TEST_F(PageArea, RegistrationIsRecordedOnceInTheDataFile) {
 TEST_F(PageArea, TheUsrSpanNamesTheUserAndTheFirstPageShowsTheArea) {
   CWebDlg* dlg = Create();
   ASSERT_NE(dlg, nullptr);
-  main.m_strUserName = L"before";
 
   // Not an HTML document: nothing changes, the area stays hidden.
   ComPtr<IDispatch> notADocument = External(dlg);
   dlg->ApplyLoadedDocument(notADocument.Get());
-  EXPECT_EQ(main.m_strUserName, L"before");
+  EXPECT_EQ(dlg->UserName(), L"");
   EXPECT_FALSE(IsWindowVisible(dlg->m_hWnd));
-  EXPECT_EQ(main.m_bWaitFirstPage, 1);
+  EXPECT_TRUE(dlg->WaitsFirstPage());
 
   FakeHtmlDocument page({{false, L"", L"no id"},
                          {true, L"USR", L"Capitals"},
@@ -381,17 +420,17 @@ TEST_F(PageArea, TheUsrSpanNamesTheUserAndTheFirstPageShowsTheArea) {
                          {true, L"usr", L"Tom"},
                          {true, L"usr", L"Second"}});
   dlg->ApplyLoadedDocument(static_cast<IDispatch*>(page.Dispatch()));
-  EXPECT_EQ(main.m_strUserName, L"\u6b22\u8fceTom");
+  EXPECT_EQ(dlg->UserName(), L"\u6b22\u8fceTom");
   EXPECT_EQ(page.InnerTextReads(), 1);
   EXPECT_TRUE(IsWindowVisible(dlg->m_hWnd));
-  EXPECT_EQ(main.m_bWaitFirstPage, 0);
+  EXPECT_FALSE(dlg->WaitsFirstPage());
 
   // A later page without the span keeps the name; the main window decides
   // visibility from now on.
   ShowWindow(dlg->m_hWnd, SW_HIDE);
   FakeHtmlDocument later({{true, L"USR", L"Capitals"}});
   dlg->ApplyLoadedDocument(static_cast<IDispatch*>(later.Dispatch()));
-  EXPECT_EQ(main.m_strUserName, L"\u6b22\u8fceTom");
+  EXPECT_EQ(dlg->UserName(), L"\u6b22\u8fceTom");
   EXPECT_FALSE(IsWindowVisible(dlg->m_hWnd));
 }
 

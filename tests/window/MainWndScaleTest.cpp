@@ -127,7 +127,7 @@ class MainWindowScaled : public MainWindowFixture {
     EXPECT_EQ(w.Face().Height(), place.bottom - place.top);
     const MainButtonRects buttons = MainButtonLayout(dpi);
     for (int b = 0; b < kMainButtons; ++b) EXPECT_TRUE(SameRect(w.Buttons()[b].rect, buttons[b])) << b;
-    EXPECT_TRUE(SameRect(w.m_rcPage, MainPageRect(dpi)));
+    EXPECT_TRUE(SameRect(w.PageRect(), MainPageRect(dpi)));
     ASSERT_NE(w.m_pWebDlg, nullptr);
     RECT page{};
     GetWindowRect(w.m_pWebDlg->m_hWnd, &page);
