@@ -114,6 +114,7 @@ BOOL CVipmsgWnd::OnEraseBackground(HDC dc) {
 }
 
 void CVipmsgWnd::OnMouseMove(POINT pt) {
+  const int before = m_nCloseState;
   if (PtInRect(&m_layout.close, pt)) {
     if (m_nCloseState != 0) return;
     m_nCloseState = 1;
@@ -121,6 +122,8 @@ void CVipmsgWnd::OnMouseMove(POINT pt) {
     m_nCloseState = 0;
   }
   InvalidateRect(m_hWnd, &m_layout.close, FALSE);
+  // Hover is a state a screen reader hears about, as every other.
+  if (before != m_nCloseState) RaiseStateChange(m_hWnd, kCloseItem);
 }
 
 void CVipmsgWnd::OnLButtonDown(POINT pt) {
@@ -131,6 +134,7 @@ void CVipmsgWnd::OnLButtonDown(POINT pt) {
   if (m_nCloseState == 1) {
     m_nCloseState = 2;
     InvalidateRect(m_hWnd, &m_layout.close, FALSE);
+    RaiseStateChange(m_hWnd, kCloseItem);
   }
 }
 

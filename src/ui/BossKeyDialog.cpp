@@ -185,22 +185,29 @@ void CBosskey::OnPaint() {
 }
 
 void CBosskey::OnMouseMove(POINT point) {
+  const int before[] = {m_close.state, m_ok.state};
   SkinButton* buttons[] = {&m_close, &m_ok};
-  for (int i = 0; i < 2; ++i) {
+  bool inside = false;
+  for (int i = 0; i < 2 && !inside; ++i) {
     if (PtInRect(&buttons[i]->rect, point)) {
+      inside = true;
       if (buttons[i]->state == 0) {
         buttons[i]->state = 1;
         buttons[1 - i]->state = 0;
         InvalidateRect(m_hWnd, &m_close.rect, FALSE);
         InvalidateRect(m_hWnd, &m_ok.rect, FALSE);
       }
-      return;
     }
   }
-  m_close.state = 0;
-  m_ok.state = 0;
-  InvalidateRect(m_hWnd, &m_close.rect, FALSE);
-  InvalidateRect(m_hWnd, &m_ok.rect, FALSE);
+  if (!inside) {
+    m_close.state = 0;
+    m_ok.state = 0;
+    InvalidateRect(m_hWnd, &m_close.rect, FALSE);
+    InvalidateRect(m_hWnd, &m_ok.rect, FALSE);
+  }
+  // Hover is a state a screen reader hears about, as every other.
+  if (before[0] != m_close.state) RaiseStateChange(m_hWnd, kCloseItem);
+  if (before[1] != m_ok.state) RaiseStateChange(m_hWnd, kOkItem);
 }
 
 void CBosskey::OnLButtonDown(POINT point) {

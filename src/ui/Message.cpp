@@ -5,6 +5,7 @@
 #include <oleacc.h>
 
 #include <array>
+#include <utility>
 
 #include "FocusRingPlace.h"
 #include "KeyboardFocus.h"
@@ -264,19 +265,24 @@ void CMessage::OnPaint() {
 }
 
 void CMessage::OnMouseMove(POINT point) {
-  std::array<SkinButton*, 3> buttons{&m_close, &m_ok, &m_cancel};
-  for (SkinButton* button : buttons) {
+  // Hover is a state a screen reader hears about, as every other.
+  const std::array<std::pair<SkinButton*, int>, 3> buttons{
+      {{&m_close, kCloseItem}, {&m_ok, kOkItem}, {&m_cancel, kCancelItem}}};
+  for (const auto& [button, item] : buttons) {
     if (PtInRect(&button->rect, point)) {
       if (button->state == 0) {
         button->state = 1;
         InvalidateRect(m_hWnd, &button->rect, FALSE);
+        RaiseStateChange(m_hWnd, item);
       }
       return;
     }
   }
-  for (SkinButton* button : buttons) {
+  for (const auto& [button, item] : buttons) {
+    const bool changed = button->state != 0;
     button->state = 0;
     InvalidateRect(m_hWnd, &button->rect, FALSE);
+    if (changed) RaiseStateChange(m_hWnd, item);
   }
 }
 

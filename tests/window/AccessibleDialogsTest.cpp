@@ -430,6 +430,12 @@ TEST_F(AccessibleDialogs, SettingsKeysShowTheRingAndRaiseTheEvents) {
     EXPECT_FALSE(children[6].state & STATE_SYSTEM_CHECKED);  // Space cleared it
     ASSERT_EQ(GetFocus(), hwnd);  // the dialog keeps the keys itself
     EXPECT_TRUE(children[6].state & STATE_SYSTEM_FOCUSED);
+
+    // The pointer over OK lights it, and that is heard too.
+    const POINT ok{(l.ok.left + l.ok.right) / 2, (l.ok.top + l.ok.bottom) / 2};
+    SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(ok.x, ok.y));
+    EXPECT_TRUE(recorder.Heard({EVENT_OBJECT_STATECHANGE, hwnd, 8}));
+    EXPECT_TRUE(Children(hwnd)[7].state & STATE_SYSTEM_HOTTRACKED);
     d.EndDialog(IDCANCEL);
   });
 }
@@ -453,6 +459,11 @@ TEST_F(AccessibleDialogs, VipCloseButtonIsReachedWithF6AndPressedWithEnter) {
   EXPECT_FALSE(owner.Took(WM_CLOSEVIPMSG));
 
   EventRecorder recorder;
+  const VipLayout l = LayOutVip(SystemDpi());
+  const POINT close{(l.close.left + l.close.right) / 2, (l.close.top + l.close.bottom) / 2};
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(close.x, close.y));
+  EXPECT_TRUE(recorder.Heard({EVENT_OBJECT_STATECHANGE, hwnd, 2}));
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
   Press(page, VK_F6);
   EXPECT_EQ(GetFocus(), hwnd);
   EXPECT_TRUE(recorder.Heard({EVENT_OBJECT_FOCUS, hwnd, 2}));
