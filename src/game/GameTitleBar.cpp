@@ -9,6 +9,7 @@
 #include "AppMessages.h"
 #include "BossKeyDialog.h"
 #include "ClientSession.h"
+#include "KeyboardFocus.h"
 #include "Settings.h"
 #include "SkinPaint.h"
 #include "VurerGame.h"
@@ -110,6 +111,7 @@ void CVurerGame::OnPaint() {
                                    static_cast<float>(m_rects.title.top + ScaleToDpi(3, m_nDpi)));
       g.DrawString(title.c_str(), -1, m_fonts.fonts[0].get(), origin, &brush);
     }
+    if (const RECT* ring = FocusRingRect()) DrawFocusRing(g, *ring, m_nDpi);
   });
 }
 
@@ -139,6 +141,7 @@ Gdiplus::Bitmap* CVurerGame::Background(int w, int h) {
 }
 
 void CVurerGame::OnMouseMove(POINT point) {
+  const std::array<SkinButton, kGameItems> before = m_buttons;
   int found = kItemNone;
   for (int item = kItemServer; item <= kItemClose; ++item) {
     if (PtInRect(&m_buttons[item - 1].rect, point)) {
@@ -170,6 +173,7 @@ void CVurerGame::OnMouseMove(POINT point) {
     TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, m_hWnd, 0};
     m_bTracking = TrackMouseEvent(&track) != 0;
   }
+  RaiseHoverChanges(before);
 }
 
 void CVurerGame::RefreshHover() {
@@ -243,28 +247,23 @@ void CVurerGame::OpenBossKeyDialog() {
 }
 
 void CVurerGame::OnLButtonUp(POINT point) {
-  auto take = [&](GameItem item, int required) {
-    SkinButton& b = Button(item);
-    if (!PtInRect(&b.rect, point) || b.state != required) return false;
-    b.state = 0;
-    InvalidateRect(m_hWnd, &b.rect, FALSE);
-    return true;
+  // First match wins; the press itself is the keyboard's and a screen reader's too.
+  auto hit = [&](GameItem item, int required) {
+    const SkinButton& b = Button(item);
+    return PtInRect(&b.rect, point) && b.state == required;
   };
-  if (take(kItemServer, 1)) {
-    AskLeaveGame();
+  if (hit(kItemServer, 1)) {
+    PressItem(kItemServer);
   } else if (m_bTrialShown && PtInRect(&m_rects.trial, point)) {
-    OpenActivation();
-  } else if (take(kItemClear, 1)) {
-    StartClearing();
-  } else if (take(kItemBoss, 1)) {
-    OpenBossKeyDialog();
-  } else if (take(kItemMinimise, 2)) {
-    SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  } else if (take(kItemMaximise, 2)) {
-    ToggleMaximised();
-  } else if (take(kItemClose, 2)) {
-    AskLeaveGame();
-  } else if (take(kItemPay, 1)) {
-    OpenPay();
+    PressItem(kItemTrial);
+  } else {
+    const std::pair<GameItem, int> rest[] = {{kItemClear, 1},    {kItemBoss, 1},  {kItemMinimise, 2},
+                                             {kItemMaximise, 2}, {kItemClose, 2}, {kItemPay, 1}};
+    for (const auto& [item, required] : rest) {
+      if (hit(item, required)) {
+        PressItem(item);
+        break;
+      }
+    }
   }
 }

@@ -235,6 +235,7 @@ void CVurerGame::ReleaseAll() {
 }
 
 LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT result = 0; OnAccessMessage(message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_CREATE:
       if (DefWindowProc(message, wParam, lParam) == -1) return -1;
@@ -339,6 +340,7 @@ BOOL CVurerGame::PreTranslateMessage(MSG* msg) {
     return TRUE;
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;  // the game page never sees Escape
+  if (OnPageTab(msg)) return TRUE;
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F9) {
     if (m_browser.WebBrowser()) ReloadGame(m_strGameUrl);
     return FALSE;

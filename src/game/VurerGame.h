@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleSkin.h"
 #include "BrowserEvents.h"
 #include "BrowserHost.h"
 #include "FrameWorker.h"
@@ -51,6 +52,9 @@ enum GameItem : int {
   kItemPay = 8,
 };
 inline constexpr int kGameItems = 8;
+// The trial-account badge: no hover item, but a button for the keyboard
+// and for screen readers.
+inline constexpr int kItemTrial = kGameItems + 1;
 
 // The window the game runs in: a borderless, resizable popup with its own
 // 40-pixel title bar of image buttons over the game page in the browser
@@ -62,7 +66,7 @@ inline constexpr int kGameItems = 8;
 // before anything it could reach is released.
 struct GameOpening;
 
-class CVurerGame : public CWnd, public CBrowserEvents {
+class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
  public:
   // Creates the window (hidden) on the game and server of `opening`. m_hWnd
   // stays null when it could not be created, e.g. without a browser control.
@@ -139,6 +143,13 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   // frames through it too. A tick of a stopped worker does nothing.
   void OnFrame(WPARAM kind, long tick);
 
+  // What a screen reader sees (GameWndKeyboard.cpp): the title-bar buttons
+  // left to right, then the game page (the last item). Default actions run
+  // as a click does.
+  std::vector<AccessibleItem> AccessibleItems() const override;
+  int FocusedItem() const override { return m_nKeyFocus; }
+  void DoDefaultAction(int index) override;
+
  private:
   // The window's life, size and maximised state (VurerGame.cpp).
   int OnCreate();
@@ -168,6 +179,22 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   void ShowBossTip(bool show);
   void CreateToolTip();
   SkinButton& Button(GameItem item) { return m_buttons[item - 1]; }
+  const SkinButton& Button(GameItem item) const { return m_buttons[item - 1]; }
+
+  // Keyboard and screen readers (GameWndKeyboard.cpp).
+  // A title-bar item's action as its click runs it (kItemTrial included).
+  void PressItem(int item);
+  bool OnAccessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  bool OnKeyDown(WPARAM key);
+  // A Tab in the game page: the control's, or the focus comes back to the title bar.
+  bool OnPageTab(MSG* msg);
+  void MoveKeyFocus(bool backwards);
+  void SetKeyFocus(int index);
+  void RedrawKeyFocus(int index);
+  // State-change events for the buttons whose state differs from `before`.
+  void RaiseHoverChanges(const std::array<SkinButton, kGameItems>& before);
+  // The rectangle the focus ring goes round now, or null (no ring).
+  const RECT* FocusRingRect() const;
   // One cell of the spinner strip as loaded.
   SIZE SpinnerCellSize() const { return SIZE{m_imgSpinner.Width() / kSpinnerCells, m_imgSpinner.Height()}; }
 
@@ -242,4 +269,8 @@ class CVurerGame : public CWnd, public CBrowserEvents {
   // Plugin, link, keep-alive and heartbeat; made at the first "ShowIM".
   std::unique_ptr<CCustomerService> m_service;
   VipBlink m_vipBlink;
+
+  // The keyboard focus among AccessibleItems(): -1 until a key moved it.
+  int m_nKeyFocus = -1;
+  bool m_bFocused = false;  // the window itself has the system's keyboard focus
 };

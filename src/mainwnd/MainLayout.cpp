@@ -74,6 +74,25 @@ RECT PlaceAfterDpiChange(const RECT& suggested, SIZE size, const RECT& workArea)
   return RECT{left, top, left + size.cx, top + size.cy};
 }
 
+std::wstring MainButtonName(int button) {
+  switch (button) {
+    case kBtnClose:
+      return L"关闭";
+    case kBtnMinimise:
+      return L"最小化";
+    case kBtnHome:
+      return L"官方网站";
+    case kBtnService:
+      return L"客服中心";
+    case kBtnPay:
+      return L"充值中心";
+    case kBtnForum:
+      return L"游戏论坛";
+    default:
+      return L"";
+  }
+}
+
 std::wstring MainLinkUrl(int button) {
   switch (button) {
     case kBtnHome:

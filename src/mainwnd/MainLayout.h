@@ -56,6 +56,15 @@ RECT CentredIn(const RECT& area, SIZE size);
 // back into `workArea` as far as it fits there.
 RECT PlaceAfterDpiChange(const RECT& suggested, SIZE size, const RECT& workArea);
 
+// The buttons in reading order (top to bottom, left to right): the order
+// Tab walks them and a screen reader lists them; the page area follows.
+inline constexpr std::array<MainButton, 6> kMainReadingOrder{kBtnMinimise, kBtnClose,   kBtnHome,
+                                                             kBtnService,  kBtnPay,     kBtnForum};
+
+// What a screen reader calls a button: the word for a pictured one, the
+// caption its art shows for a link; empty for the spare one.
+std::wstring MainButtonName(int button);
+
 // Where a link button leads (empty for the other buttons).
 std::wstring MainLinkUrl(int button);
 

@@ -140,13 +140,17 @@ void CMainWnd::OnDpiChanged(int dpi, const RECT* suggested) {
 void CMainWnd::Redraw() {
   ++m_nRedraws;
   // The spare button has no image; the others are drawn over the face.
-  UpdateLayeredSkin(m_hWnd, m_layered, m_imgBack, std::span<const SkinButton>(m_buttons.data(), kBtnSpare));
+  UpdateLayeredSkin(m_hWnd, m_layered, m_imgBack, std::span<const SkinButton>(m_buttons.data(), kBtnSpare),
+                    FocusRingRect(), m_nDpi);
 }
 
 void CMainWnd::OnMouseMove(POINT point) {
+  const std::array<SkinButton, kMainButtons> before = m_buttons;
   const HoverResult hover = TrackHover(m_buttons, point, HoverRule::ClearOthers);
   if (hover.hit == kBtnClose || hover.hit == kBtnMinimise) SetLinkCursor();
-  if (hover.changed) Redraw();
+  if (!hover.changed) return;
+  Redraw();
+  RaiseHoverChanges(before);
 }
 
 void CMainWnd::OnLButtonDown(POINT point) {
@@ -156,9 +160,7 @@ void CMainWnd::OnLButtonDown(POINT point) {
 void CMainWnd::OnLButtonUp(POINT point) {
   const int hit = HitTest(std::span<const SkinButton>(m_buttons.data(), kBtnSpare), point);
   if (hit < 0 || m_buttons[hit].state != 1) return;
-  m_buttons[hit].state = 0;
-  Redraw();
-  RunButton(hit);
+  PressButton(hit);
 }
 
 void CMainWnd::CreatePage() {
@@ -260,6 +262,7 @@ void CMainWnd::UnregisterBossKey() {
 }
 
 LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT result = 0; OnAccessMessage(message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_CREATE:
       if (DefWindowProc(message, wParam, lParam) == -1) return -1;

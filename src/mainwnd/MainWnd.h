@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleSkin.h"
 #include "ClientSession.h"
 #include "ExitPrompt.h"
 #include "LayeredSkin.h"
@@ -27,7 +28,7 @@ inline constexpr UINT kTrayIconId = 5;
 // area over its content rectangle, the tray icon, the boss key, and the
 // session the other windows share. Exactly one exists per process; windows
 // below it reach it only through Session() and MainWindowHandle().
-class CMainWnd : public CWnd, public ClientSession {
+class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
  public:
   // startMode 1: hidden start (the page area is made when first shown);
   // -1: visible start. Creates the window.
@@ -73,6 +74,14 @@ class CMainWnd : public CWnd, public ClientSession {
   // the face would not fit the monitor's work area).
   int Dpi() const { return m_nDpi; }
   const SkinImage& Face() const { return m_imgBack; }
+  const LayeredSkin& Frame() const { return m_layered; }
+
+  // What a screen reader sees: the buttons in reading order, then the page
+  // area (index kMainPageItem). Default actions run as a click does.
+  std::vector<AccessibleItem> AccessibleItems() const override;
+  int FocusedItem() const override { return m_nKeyFocus; }
+  void DoDefaultAction(int index) override;
+  static constexpr int kMainPageItem = static_cast<int>(kMainReadingOrder.size());
 
  private:
   int OnCreate();
@@ -97,6 +106,21 @@ class CMainWnd : public CWnd, public ClientSession {
   void StartUpdateChecks();
   void OnPluginUnpacked();
   void RunButton(int button);
+  // A button's action as its click runs it: its light goes out, then it acts.
+  void PressButton(int button);
+  // Keys: Tab / Shift+Tab move the keyboard focus, Enter / Space press the
+  // focused button. True when the key was used.
+  bool OnKeyDown(WPARAM key);
+  void MoveKeyFocus(bool backwards);
+  void SetKeyFocus(int index);
+  void OnFocusChange(bool focused);
+  // State-change events for the buttons whose light differs from `before`.
+  void RaiseHoverChanges(const std::array<SkinButton, kMainButtons>& before);
+  // The messages of the keyboard and of screen readers; true when `result`
+  // is the answer and default processing is to be skipped.
+  bool OnAccessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  // The rectangle the focus ring goes round now, or null (no ring).
+  const RECT* FocusRingRect() const;
   void ShowTrayMenu();
   void TrayIcon(DWORD action);
   void RegisterBossKey();
@@ -133,6 +157,10 @@ class CMainWnd : public CWnd, public ClientSession {
   bool m_bShowImWaiting = false;   // a "ShowIM" came before that
   std::wstring m_strImParam;       // its parameter
   std::unique_ptr<UpdateWorker> m_updates;
+  // The keyboard focus among AccessibleItems(): -1 until a key moved it, so
+  // a mouse player never sees a focus ring.
+  int m_nKeyFocus = -1;
+  bool m_bFocused = false;  // the window has the system's keyboard focus
 };
 
 extern CMainWnd* g_pMainWnd;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "KeyboardFocus.h"
 #include "SkinDraw.h"
 #include "SkinImage.h"
 
@@ -110,7 +111,8 @@ HRGN LayeredSkin::ShapeRegion() const {
   return ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), reinterpret_cast<RGNDATA*>(data.data()));
 }
 
-bool LayeredSkin::Update(HWND hwnd, const SkinImage& face, std::span<const SkinButton> buttons) {
+bool LayeredSkin::Update(HWND hwnd, const SkinImage& face, std::span<const SkinButton> buttons,
+                         const RECT* focusRing, int dpi) {
   if (!face || !Prepare(face)) return false;
   GdiFlush();
   for (const RECT& rect : m_drawn) RestoreFromFace(rect);
@@ -122,6 +124,10 @@ bool LayeredSkin::Update(HWND hwnd, const SkinImage& face, std::span<const SkinB
     for (const SkinButton& button : buttons) {
       DrawButton(g, button);
       m_drawn.push_back(button.rect);
+    }
+    if (focusRing) {
+      DrawFocusRing(g, *focusRing, dpi);
+      m_drawn.push_back(*focusRing);
     }
   }
 
@@ -148,6 +154,7 @@ bool LayeredSkin::Update(HWND hwnd, const SkinImage& face, std::span<const SkinB
   return ok != FALSE;
 }
 
-bool UpdateLayeredSkin(HWND hwnd, LayeredSkin& cache, const SkinImage& face, std::span<const SkinButton> buttons) {
-  return cache.Update(hwnd, face, buttons);
+bool UpdateLayeredSkin(HWND hwnd, LayeredSkin& cache, const SkinImage& face, std::span<const SkinButton> buttons,
+                       const RECT* focusRing, int dpi) {
+  return cache.Update(hwnd, face, buttons, focusRing, dpi);
 }

@@ -28,7 +28,10 @@ class LayeredSkin {
   // (WS_EX_LAYERED) and takes the face's size and alpha: fully transparent
   // pixels are neither shown nor hit by the mouse. False when there is no
   // face or the update failed.
-  bool Update(HWND hwnd, const SkinImage& face, std::span<const SkinButton> buttons);
+  // With `focusRing`, the keyboard focus ring is drawn inside that button
+  // rectangle (at `dpi`); the next update without it restores the face there.
+  bool Update(HWND hwnd, const SkinImage& face, std::span<const SkinButton> buttons,
+              const RECT* focusRing = nullptr, int dpi = 96);
 
   // Forgets the cached face (the next update draws it again).
   void Reset();
@@ -54,4 +57,5 @@ class LayeredSkin {
 };
 
 // The main window's redraw: see LayeredSkin::Update.
-bool UpdateLayeredSkin(HWND hwnd, LayeredSkin& cache, const SkinImage& face, std::span<const SkinButton> buttons);
+bool UpdateLayeredSkin(HWND hwnd, LayeredSkin& cache, const SkinImage& face, std::span<const SkinButton> buttons,
+                       const RECT* focusRing = nullptr, int dpi = 96);

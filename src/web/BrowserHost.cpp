@@ -91,6 +91,22 @@ bool CBrowserHost::IsTopLevel(IDispatch* frame) const { return IsTopLevelFrame(m
 
 BOOL CBrowserHost::ForwardKey(MSG* msg) { return ForwardKeyToBrowser(m_host, msg); }
 
+bool CBrowserHost::TakesTab(MSG* msg) { return BrowserUsedKey(m_host, msg); }
+
+bool CBrowserHost::FocusControl() {
+  const HWND host = m_host.GetSafeHwnd();
+  if (!host) return false;
+  HWND target = host;
+  ComPtr<IOleWindow> window;
+  ComPtr<IUnknown> control = m_host.GetControlUnknown();
+  HWND own = nullptr;
+  if (control && SUCCEEDED(control.As(&window)) && SUCCEEDED(window->GetWindow(&own)) && own && IsWindow(own)) {
+    target = own;
+  }
+  SetFocus(target);
+  return true;
+}
+
 void CBrowserHost::Place(const RECT& rect, bool repaint) {
   if (m_host.GetSafeHwnd()) {
     MoveWindow(m_host.GetSafeHwnd(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, repaint);
@@ -107,6 +123,12 @@ bool AttachHostSite(CControlHost& host, CWebCtrlInterFace* site) {
     site->SetDefaultSite(current.Get());
   }
   return SUCCEEDED(object->SetClientSite(site));
+}
+
+bool BrowserUsedKey(CControlHost& host, MSG* msg) {
+  ComPtr<IOleInPlaceActiveObject> active;
+  ComPtr<IUnknown> control = host.GetControlUnknown();
+  return control && msg && SUCCEEDED(control.As(&active)) && active->TranslateAccelerator(msg) == S_OK;
 }
 
 BOOL ForwardKeyToBrowser(CControlHost& host, MSG* msg) {

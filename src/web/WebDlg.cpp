@@ -195,6 +195,13 @@ BOOL CWebDlg::PreTranslateMessage(MSG* msg) {
     return TRUE;  // the page area may be gone now: touch nothing
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5) return TRUE;
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
+    // The page walks its own links; past its last (or first) one the
+    // keyboard focus goes back to the main window's buttons.
+    if (m_browser.TakesTab(msg)) return TRUE;
+    PostMessageW(MainWindowHandle(), WM_PAGETABOUT, GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0);
+    return TRUE;
+  }
   if (msg->wParam == VK_BACK) return CDialog::PreTranslateMessage(msg);
   return m_browser.ForwardKey(msg);
 }

@@ -63,6 +63,8 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   BOOL PreTranslateMessage(MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // Puts the keyboard focus into the page (the browser control).
+  bool TakeKeyboardFocus() { return m_browser.FocusControl(); }
   static constexpr UINT kBrowserId = 119;
 
   const CBrowserHost& Browser() const { return m_browser; }
