@@ -23,6 +23,8 @@ void CPayWnd::PlaceOverGame(HWND game) {
   MoveWindow(m_hWnd, at.x, at.y, m_nWidth, m_nHeight, TRUE);
 }
 
+std::wstring CPayWnd::PageName() const { return L"充值"; }
+
 std::wstring CPayWnd::PageUrl() const { return Session() ? Session()->PayUrl() : std::wstring(); }
 
 void CPayWnd::OnClosedBox() {

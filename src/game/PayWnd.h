@@ -24,6 +24,7 @@ class CPayWnd : public CPageWnd {
  protected:
   POINT PagePosition(const RECT& ownerRect) const override;
   std::wstring PageUrl() const override;
+  std::wstring PageName() const override;
 };
 
 // Where the pay window stands over a game window `gameWidth` wide, in the

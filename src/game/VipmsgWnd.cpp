@@ -2,11 +2,14 @@
 
 #include <objbase.h>
 #include <gdiplus.h>
+#include <oleacc.h>
 #include <shellapi.h>
 
 #include "AppMessages.h"
 #include "ClientSession.h"
 #include "ExitPrompt.h"
+#include "FocusRingPlace.h"
+#include "KeyboardFocus.h"
 #include "SkinButton.h"
 #include "SkinDraw.h"
 #include "SkinPaint.h"
@@ -66,6 +69,13 @@ LRESULT CVipmsgWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
       OnLButtonUp(PointFromLParam(lParam));
       return 0;
+    case WM_KILLFOCUS:
+      m_bKeyOnClose = false;  // a click elsewhere or F6 into the page
+      InvalidateRect(m_hWnd, &m_layout.caption, FALSE);
+      break;
+    case WM_UPDATEUISTATE:
+      InvalidateRect(m_hWnd, &m_layout.caption, FALSE);  // the close button's focus ring
+      break;
     case WM_DESTROY:
       ReleaseSkin();
       break;  // the scaffold tears the browser down
@@ -82,6 +92,9 @@ void CVipmsgWnd::OnPaint() {
     DrawWholeImage(g, m_caption.Get(), l.caption.left, l.caption.top, l.caption.right, l.caption.bottom);
     DrawWholeImage(g, m_icon.Get(), l.icon.left, l.icon.top, l.icon.right, l.icon.bottom);
     DrawStateCell(g, m_close.Get(), l.close, m_nCloseState, Strip::Vertical);
+    if (FocusedItem() == kCloseItem && FocusCuesShown(m_hWnd)) {
+      DrawFocusRing(g, FocusRingAround(l.close, l.dpi, SIZE{l.size.cx, l.caption.bottom}), l.dpi);
+    }
     if (!m_fonts.fonts.empty() && m_fonts.fonts[0]) {
       Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF000000));
       g.DrawString(m_strTitle.c_str(), static_cast<INT>(m_strTitle.size()), m_fonts.fonts[0].get(),
@@ -101,6 +114,7 @@ BOOL CVipmsgWnd::OnEraseBackground(HDC dc) {
 }
 
 void CVipmsgWnd::OnMouseMove(POINT pt) {
+  const int before = m_nCloseState;
   if (PtInRect(&m_layout.close, pt)) {
     if (m_nCloseState != 0) return;
     m_nCloseState = 1;
@@ -108,6 +122,8 @@ void CVipmsgWnd::OnMouseMove(POINT pt) {
     m_nCloseState = 0;
   }
   InvalidateRect(m_hWnd, &m_layout.close, FALSE);
+  // Hover is a state a screen reader hears about, as every other.
+  if (before != m_nCloseState) RaiseStateChange(m_hWnd, kCloseItem);
 }
 
 void CVipmsgWnd::OnLButtonDown(POINT pt) {
@@ -118,14 +134,65 @@ void CVipmsgWnd::OnLButtonDown(POINT pt) {
   if (m_nCloseState == 1) {
     m_nCloseState = 2;
     InvalidateRect(m_hWnd, &m_layout.close, FALSE);
+    RaiseStateChange(m_hWnd, kCloseItem);
   }
 }
 
 void CVipmsgWnd::OnLButtonUp(POINT pt) {
-  if (!PtInRect(&m_layout.close, pt)) return;
+  if (PtInRect(&m_layout.close, pt)) PressClose();
+}
+
+void CVipmsgWnd::PressClose() {
   m_nCloseState = 0;
   InvalidateRect(m_hWnd, &m_layout.close, FALSE);
   RequestClose();
+}
+
+std::vector<AccessibleItem> CVipmsgWnd::AccessibleItems() const {
+  const VipLayout& l = m_layout;
+  // The title runs from its start to the close button.
+  AccessibleItem title{m_strTitle, ROLE_SYSTEM_STATICTEXT, RECT{l.title.x, l.caption.top, l.close.left, l.caption.bottom}};
+  title.focusable = false;
+  AccessibleItem close{L"关闭", ROLE_SYSTEM_PUSHBUTTON, l.close};
+  close.hot = m_nCloseState == 1;
+  close.pressed = m_nCloseState == 2;
+  return {title, close, PageItem()};
+}
+
+int CVipmsgWnd::FocusedItem() const {
+  if (PageHasFocus()) return kPageItem;
+  return m_bKeyOnClose && m_hWnd && GetFocus() == m_hWnd ? kCloseItem : -1;
+}
+
+void CVipmsgWnd::ActOnItem(int index) {
+  if (index == kCloseItem) PressClose();
+  if (index == kPageItem) FocusPage();
+}
+
+bool CVipmsgWnd::OnCaptionKey(MSG& msg) {
+  if (msg.message != WM_KEYDOWN) return false;
+  const bool inCaption = msg.hwnd == m_hWnd;  // the window itself, not the page
+  const bool onClose = inCaption && m_bKeyOnClose;
+  const bool tab = msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+  // A Tab the page uses moves within it.
+  if (tab && !inCaption && m_browser.TakesTab(&msg)) return true;
+  if (msg.wParam == VK_F6 || tab) {
+    ShowFocusCues(m_hWnd);
+    if (inCaption) {
+      FocusPage();
+    } else {
+      SetFocus(m_hWnd);
+      m_bKeyOnClose = true;
+      InvalidateRect(m_hWnd, &m_layout.caption, FALSE);
+      RaiseFocusEvent(m_hWnd, kCloseItem);
+    }
+    return true;
+  }
+  if (onClose && (msg.wParam == VK_RETURN || msg.wParam == VK_SPACE)) {
+    PressClose();
+    return true;
+  }
+  return false;
 }
 
 void CVipmsgWnd::RequestClose() {
@@ -138,9 +205,13 @@ void CVipmsgWnd::OnApiClose() { RequestClose(); }
 void CVipmsgWnd::OnDialogBoxTopInfo(std::wstring text) {
   const std::optional<VipTitle> title = TitleFromTopInfo(text);
   if (!title) return;
+  const bool renamed = m_strTitle != title->text;
   m_strTitle = title->text;
   if (title->offline && m_onOffline) m_onOffline();
-  if (m_hWnd) InvalidateRect(m_hWnd, nullptr, FALSE);
+  if (m_hWnd) {
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+    if (renamed) RaiseNameChange(m_hWnd, kTitleItem);
+  }
 }
 
 void CVipmsgWnd::OnDocumentComplete(UINT, IDispatch*, const std::wstring&) {
@@ -159,6 +230,7 @@ void CVipmsgWnd::OnWindowClosing(UINT, bool, bool& cancel) {
 
 BOOL CVipmsgWnd::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
+  if (OnCaptionKey(*msg)) return TRUE;
   // Only keyboard messages: a mouse message's wParam holds button flags.
   const bool key = msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST;
   if (key && msg->wParam == VK_BACK) return FALSE;

@@ -30,6 +30,13 @@ class CVipmsgWnd : public CPageWnd {
   RECT CloseRect() const { return m_layout.close; }
   int CloseState() const { return m_nCloseState; }
 
+  // The caption's title and close button, then the page. Tab and F6 move
+  // the keyboard between the close button and the page (Tab leaves the
+  // page when the page does not use it); Enter or Space on it closes.
+  std::vector<AccessibleItem> AccessibleItems() const override;
+  int FocusedItem() const override;
+  enum VipItem { kTitleItem, kCloseItem, kPageItem };
+
   // Script bridge.
   void OnApiClose() override;
   void OnDialogBoxTopInfo(std::wstring text) override;
@@ -46,6 +53,8 @@ class CVipmsgWnd : public CPageWnd {
   // Lays the caption out at `dpi` and loads its art and font for it.
   void ApplyDpi(int dpi) override;
   std::wstring PageUrl() const override { return m_strUrl; }
+  std::wstring PageName() const override { return L"客服聊天"; }
+  void ActOnItem(int index) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
@@ -58,6 +67,10 @@ class CVipmsgWnd : public CPageWnd {
   void OnLButtonUp(POINT pt);
   // Asks the game window to close and delete this window.
   void RequestClose();
+  // What a click on the close button does; the mouse and the default action both end here.
+  void PressClose();
+  // Keys for the caption's close button, or leaving the page; true when handled.
+  bool OnCaptionKey(MSG& msg);
 
   std::wstring m_strUrl;
   int m_nShowOnLoad;
@@ -69,5 +82,6 @@ class CVipmsgWnd : public CPageWnd {
   SkinFonts m_fonts;
   VipLayout m_layout = LayOutVip(96);
   int m_nCloseState = 0;  // 0 normal, 1 hover, 2 pressed
+  bool m_bKeyOnClose = false;  // the keyboard put the focus on the close button
 
 };

@@ -3,13 +3,22 @@
 #include <objbase.h>
 #include <commctrl.h>
 #include <gdiplus.h>
+#include <oleacc.h>
 
 #include "AppMessages.h"
 #include "BossKey.h"
+#include "FocusRingPlace.h"
+#include "KeyboardFocus.h"
 #include "SkinPaint.h"
 #include "WindowScale.h"
 #include "resource.h"
 #include "skin_ids.h"
+
+namespace {
+// Posted by a default action so that the item acts from the message loop,
+// as a click does, not inside the screen reader's call.
+constexpr UINT WM_ACCESSIBLEPRESS = WM_USER + 231;
+}  // namespace
 
 CBosskey::CBosskey(CWnd* parent, BossKeyTarget target) : CDialog(IDD_SKIN_DIALOG, parent), m_target(target) {}
 
@@ -80,8 +89,80 @@ void CBosskey::OnOK() {
   if (ApplyKey()) EndDialog(IDOK);
 }
 
-// The plain window pre-translation: no dialog keys.
-BOOL CBosskey::PreTranslateMessage(MSG*) { return FALSE; }
+std::vector<AccessibleItem> CBosskey::AccessibleItems() const {
+  auto button = [](const wchar_t* name, const SkinButton& b) {
+    AccessibleItem item{name, ROLE_SYSTEM_PUSHBUTTON, b.rect};
+    item.hot = b.state == 1;
+    return item;
+  };
+  std::vector<AccessibleItem> items;
+  items.reserve(kItemCount);
+  items.push_back(button(L"关闭", m_close));
+  AccessibleItem prompt{L"请输入老板键:", ROLE_SYSTEM_STATICTEXT, m_layout.prompt};
+  prompt.focusable = false;
+  items.push_back(prompt);
+  // The field is a real control: the system describes it (its value is the key).
+  AccessibleItem field{L"老板键", ROLE_SYSTEM_HOTKEYFIELD, m_layout.field};
+  field.window = m_field.m_hWnd;
+  field.visible = m_field.m_hWnd != nullptr;
+  items.push_back(field);
+  items.push_back(button(L"确定", m_ok));
+  return items;
+}
+
+int CBosskey::FocusedItem() const {
+  const HWND focus = GetFocus();
+  if (focus && focus == m_field.m_hWnd) return kFieldItem;
+  return m_nFocus;
+}
+
+void CBosskey::DoDefaultAction(int index) { PostMessageW(m_hWnd, WM_ACCESSIBLEPRESS, static_cast<WPARAM>(index), 0); }
+
+void CBosskey::Activate(int item) {
+  if (item == kCloseItem) EndDialog(IDCANCEL);
+  if (item == kOkItem) OnOK();
+  if (item == kFieldItem) FocusItem(kFieldItem);
+}
+
+void CBosskey::FocusItem(int item) {
+  if (item < 0) return;
+  ShowFocusCues(m_hWnd);
+  const bool moved = item != m_nFocus;
+  m_nFocus = item;
+  // On a button the keys must reach the dialog, not the field.
+  SetFocus(item == kFieldItem && m_field.m_hWnd ? m_field.m_hWnd : m_hWnd);
+  if (!moved) return;
+  InvalidateRect(m_hWnd, nullptr, FALSE);
+  // The field's own focus event comes from the system.
+  if (item != kFieldItem) RaiseFocusEvent(m_hWnd, item);
+}
+
+// The plain window pre-translation, but for the keys that leave the field
+// and those a focused button answers.
+BOOL CBosskey::PreTranslateMessage(MSG* msg) {
+  if (msg->message != WM_KEYDOWN) return FALSE;
+  const bool inField = m_field.m_hWnd && msg->hwnd == m_field.m_hWnd;
+  if (!inField && msg->hwnd != m_hWnd) return FALSE;
+  // Ctrl or Alt with Tab may be the combination being typed.
+  const bool chord = GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
+  if (msg->wParam == VK_TAB && !chord) {
+    FocusItem(NextFocus(AccessibleItems(), inField ? kFieldItem : m_nFocus, GetKeyState(VK_SHIFT) < 0));
+    return TRUE;
+  }
+  if (inField) return FALSE;
+  switch (msg->wParam) {
+    case VK_RETURN:
+    case VK_SPACE:
+      ShowFocusCues(m_hWnd);
+      Activate(m_nFocus);
+      return TRUE;
+    case VK_ESCAPE:
+      Activate(kCloseItem);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
 
 void CBosskey::OnPaint() {
   const BossKeyLayout& l = m_layout;
@@ -89,6 +170,9 @@ void CBosskey::OnPaint() {
     DrawWholeImage(g, m_imgFace.Get(), 0, 0, l.size.cx, l.size.cy);
     DrawButton(g, m_close);
     DrawButton(g, m_ok);
+    if ((m_nFocus == kCloseItem || m_nFocus == kOkItem) && GetFocus() != m_field.m_hWnd && FocusCuesShown(m_hWnd)) {
+      DrawFocusRing(g, FocusRingAround(m_nFocus == kCloseItem ? m_close.rect : m_ok.rect, l.dpi, l.size), l.dpi);
+    }
     if (!m_fonts.fonts.empty() && m_fonts.fonts[0]) {
       Gdiplus::SolidBrush white{Gdiplus::Color(0xFFFFFFFF)};
       Gdiplus::StringFormat format(0, 0);
@@ -101,22 +185,29 @@ void CBosskey::OnPaint() {
 }
 
 void CBosskey::OnMouseMove(POINT point) {
+  const int before[] = {m_close.state, m_ok.state};
   SkinButton* buttons[] = {&m_close, &m_ok};
-  for (int i = 0; i < 2; ++i) {
+  bool inside = false;
+  for (int i = 0; i < 2 && !inside; ++i) {
     if (PtInRect(&buttons[i]->rect, point)) {
+      inside = true;
       if (buttons[i]->state == 0) {
         buttons[i]->state = 1;
         buttons[1 - i]->state = 0;
         InvalidateRect(m_hWnd, &m_close.rect, FALSE);
         InvalidateRect(m_hWnd, &m_ok.rect, FALSE);
       }
-      return;
     }
   }
-  m_close.state = 0;
-  m_ok.state = 0;
-  InvalidateRect(m_hWnd, &m_close.rect, FALSE);
-  InvalidateRect(m_hWnd, &m_ok.rect, FALSE);
+  if (!inside) {
+    m_close.state = 0;
+    m_ok.state = 0;
+    InvalidateRect(m_hWnd, &m_close.rect, FALSE);
+    InvalidateRect(m_hWnd, &m_ok.rect, FALSE);
+  }
+  // Hover is a state a screen reader hears about, as every other.
+  if (before[0] != m_close.state) RaiseStateChange(m_hWnd, kCloseItem);
+  if (before[1] != m_ok.state) RaiseStateChange(m_hWnd, kOkItem);
 }
 
 void CBosskey::OnLButtonDown(POINT point) {
@@ -126,9 +217,9 @@ void CBosskey::OnLButtonDown(POINT point) {
 
 void CBosskey::OnLButtonUp(POINT point) {
   if (PtInRect(&m_close.rect, point)) {
-    if (m_close.state == 1) EndDialog(IDCANCEL);
+    if (m_close.state == 1) Activate(kCloseItem);
   } else if (PtInRect(&m_ok.rect, point)) {
-    OnOK();
+    Activate(kOkItem);
   }
 }
 
@@ -151,6 +242,40 @@ LRESULT CBosskey::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DPICHANGED:
       OnDpiChanged(wParam, lParam);
       return 0;
+    case WM_SETFOCUS:
+      // The dialog manager would hand the focus on to the field; a focused
+      // button keeps it on the dialog.
+      if (m_nFocus != kFieldItem) {
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+        return 0;
+      }
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && m_nFocus != kFieldItem) {
+        const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
+        SetFocus(m_hWnd);
+        return result;
+      }
+      break;
+    case WM_ACCESSIBLEPRESS:
+      Activate(static_cast<int>(wParam));
+      return 0;
+    case WM_PARENTNOTIFY:
+      // A click into the field takes the focus from a button.
+      if (LOWORD(wParam) == WM_LBUTTONDOWN && m_nFocus != kFieldItem) {
+        m_nFocus = kFieldItem;
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+      }
+      break;
+    case WM_UPDATEUISTATE:
+      InvalidateRect(m_hWnd, nullptr, FALSE);  // the focus ring comes or goes
+      break;
+    case WM_GETOBJECT:
+      if (const LRESULT answer = AnswerGetObject(m_hWnd, wParam, lParam, *this)) return answer;
+      break;
+    case WM_NCDESTROY:
+      DisconnectAccessible(m_hWnd);
+      break;
     case WM_DESTROY:
       for (SkinImage* image : {&m_imgFace, &m_imgOk, &m_imgClose}) image->Reset();
       m_fonts = SkinFonts();

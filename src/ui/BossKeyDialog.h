@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "AccessibleSkin.h"
 #include "BossKeyLayout.h"
 #include "Dialog.h"
 #include "HotKeyEdit.h"
@@ -21,9 +23,11 @@ struct BossKeyTarget {
 };
 
 // The skinned boss-key dialog: shows the current key in a hot-key field;
-// OK registers the new combination and stores it. Tab, Enter and Escape
-// are no dialog keys here: they reach the field.
-class CBosskey : public CDialog {
+// OK registers the new combination and stores it. Enter and Escape are no
+// dialog keys while the field has the focus: they reach the field. Tab and
+// Shift+Tab move the focus between the field and the two buttons; on a
+// button Enter and Space press it and Escape closes the dialog.
+class CBosskey : public CDialog, public AccessibleSource {
  public:
   CBosskey(CWnd* parent, BossKeyTarget target);
   ~CBosskey() override;
@@ -36,7 +40,13 @@ class CBosskey : public CDialog {
   // The OK procedure: false (the dialog stays) when the key could not be registered.
   bool ApplyKey();
 
+  // What it shows, in reading order (the order of BossKeyItem).
+  std::vector<AccessibleItem> AccessibleItems() const override;
+  int FocusedItem() const override;
+  void DoDefaultAction(int index) override;
+
   static constexpr UINT kFieldId = 127;
+  enum BossKeyItem { kCloseItem, kPromptItem, kFieldItem, kOkItem, kItemCount };
 
   // What tests read: where the buttons stand, and the hot-key field.
   const RECT& CloseButton() const { return m_close.rect; }
@@ -48,6 +58,11 @@ class CBosskey : public CDialog {
   void OnMouseMove(POINT point);
   void OnLButtonDown(POINT point);
   void OnLButtonUp(POINT point);
+  // What a click on a button does; the mouse and the default action both end here.
+  void Activate(int item);
+  // Moves the keyboard focus to `item`: the field itself, or the dialog
+  // for a button.
+  void FocusItem(int item);
   // Lays the dialog out at `dpi` and loads its art and fonts for it.
   void ApplyDpi(int dpi);
   void OnDpiChanged(WPARAM wParam, LPARAM lParam);
@@ -61,4 +76,5 @@ class CBosskey : public CDialog {
   SkinImage m_imgFace, m_imgOk, m_imgClose;
   SkinFonts m_fonts;
   UniqueHFont m_fieldFont;
+  int m_nFocus = kFieldItem;  // a BossKeyItem
 };

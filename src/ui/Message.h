@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <vector>
+
+#include "AccessibleSkin.h"
 #include "Dialog.h"
 #include "SkinButton.h"
 #include "SkinFonts.h"
@@ -12,7 +15,11 @@
 // (exit, or minimise to the tray) and whether the client starts at boot.
 // Reads the two settings fields when it opens; OK writes them back (the
 // main window saves them to the settings file at its next real exit).
-class CMessage : public CDialog {
+// By keyboard: Tab and Shift+Tab move the focus through its controls in
+// reading order, the arrows move between the two radios and select, Space
+// presses what has the focus, Enter presses a focused button and otherwise
+// saves, Escape cancels.
+class CMessage : public CDialog, public AccessibleSource {
  public:
   CMessage();
   ~CMessage() override;
@@ -29,8 +36,28 @@ class CMessage : public CDialog {
   BOOL OnInitDialog() override;
   void OnOK() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The keys stay with the dialog: it has no controls for the dialog
+  // manager to move between.
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  // What it shows, in reading order (the order of SettingsItem).
+  std::vector<AccessibleItem> AccessibleItems() const override;
+  int FocusedItem() const override { return m_nFocus; }
+  void DoDefaultAction(int index) override;
 
   static constexpr int kSettingsLayout = 2;
+  enum SettingsItem {
+    kTitleItem,
+    kCloseItem,
+    kCloseHeadingItem,
+    kExitItem,
+    kTrayItem,
+    kStartHeadingItem,
+    kAutoStartItem,
+    kOkItem,
+    kCancelItem,
+    kItemCount
+  };
 
   // What tests read: the option states, 0 or 1 (the two radios are always
   // opposite), and where the buttons and options stand.
@@ -51,6 +78,14 @@ class CMessage : public CDialog {
   void OnLButtonUp(POINT point);
   void Cancel();
   void SetExitDirectly(bool exitDirectly);
+  // What a click on an item does; the mouse and the default action both end here.
+  void Activate(int item);
+  // Selects one of the radios (kExitItem or kTrayItem), telling listeners when it changes.
+  void SelectRadio(int item);
+  void ToggleAutoStart();
+  void OnKeyDown(WPARAM key);
+  // Moves the keyboard focus to `item` and shows where it is.
+  void FocusItem(int item);
   // Lays the dialog out at `dpi` and loads its art and fonts for it.
   void ApplyDpi(int dpi);
   void OnDpiChanged(WPARAM wParam, LPARAM lParam);
@@ -70,4 +105,5 @@ class CMessage : public CDialog {
   SkinImage m_imgClose, m_imgOption, m_imgOk, m_imgCancel, m_imgFrame;
   int* m_pCloseType = nullptr;
   int* m_pAutoStart = nullptr;
+  int m_nFocus = -1;  // a SettingsItem, or -1
 };

@@ -16,6 +16,8 @@ POINT CJihuoWnd::PagePosition(const RECT& owner) const {
   return CentredOver(SIZE{owner.right - owner.left, owner.bottom - owner.top}, SIZE{m_nWidth, m_nHeight});
 }
 
+std::wstring CJihuoWnd::PageName() const { return L"激活账号"; }
+
 std::wstring CJihuoWnd::PageUrl() const { return ActivationPageUrl(); }
 
 void CJihuoWnd::OnApiSuccess() {

@@ -23,6 +23,7 @@ class CJihuoWnd : public CPageWnd {
  protected:
   POINT PagePosition(const RECT& ownerRect) const override;
   std::wstring PageUrl() const override;
+  std::wstring PageName() const override;
 };
 
 // The activation page's address on the portal.

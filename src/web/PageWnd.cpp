@@ -1,5 +1,6 @@
 #include "PageWnd.h"
 
+#include <oleacc.h>
 #include <utility>
 
 #include "ClientSession.h"
@@ -8,6 +9,12 @@
 #include "SystemBrowser.h"
 #include "WebOrigin.h"
 #include "WindowScale.h"
+
+namespace {
+// Posted by a default action so that the item acts from the message loop,
+// as a click does, not inside the screen reader's call.
+constexpr UINT WM_ACCESSIBLEPRESS = WM_USER + 231;
+}  // namespace
 
 POINT CentredOver(SIZE owner, SIZE self) { return POINT{(owner.cx - self.cx) / 2, (owner.cy - self.cy) / 2}; }
 
@@ -84,6 +91,41 @@ int CPageWnd::OnCreate() {
 
 void CPageWnd::OnDestroy() { m_browser.TearDown(); }
 
+AccessibleItem CPageWnd::PageItem() const {
+  AccessibleItem page{PageName(), ROLE_SYSTEM_WINDOW, BrowserRect()};
+  page.window = m_browser.Window();
+  page.visible = page.window != nullptr;
+  return page;
+}
+
+std::vector<AccessibleItem> CPageWnd::AccessibleItems() const { return {PageItem()}; }
+
+bool CPageWnd::PageHasFocus() const {
+  const HWND page = m_browser.Window();
+  const HWND focus = GetFocus();
+  return page && focus && (focus == page || IsChild(page, focus));
+}
+
+int CPageWnd::FocusedItem() const {
+  if (!PageHasFocus()) return -1;
+  const std::vector<AccessibleItem> items = AccessibleItems();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].window == m_browser.Window()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void CPageWnd::FocusPage() { m_browser.FocusControl(); }
+
+void CPageWnd::DoDefaultAction(int index) {
+  PostMessageW(m_hWnd, WM_ACCESSIBLEPRESS, static_cast<WPARAM>(index), 0);
+}
+
+void CPageWnd::ActOnItem(int index) {
+  const std::vector<AccessibleItem> items = AccessibleItems();
+  if (index >= 0 && index < static_cast<int>(items.size()) && items[index].window == m_browser.Window()) FocusPage();
+}
+
 LRESULT CPageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
@@ -99,6 +141,15 @@ LRESULT CPageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       OnDestroy();
+      break;
+    case WM_ACCESSIBLEPRESS:
+      ActOnItem(static_cast<int>(wParam));
+      return 0;
+    case WM_GETOBJECT:
+      if (const LRESULT answer = AnswerGetObject(m_hWnd, wParam, lParam, *this)) return answer;
+      break;
+    case WM_NCDESTROY:
+      DisconnectAccessible(m_hWnd);
       break;
     default:
       break;

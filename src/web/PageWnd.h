@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "AccessibleSkin.h"
 #include "BrowserEvents.h"
 #include "BrowserHost.h"
 #include "JSDispatch.h"
@@ -18,9 +20,18 @@
 // page needs. It is laid out at the DPI of its owner's monitor (lowered
 // where its scaled size would not fit that monitor), and again at the DPI a
 // WM_DPICHANGED brings.
-class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents {
+//
+// To the system's accessibility interface its page is a child: the browser
+// control's own window, described by the control itself.
+class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents, public AccessibleSource {
  public:
   ~CPageWnd() override;
+
+  // The page alone; a window with its own face puts its parts before it.
+  std::vector<AccessibleItem> AccessibleItems() const override;
+  int FocusedItem() const override;
+  // Acts from the message loop, as a click does (ActOnItem).
+  void DoDefaultAction(int index) override;
 
   UINT ControlId() const { return m_nControlId; }
   // The DPI the window is laid out at.
@@ -51,6 +62,15 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents {
   // derived window draws. Moves nothing.
   virtual void ApplyDpi(int dpi);
   virtual std::wstring PageUrl() const = 0;
+  // What the page is called for a screen reader.
+  virtual std::wstring PageName() const { return L"网页"; }
+  // The page as an item, at BrowserRect.
+  AccessibleItem PageItem() const;
+  // Whether the keyboard focus is in the page.
+  bool PageHasFocus() const;
+  void FocusPage();
+  // An item's default action: the page's takes the keyboard into it.
+  virtual void ActOnItem(int index);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // Esc is swallowed, Alt+F4 asks whether to exit the client, the rest goes

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <vector>
 
 #include "AppMessages.h"
 #include "BossKeyDialog.h"
@@ -154,5 +155,71 @@ TEST_F(BossKeyDialog, TheKeyIsNamedWithItsModifiersInAFixedOrder) {
     PressOk(dialog);
     EXPECT_EQ(name, c.name);
     EXPECT_EQ(dialog.m_hWnd, nullptr);
+  }
+}
+
+namespace {
+struct Key {
+  WPARAM code;
+  bool shift = false;
+};
+// Delivers key presses to the window with the focus, as the message loop
+// does, with Shift held for the keys marked so.
+void Press(const CBosskey& d, const std::vector<Key>& keys) {
+  for (const Key& key : keys) {
+    if (!d.m_hWnd) break;
+    BYTE state[256]{};
+    GetKeyboardState(state);
+    state[VK_SHIFT] = key.shift ? 0x80 : 0;
+    SetKeyboardState(state);
+    const HWND focus = GetFocus();
+    MSG msg{focus == d.KeyField() ? focus : d.m_hWnd, WM_KEYDOWN, key.code, 0};
+    if (!CWinApp::PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  BYTE state[256]{};
+  GetKeyboardState(state);
+  state[VK_SHIFT] = 0;
+  SetKeyboardState(state);
+}
+}  // namespace
+
+// Tab and Shift+Tab leave the field for the buttons (close, field, OK in
+// reading order, wrapping); a focused button answers Enter and Space, and
+// Escape there closes. In the field every other key is the field's.
+TEST_F(BossKeyDialog, TabReachesTheButtonsWhichAnswerEnterSpaceAndEscape) {
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    bool closed;
+    DWORD valueAfter;
+  };
+  const DWORD altX = MAKELONG('X', HOTKEYF_ALT);
+  const Case cases[] = {
+      {"tab to OK, enter", {{VK_TAB}, {VK_RETURN}}, true, altX},
+      {"tab to OK, space", {{VK_TAB}, {VK_SPACE}}, true, altX},
+      {"tab wraps to close, enter", {{VK_TAB}, {VK_TAB}, {VK_RETURN}}, true, VK_F10},
+      {"shift+tab to close, space", {{VK_TAB, true}, {VK_SPACE}}, true, VK_F10},
+      {"escape on a button closes", {{VK_TAB}, {VK_ESCAPE}}, true, VK_F10},
+      {"back into the field, where enter and escape stay", {{VK_TAB}, {VK_TAB, true}, {VK_RETURN}, {VK_ESCAPE}}, false,
+       VK_F10},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Hold(VK_F10);
+    CBosskey dialog(nullptr, BossKeyTarget{owner, &value, &name});
+    ASSERT_TRUE(dialog.Create(dialog.m_nIDTemplate, nullptr));
+    ASSERT_EQ(GetFocus(), dialog.KeyField()) << c.what;
+    SendMessageW(dialog.KeyField(), HKM_SETHOTKEY, MAKEWORD('X', HOTKEYF_ALT), 0);
+    Press(dialog, c.keys);
+    EXPECT_EQ(dialog.m_hWnd == nullptr, c.closed) << c.what;
+    EXPECT_EQ(value, c.valueAfter) << c.what;
+    if (dialog.m_hWnd) {
+      EXPECT_EQ(GetFocus(), dialog.KeyField()) << c.what;
+      dialog.DestroyWindow();
+    }
+    TearDown();
   }
 }

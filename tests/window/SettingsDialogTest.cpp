@@ -4,10 +4,16 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "ClientRun.h"
 #include "GdiplusTest.h"
+#include "MainWindowFixture.h"
+#include "MainWnd.h"
 #include "Message.h"
+#include "WinApp.h"
+#include "resource.h"
 
 namespace {
 using Script = std::function<void(CMessage&)>;
@@ -150,4 +156,109 @@ TEST_F(SettingsDialog, OnlyTheCaptionBandDragsTheDialog) {
     PostMessageW(d.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
   });
   EXPECT_EQ(s_drags, 1);
+}
+
+namespace {
+// Delivers key presses to the dialog as the message loop does (through the
+// windows' pre-translation), with Shift held for the keys marked so.
+struct Key {
+  WPARAM code;
+  bool shift = false;
+};
+void Press(CMessage& d, std::vector<Key> keys) {
+  for (const Key& key : keys) {
+    BYTE state[256]{};
+    GetKeyboardState(state);
+    state[VK_SHIFT] = key.shift ? 0x80 : 0;
+    SetKeyboardState(state);
+    MSG msg{d.m_hWnd, WM_KEYDOWN, key.code, 0};
+    if (!CWinApp::PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (!d.m_hWnd || !IsWindowVisible(d.m_hWnd)) break;
+  }
+  BYTE state[256]{};
+  GetKeyboardState(state);
+  state[VK_SHIFT] = 0;
+  SetKeyboardState(state);
+}
+}  // namespace
+
+// The dialog opens with the focus on the chosen radio; Tab visits the close
+// button, the radios, the box, OK and Cancel, in reading order, and wraps.
+TEST_F(SettingsDialog, KeysAloneChangeTheChoicesAndSaveOrCancel) {
+  struct Case {
+    const char* what;
+    int closeType, autoStart;  // before
+    std::vector<Key> keys;
+    INT_PTR result;
+    int closeTypeAfter, autoStartAfter;
+  };
+  const Case cases[] = {
+      {"arrow to exit, tab to the box, space, enter", 1, 1, {{VK_UP}, {VK_TAB}, {VK_TAB}, {VK_SPACE}, {VK_RETURN}},
+       IDOK, 2, 0},
+      {"every arrow goes to the other radio", 2, 0, {{VK_DOWN}, {VK_RIGHT}, {VK_LEFT}, {VK_RETURN}}, IDOK, 1, 0},
+      {"shift+tab focuses without choosing; space chooses", 1, 1, {{VK_TAB, true}, {VK_RETURN}}, IDOK, 1, 1},
+      {"shift+tab then space", 1, 1, {{VK_TAB, true}, {VK_SPACE}, {VK_RETURN}}, IDOK, 2, 1},
+      {"arrows do nothing on the box", 1, 0, {{VK_TAB}, {VK_DOWN}, {VK_SPACE}, {VK_RETURN}}, IDOK, 1, 1},
+      {"enter on cancel cancels", 1, 1, {{VK_SPACE}, {VK_UP}, {VK_TAB}, {VK_TAB}, {VK_TAB}, {VK_TAB}, {VK_RETURN}},
+       IDCANCEL, 1, 1},
+      {"space on OK saves", 2, 1, {{VK_TAB}, {VK_TAB}, {VK_TAB}, {VK_SPACE}}, IDOK, 2, 1},
+      {"shift+tab from the first radio reaches close", 1, 1, {{VK_UP}, {VK_TAB, true}, {VK_RETURN}}, IDCANCEL, 1,
+       1},
+      {"tab wraps from cancel to close, then the first radio", 1, 1,
+       {{VK_TAB}, {VK_TAB}, {VK_TAB}, {VK_TAB}, {VK_TAB}, {VK_SPACE}, {VK_RETURN}}, IDOK, 2, 1},
+      {"escape after changes", 1, 1, {{VK_UP}, {VK_TAB}, {VK_TAB}, {VK_SPACE}, {VK_ESCAPE}}, IDCANCEL, 1, 1},
+  };
+  for (const Case& c : cases) {
+    closeType = c.closeType;
+    autoStart = c.autoStart;
+    const INT_PTR result = Run([&](CMessage& d) {
+      Press(d, c.keys);
+      if (d.m_hWnd && IsWindowVisible(d.m_hWnd)) d.EndDialog(-2);  // the keys left it open
+    });
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_EQ(closeType, c.closeTypeAfter) << c.what;
+    EXPECT_EQ(autoStart, c.autoStartAfter) << c.what;
+  }
+}
+
+namespace {
+std::vector<WPARAM> s_roadKeys;
+// Once the settings dialog is up, types the keys into it.
+void CALLBACK TypeIntoSettings(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND dialog = nullptr;
+  while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr)) != nullptr) {
+    if (GetWindowThreadProcessId(dialog, nullptr) == GetCurrentThreadId() && IsWindowVisible(dialog)) break;
+  }
+  if (!dialog) return;
+  KillTimer(nullptr, id);
+  for (WPARAM key : s_roadKeys) {
+    MSG msg{dialog, WM_KEYDOWN, key, 0};
+    if (!CWinApp::PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
+class SettingsRoad : public MainWindowFixture {};
+}  // namespace
+
+// From the tray menu's settings command to the settings file, by keys alone:
+// the close policy by an arrow, the start-at-boot box by Space, saved by Enter.
+TEST_F(SettingsRoad, KeysChangeTheCloseChoiceAndTheBoxAndTheFileKeepsThem) {
+  window = std::make_unique<CMainWnd>(-1);
+  ASSERT_NE(window->m_hWnd, nullptr);
+  // No settings file: never chosen, so the dialog offers minimise to tray
+  // and the box ticked.
+  s_roadKeys = {VK_UP, VK_TAB, VK_TAB, VK_SPACE, VK_RETURN};
+  SetTimer(nullptr, 0, 30, &TypeIntoSettings);
+  SendMessageW(window->m_hWnd, WM_COMMAND, ID_TRAY_SETTINGS, 0);
+  const HWND hwnd = window->m_hWnd;
+  SendMessageW(hwnd, WM_COMMAND, ID_TRAY_EXIT, 0);
+  ASSERT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(IniValue(ini, L"qe", L"CloseType"), L"2");
+  EXPECT_EQ(IniValue(ini, L"qe", L"AutoStart"), L"0");
 }
