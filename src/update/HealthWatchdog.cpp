@@ -60,9 +60,10 @@ bool HealthWatchdog::Start() {
   return m_thread != nullptr;
 }
 
+// Through the race even before the thread is known: it may already be
+// deciding while CreateThread has yet to return its handle.
 bool HealthWatchdog::MarkHealthy() {
-  if (!m_thread) return true;  // nothing watched: nothing to lose to
   if (!m_shared->race.MarkHealthy()) return false;
-  SetEvent(m_shared->settled);
+  if (m_shared->settled) SetEvent(m_shared->settled);
   return true;
 }
