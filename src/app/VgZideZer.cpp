@@ -20,10 +20,20 @@
 #include "UpdateApply.h"
 #include "UpdateHealth.h"
 #include "UpdatePlan.h"
+#include "UpdateWatchdog.h"
 #include "Wnd.h"
 
 namespace {
 constexpr DWORD kHandOverWaitMs = 10000;  // the running client may itself be starting
+// How long the first start of an applied version may take to its first
+// frame before it is taken as hung. A first frame comes within a second or
+// two; the margin is for a slow or busy machine (a scan on first sight of a
+// new binary, a swapping system) that must not cost the player a good
+// version. A build for the updater's tests sets a short one.
+#ifndef QE_UPDATE_WATCHDOG_SECONDS
+#define QE_UPDATE_WATCHDOG_SECONDS 120
+#endif
+constexpr ULONGLONG kFirstFrameDeadlineMs = ULONGLONG{QE_UPDATE_WATCHDOG_SECONDS} * 1000;
 
 std::vector<std::wstring> SplitCommandLine() {
   std::vector<std::wstring> args;
@@ -126,12 +136,22 @@ BOOL CVgZideZer::InitInstance() {
     std::exit(0);
   }
 
-  if (running) NoteUpdateStart(installFolder, *running);
+  if (running) {
+    // Right before the window: a delay or an install is never counted.
+    if (const std::optional<ApplyRecord> applied = NoteUpdateStart(installFolder, *running)) {
+      m_firstFrameWatch = WatchAppliedVersionStart(installFolder, *applied, m_hInstallClaim, kFirstFrameDeadlineMs);
+    }
+  }
 #ifdef QE_FAIL_AFTER_START
   // Only in a build made for the updater's tests: a version that never
   // shows its first frame.
   LogError(L"start: this build ends here on purpose");
   RaiseException(0xE0000001, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+#endif
+#ifdef QE_HANG_BEFORE_FIRST_FRAME
+  // Likewise: a version that hangs before its first frame.
+  LogError(L"start: this build hangs here on purpose");
+  for (;;) Sleep(INFINITE);
 #endif
 
   m_mainWindow.reset(CreateMainWnd(hidden ? kStartHidden : kStartVisible));
@@ -140,7 +160,10 @@ BOOL CVgZideZer::InitInstance() {
     ShowWindow(hwnd, hidden ? SW_HIDE : SW_SHOW);
     UpdateWindow(hwnd);
     LogInfo(hidden ? L"start: main window drawn, hidden" : L"start: main window shown");
-    if (running) MarkUpdateHealthy(installFolder, *running);
+    // Too late once the watchdog has given this start up: it is rolling
+    // back and ends this process, and the record is its to remove.
+    const bool inTime = !m_firstFrameWatch || m_firstFrameWatch->MarkHealthy();
+    if (running && inTime) MarkUpdateHealthy(installFolder, *running);
   } else {
     LogError(L"exit: the main window could not be created");
   }
@@ -158,6 +181,9 @@ void CVgZideZer::InitializeOle() {
 }
 
 int CVgZideZer::ExitInstance() {
+  // Before the claim goes: a watchdog that is rolling back owns it and ends
+  // this process; waiting for it keeps the claim from being closed twice.
+  m_firstFrameWatch.reset();
   m_mainWindow.reset();
   if (m_gdiplusToken) {
     Gdiplus::GdiplusShutdown(m_gdiplusToken);

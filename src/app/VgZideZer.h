@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "HealthWatchdog.h"
 #include "Wnd.h"
 #include "WinApp.h"
 
@@ -27,6 +28,8 @@ class CVgZideZer : public CWinApp {
   bool m_bOleInitialized = false;
   // Held while this process is its install's client.
   HANDLE m_hInstallClaim = nullptr;
+  // Watches the first start of an applied version for its first frame.
+  std::unique_ptr<HealthWatchdog> m_firstFrameWatch;
   // The main window object; freed after the loop, before GDI+ goes away.
   std::unique_ptr<CWnd> m_mainWindow;
 };

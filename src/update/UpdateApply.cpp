@@ -115,21 +115,32 @@ bool RollBackUpdate(const std::wstring& installDir, const ClientVersion& failed)
   return true;
 }
 
+bool RollBackAppliedVersion(const std::wstring& installDir, const ApplyRecord& record, const std::wstring& why) {
+  const std::wstring failed = FormatClientVersion(record.version);
+  LogWarn(L"update: rolling back " + failed + L": " + why);
+  if (!RollBackUpdate(installDir, record.version)) return false;
+  LogInfo(L"update: qe.exe of " + failed + L" moved aside, qe.old.exe is qe.exe again");
+  if (RemoveApplyRecord(installDir)) {
+    LogInfo(L"update: removed the apply record of " + failed);
+  } else {
+    LogError(L"update: the apply record could not be removed" + ErrorText(GetLastError()));
+  }
+  // From the record: this process's own path now names the restored file,
+  // and the system may still answer for it with the loaded module's version block.
+  LogInfo(L"update: rolled back " + failed + L" to " + FormatClientVersion(record.previous) + L"; " + failed +
+          L" will not be staged again");
+  return true;
+}
+
 UpdateOutcome CarryOutUpdatePlan(const std::wstring& installDir, const UpdateFiles& files, const UpdatePlan& plan) {
   if (plan.removeFailedExe) {
     // The failed version may still be ending; a later start tries again.
     if (DeleteFileW(FailedExePath(installDir).c_str())) LogInfo(L"update: removed the failed version's file");
   }
   if (plan.action == UpdateAction::kRollBack) {
-    const std::wstring failed = FormatClientVersion(files.running);
-    LogWarn(L"update: rolling back " + failed + L": " + plan.recordWhy);
-    if (!RollBackUpdate(installDir, files.running)) return UpdateOutcome::kRunOn;  // the record stays: tried again next start
-    if (!RemoveApplyRecord(installDir)) LogError(L"update: the apply record could not be removed" + ErrorText(GetLastError()));
-    // From the record: this process's own path now names the restored file,
-    // and the system may still answer for it with the loaded module's version block.
-    LogInfo(L"update: rolled back " + failed + L" to " + FormatClientVersion(files.record->previous) + L"; " + failed +
-            L" will not be staged again");
-    return UpdateOutcome::kStartInstalled;
+    // The record stays when this fails: tried again next start.
+    return RollBackAppliedVersion(installDir, *files.record, plan.recordWhy) ? UpdateOutcome::kStartInstalled
+                                                                            : UpdateOutcome::kRunOn;
   }
   if (plan.removeRecord) {
     LogInfo(L"update: removing the apply record: " + plan.recordWhy);

@@ -30,6 +30,11 @@ bool ApplyStagedUpdate(const std::wstring& installDir, const ClientVersion& runn
 // remembered in the install's settings file; false with everything as it was.
 bool RollBackUpdate(const std::wstring& installDir, const ClientVersion& failed);
 
+// The whole rollback of an applied version that did not come up, each step
+// logged (`why` says what gave it away): RollBackUpdate, then the record
+// goes. False with the files and the record as they were.
+bool RollBackAppliedVersion(const std::wstring& installDir, const ApplyRecord& record, const std::wstring& why);
+
 // Starts `exePath` with this process's own command line, showing as this
 // process was asked to. False when it could not be started.
 bool StartWithSameCommandLine(const std::wstring& exePath);

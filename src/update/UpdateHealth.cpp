@@ -5,9 +5,9 @@
 #include "ApplyRecord.h"
 #include "Log.h"
 
-void NoteUpdateStart(const std::wstring& installDir, const ClientVersion& running) {
+std::optional<ApplyRecord> NoteUpdateStart(const std::wstring& installDir, const ClientVersion& running) {
   std::optional<ApplyRecord> record = ReadApplyRecord(installDir);
-  if (!record || record->version != running || record->started) return;
+  if (!record || record->version != running || record->started) return std::nullopt;
   record->started = true;
   if (WriteApplyRecord(installDir, *record)) {
     LogInfo(L"update: first start of " + FormatClientVersion(running));
@@ -15,6 +15,7 @@ void NoteUpdateStart(const std::wstring& installDir, const ClientVersion& runnin
     LogError(L"update: the start of " + FormatClientVersion(running) + L" could not be recorded, error " +
              std::to_wstring(GetLastError()));
   }
+  return record;
 }
 
 void MarkUpdateHealthy(const std::wstring& installDir, const ClientVersion& running) {

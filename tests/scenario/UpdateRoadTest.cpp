@@ -2,7 +2,8 @@
 // version published with tools/update/publish.py is staged while the client
 // (and its game window) runs, changes nothing until the next start, then
 // runs with the old one kept; a version that never comes up is rolled back
-// at the start after and not staged again. Checked from outside: the
+// at the start after and not staged again, and one that hangs before its
+// first frame is rolled back by its own watchdog. Checked from outside: the
 // installed files' version blocks, the log, the portal's request record.
 #include <gtest/gtest.h>
 
@@ -27,11 +28,13 @@ namespace {
 constexpr wchar_t kTitle[] = L"ZanduSablor";
 constexpr DWORD kStagingMs = 90000;  // the check runs after the page area; the download is a few MiB
 
-// The three builds: what is installed, the next version, and one after it
-// that faults before its first frame.
+// The builds: what is installed, the next version, one after it that faults
+// before its first frame, and one that hangs there (its watchdog gives it
+// five seconds).
 const std::string kNow = QE_TEST_VERSION_NOW;
 const std::string kNext = QE_TEST_VERSION_NEXT;
 const std::string kFailing = QE_TEST_VERSION_FAILING;
+const std::string kHanging = QE_TEST_VERSION_HANGING;
 
 std::wstring Installed() { return InstallFolder() + L"qe.exe"; }
 std::wstring Previous() { return InstallFolder() + L"qe.old.exe"; }
@@ -243,6 +246,58 @@ TEST_F(UpdateRoad, AVersionThatNeverComesUpIsRolledBackAndNotStagedAgain) {
   ExitRunningClients();
 
   // Nor at the next start; by then the failed build's file is gone too.
+  const int last = LogLength();
+  StartedProgram hidden(Installed(), L"-hh");
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("start: main window drawn, hidden", last); })) << Log();
+  EXPECT_FALSE(FileExists(Staged(L"failed.exe")));
+  EXPECT_EQ(VersionOf(Installed()), kNow);
+  EXPECT_FALSE(LogHas("update: applied", last)) << Log();
+}
+
+TEST_F(UpdateRoad, AVersionThatHangsBeforeItsFirstFrameIsRolledBackByItsWatchdog) {
+  ASSERT_TRUE(Publish(L"qe_hanging.exe", kHanging, m_site));
+  StartAndLetItStage();
+  if (HasFatalFailure()) return;
+
+  // Applied; the new version hangs holding its install, and nobody starts
+  // the client again: the watchdog alone brings the old version back.
+  PortalReset();
+  const int before = LogLength();
+  {
+    StartedProgram applying(Installed(), L"");
+    DWORD code = 12345;
+    ASSERT_TRUE(applying.WaitForExit(code)) << Log();
+    EXPECT_EQ(code, 0u);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("start: this build hangs here on purpose", before); })) << Log();
+  HWND main = WaitForInstalledClient(60000);
+  ASSERT_NE(main, nullptr) << "the old version was not brought back\n" << Log();
+  const int hung = FindEvent(LogEvents(Log()), "update: " + kHanging + " showed no first frame", before);
+  ASSERT_GE(hung, 0) << Log();
+  // Each step, in order, then the old version's own start.
+  int at = hung;
+  for (const std::string& step :
+       {"update: rolling back " + kHanging, "update: qe.exe of " + kHanging + " moved aside",
+        "update: removed the apply record of " + kHanging, "update: rolled back " + kHanging + " to " + kNow,
+        std::string("update: starting the restored qe.exe"), "start: version " + kNow}) {
+    const int found = FindEvent(LogEvents(Log()), step, at);
+    EXPECT_GT(found, at) << step << "\n" << Log();
+    if (found > at) at = found;
+  }
+  EXPECT_EQ(VersionOf(Installed()), kNow);
+  EXPECT_FALSE(FileExists(Previous()));
+  EXPECT_FALSE(FileExists(Staged(L"applied")));
+  EXPECT_EQ(IniValue(InstallFolder() + L"static.ini", L"qe", L"UpdateFailed"), Utf8ToWide(kHanging));
+
+  // The restored version's check finds the hung version offered still and stages nothing.
+  ASSERT_TRUE(WaitUntil([] { return !PortalRequestsStartingWith(L"/update/manifest.sig").empty(); }, kStagingMs))
+      << "the restored version never checked\n" << Log();
+  Sleep(3000);
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/update/qe.exe").empty());
+  EXPECT_TRUE(NoneStaged());
+  ExitRunningClients();
+
+  // The hung process has ended: its file goes at the next start.
   const int last = LogLength();
   StartedProgram hidden(Installed(), L"-hh");
   ASSERT_TRUE(WaitUntil([&] { return LogHas("start: main window drawn, hidden", last); })) << Log();

@@ -118,13 +118,14 @@ TEST(UpdateHealth, CountsTheFirstStartAndTheFirstFrameEndsTheRecord) {
   const std::wstring dir = install.folder.Path();
   ASSERT_TRUE(WriteApplyRecord(dir, ApplyRecord{V(2), V(1), false}));
 
-  NoteUpdateStart(dir, V(1));
+  // Only the applied version's first start is watched for its first frame.
+  EXPECT_EQ(NoteUpdateStart(dir, V(1)), std::nullopt);
   MarkUpdateHealthy(dir, V(1));
   EXPECT_EQ(ReadApplyRecord(dir), (ApplyRecord{V(2), V(1), false}));
 
-  NoteUpdateStart(dir, V(2));
+  EXPECT_EQ(NoteUpdateStart(dir, V(2)), (ApplyRecord{V(2), V(1), true}));
   EXPECT_EQ(ReadApplyRecord(dir), (ApplyRecord{V(2), V(1), true}));
-  NoteUpdateStart(dir, V(2));
+  EXPECT_EQ(NoteUpdateStart(dir, V(2)), std::nullopt);
   EXPECT_EQ(ReadApplyRecord(dir), (ApplyRecord{V(2), V(1), true}));
 
   MarkUpdateHealthy(dir, V(2));

@@ -1,0 +1,45 @@
+#include "UpdateWatchdog.h"
+
+#include "Log.h"
+#include "UpdateApply.h"
+
+namespace {
+// The exit code of a start that was given up as hung.
+constexpr UINT kHungExitCode = 3;
+
+void GiveUpHungStart(const std::wstring& installDir, const ApplyRecord& record, HANDLE installClaim,
+                     ULONGLONG deadlineMs) {
+  const std::wstring seconds = std::to_wstring(deadlineMs / 1000);
+  LogError(L"update: " + FormatClientVersion(record.version) + L" showed no first frame within " + seconds +
+           L" s; taken as hung");
+  const bool rolledBack =
+      RollBackAppliedVersion(installDir, record, L"the applied version hung before its first frame");
+  // Released before anything starts, so that the next qe.exe can claim the install.
+  if (installClaim) CloseHandle(installClaim);
+  if (rolledBack) {
+    LogInfo(L"update: starting the restored qe.exe");
+    StartWithSameCommandLine(InstalledExePath(installDir));
+  } else {
+    LogError(L"update: the hung version stays; its next start rolls it back");
+  }
+  LogInfo(L"exit: hung start of " + FormatClientVersion(record.version) + L" ended");
+  // The start's own thread is stuck: nothing else would end this process.
+  TerminateProcess(GetCurrentProcess(), kHungExitCode);
+}
+}  // namespace
+
+std::unique_ptr<HealthWatchdog> WatchAppliedVersionStart(const std::wstring& installDir, const ApplyRecord& record,
+                                                         HANDLE installClaim, ULONGLONG deadlineMs) {
+  auto watchdog = std::make_unique<HealthWatchdog>(
+      deadlineMs, [installDir, record, installClaim, deadlineMs] {
+        GiveUpHungStart(installDir, record, installClaim, deadlineMs);
+      });
+  if (!watchdog->Start()) {
+    LogError(L"update: the first frame of " + FormatClientVersion(record.version) +
+             L" cannot be watched, error " + std::to_wstring(GetLastError()));
+    return nullptr;
+  }
+  LogInfo(L"update: waiting up to " + std::to_wstring(deadlineMs / 1000) + L" s for the first frame of " +
+          FormatClientVersion(record.version));
+  return watchdog;
+}
