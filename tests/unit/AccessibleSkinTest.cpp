@@ -4,14 +4,13 @@
 #include <oleacc.h>
 #include <wrl/client.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "AccessibleReading.h"
 #include "AccessibleSkin.h"
 #include "KeyboardFocus.h"
-#include "TempFolder.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -398,46 +397,6 @@ TEST_F(AccessibleSkinTest, TabMovesTheFocusRaisesTheEventAndShowsTheCues) {
   EXPECT_TRUE(State(acc.Get(), 5) & STATE_SYSTEM_FOCUSED);
 }
 
-// What accessible_reader (another process, as a screen reader is) printed
-// about `hwnd`, its default action on `press` when given. The window's
-// thread keeps pumping meanwhile: the reader's calls arrive as messages.
-std::string ReadFromAnotherProcess(HWND hwnd, long press = 0) {
-  TempFolder folder;
-  const std::wstring out = folder / L"read.txt";
-  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  HANDLE file = CreateFileW(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "no output file";
-  wchar_t handle[32];
-  swprintf(handle, 32, L"%llx", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(hwnd)));
-  std::wstring command = L"\"" + ProgramFolder() + L"accessible_reader.exe\" " + handle;
-  if (press) command += L" " + std::to_wstring(press);
-  STARTUPINFOW start{sizeof(start)};
-  start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdOutput = file;
-  start.hStdError = file;
-  PROCESS_INFORMATION process{};
-  const BOOL started =
-      CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &start, &process);
-  CloseHandle(file);
-  if (!started) return "reader did not start";
-  const ULONGLONG end = GetTickCount64() + 30000;
-  while (GetTickCount64() < end &&
-         MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0) {
-    Pump();
-  }
-  Pump();
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return ReadFileBytes(out);
-}
-
-std::string Utf8(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(size > 0 ? size - 1 : 0, '\0');
-  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
-  return out;
-}
-
 TEST_F(AccessibleSkinTest, AnotherProcessReadsTheChildrenAndPressesOne) {
   TestWindow window;
   window.SetStates(true, false, true);
@@ -450,12 +409,12 @@ TEST_F(AccessibleSkinTest, AnotherProcessReadsTheChildrenAndPressesOne) {
                          0, STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_CHECKED, STATE_SYSTEM_FOCUSABLE};
   for (long id : {1L, 2L, 4L, 5L}) {
     const AccessibleItem& item = items[id - 1];
-    expected << id << "\t" << Utf8(item.name) << "\t" << item.role << "\t" << states[id - 1] << "\t"
+    expected << id << "\t" << Utf8Of(item.name) << "\t" << item.role << "\t" << states[id - 1] << "\t"
              << origin.x + item.rect.left << "," << origin.y + item.rect.top << ","
              << item.rect.right - item.rect.left << "," << item.rect.bottom - item.rect.top << "\n";
   }
   expected << "action\t00000000\n";
-  EXPECT_EQ(ReadFromAnotherProcess(window.hwnd(), 2), expected.str());
+  EXPECT_EQ(ReadAccessibleFromAnotherProcess(window.hwnd(), 2), expected.str());
   EXPECT_EQ(window.actions, (std::vector<int>{1}));
 }
 

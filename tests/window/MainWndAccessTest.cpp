@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "AccessibleReading.h"
 #include "AppMessages.h"
 #include "Deployment.h"
 #include "MainLayout.h"
@@ -254,6 +256,27 @@ TEST_F(MainWindowAccess, ChildrenAreTheButtonsAndThePageAreaWhereTheLayoutPutsTh
   HWND pageWindow = nullptr;
   EXPECT_EQ(WindowFromAccessibleObject(pageObject.Get(), &pageWindow), S_OK);
   EXPECT_EQ(pageWindow, page);
+}
+
+// As a screen reader reads it: from a process of its own.
+TEST_F(MainWindowAccess, AnotherProcessReadsTheButtonsAndPressesMinimise) {
+  CMainWnd& w = Open();
+  const MainButtonRects layout = MainButtonLayout(w.Dpi());
+  const POINT origin = ClientOrigin();
+  std::ostringstream expected;
+  expected << "count\t6\n";
+  for (size_t i = 0; i < std::size(kChildren); ++i) {
+    const Expected& e = kChildren[i];
+    const RECT r = layout[e.button];
+    expected << i + 1 << "\t" << Utf8Of(e.name) << "\t" << e.role << "\t"
+             << (STATE_SYSTEM_FOCUSABLE | (e.role == ROLE_SYSTEM_LINK ? STATE_SYSTEM_LINKED : 0)) << "\t"
+             << origin.x + r.left << "," << origin.y + r.top << "," << r.right - r.left << "," << r.bottom - r.top
+             << "\n";
+  }
+  expected << "action\t00000000\n";
+  EXPECT_EQ(ReadAccessibleFromAnotherProcess(w.m_hWnd, 1), expected.str());
+  PumpFor(50);
+  EXPECT_TRUE(IsIconic(w.m_hWnd));
 }
 
 TEST_F(MainWindowAccess, DefaultActionOfEachButtonDoesWhatItsClickDoes) {
