@@ -8,9 +8,30 @@
 #include <map>
 #include <vector>
 
+#include "SystemLibrary.h"
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
+
+// The accessibility library is loaded when a screen reader first asks:
+// imported, it would be loaded at every start, before the first frame.
+HRESULT StandardObject(HWND hwnd, LONG objectId, REFIID iid, void** object) {
+  static const auto call =
+      SystemCallAs<decltype(&::CreateStdAccessibleObject)>(L"oleacc.dll", "CreateStdAccessibleObject");
+  return call ? call(hwnd, objectId, iid, object) : E_NOTIMPL;
+}
+
+HRESULT WindowObject(HWND hwnd, DWORD objectId, REFIID iid, void** object) {
+  static const auto call =
+      SystemCallAs<decltype(&::AccessibleObjectFromWindow)>(L"oleacc.dll", "AccessibleObjectFromWindow");
+  return call ? call(hwnd, objectId, iid, object) : E_NOTIMPL;
+}
+
+LRESULT ResultFromObject(REFIID iid, WPARAM wParam, IUnknown* object) {
+  static const auto call = SystemCallAs<decltype(&::LresultFromObject)>(L"oleacc.dll", "LresultFromObject");
+  return call ? call(iid, wParam, object) : E_NOTIMPL;
+}
 
 const wchar_t* DefaultActionOf(long role) {
   switch (role) {
@@ -96,7 +117,7 @@ class ChildEnum final : public IEnumVARIANT {
 class SkinAccessible final : public IAccessible, public IEnumVARIANT {
  public:
   SkinAccessible(HWND hwnd, AccessibleSource* source) : hwnd_(hwnd), source_(source) {
-    CreateStdAccessibleObject(hwnd, OBJID_CLIENT, IID_PPV_ARGS(&standard_));
+    StandardObject(hwnd, OBJID_CLIENT, IID_PPV_ARGS(&standard_));
   }
 
   void Disconnect() {
@@ -167,7 +188,7 @@ class SkinAccessible final : public IAccessible, public IEnumVARIANT {
     const int index = ItemIndex(child, items);
     if (index < 0) return E_INVALIDARG;
     if (!items[index].window) return S_FALSE;  // a simple element: the parent answers for it
-    return AccessibleObjectFromWindow(items[index].window, static_cast<DWORD>(OBJID_WINDOW),
+    return WindowObject(items[index].window, static_cast<DWORD>(OBJID_WINDOW),
                                       IID_IDispatch, reinterpret_cast<void**>(out));
   }
 
@@ -263,7 +284,7 @@ class SkinAccessible final : public IAccessible, public IEnumVARIANT {
       if (items[i].visible && ItemHasFocus(static_cast<int>(i), items[i])) {
         if (items[i].window) {
           IDispatch* object = nullptr;
-          if (SUCCEEDED(AccessibleObjectFromWindow(items[i].window, static_cast<DWORD>(OBJID_WINDOW),
+          if (SUCCEEDED(WindowObject(items[i].window, static_cast<DWORD>(OBJID_WINDOW),
                                                    IID_IDispatch, reinterpret_cast<void**>(&object)))) {
             focus->vt = VT_DISPATCH;
             focus->pdispVal = object;
@@ -459,7 +480,7 @@ class SkinAccessible final : public IAccessible, public IEnumVARIANT {
     VariantInit(out);
     if (items[index].window) {
       IDispatch* object = nullptr;
-      if (SUCCEEDED(AccessibleObjectFromWindow(items[index].window, static_cast<DWORD>(OBJID_WINDOW),
+      if (SUCCEEDED(WindowObject(items[index].window, static_cast<DWORD>(OBJID_WINDOW),
                                                IID_IDispatch, reinterpret_cast<void**>(&object)))) {
         out->vt = VT_DISPATCH;
         out->pdispVal = object;
@@ -526,7 +547,7 @@ LRESULT AnswerGetObject(HWND hwnd, WPARAM wParam, LPARAM lParam, AccessibleSourc
     objects[hwnd] = object;
     SetWindowSubclass(hwnd, EndWatch, kSubclassId, 0);
   }
-  const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(object));
+  const LRESULT result = ResultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(object));
   return result > 0 ? result : 0;
 }
 

@@ -1,10 +1,10 @@
 #include "FileHash.h"
 
 #include <windows.h>
-#include <bcrypt.h>
 
 #include <vector>
 
+#include "Cng.h"
 #include "ModulePath.h"
 
 namespace {
@@ -12,37 +12,39 @@ namespace {
 // One SHA-256 computation; Ok() false when the system could not start one.
 class Sha256 {
  public:
-  Sha256() {
-    if (BCryptOpenAlgorithmProvider(&m_algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) {
+  Sha256() : m_cng(Cng()) {
+    if (!m_cng) return;
+    if (m_cng->openAlgorithm(&m_algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) {
       m_algorithm = nullptr;
       return;
     }
     DWORD objectSize = 0, got = 0;
-    if (BCryptGetProperty(m_algorithm, BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&objectSize),
+    if (m_cng->getProperty(m_algorithm, BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&objectSize),
                           sizeof(objectSize), &got, 0) != 0) {
       return;
     }
     m_object.resize(objectSize);
-    if (BCryptCreateHash(m_algorithm, &m_hash, m_object.data(), objectSize, nullptr, 0, 0) != 0) m_hash = nullptr;
+    if (m_cng->createHash(m_algorithm, &m_hash, m_object.data(), objectSize, nullptr, 0, 0) != 0) m_hash = nullptr;
   }
   ~Sha256() {
-    if (m_hash) BCryptDestroyHash(m_hash);
-    if (m_algorithm) BCryptCloseAlgorithmProvider(m_algorithm, 0);
+    if (m_hash) m_cng->destroyHash(m_hash);
+    if (m_algorithm) m_cng->closeAlgorithm(m_algorithm, 0);
   }
   Sha256(const Sha256&) = delete;
   Sha256& operator=(const Sha256&) = delete;
 
   bool Ok() const { return m_hash != nullptr; }
   bool Add(const uint8_t* data, ULONG size) {
-    return BCryptHashData(m_hash, const_cast<PUCHAR>(data), size, 0) == 0;
+    return m_cng->hashData(m_hash, const_cast<PUCHAR>(data), size, 0) == 0;
   }
   std::optional<Sha256Digest> Finish() {
     Sha256Digest digest{};
-    if (BCryptFinishHash(m_hash, digest.data(), static_cast<ULONG>(digest.size()), 0) != 0) return std::nullopt;
+    if (m_cng->finishHash(m_hash, digest.data(), static_cast<ULONG>(digest.size()), 0) != 0) return std::nullopt;
     return digest;
   }
 
  private:
+  const CngCalls* m_cng;
   BCRYPT_ALG_HANDLE m_algorithm = nullptr;
   BCRYPT_HASH_HANDLE m_hash = nullptr;
   std::vector<UCHAR> m_object;
