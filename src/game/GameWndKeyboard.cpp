@@ -10,10 +10,6 @@
 #include "VurerGame.h"
 
 namespace {
-// Posted by a default action so that the button acts from the message loop,
-// as a click does, not inside the screen reader's call.
-constexpr UINT WM_ACCESSIBLEPRESS = WM_USER + 231;
-
 // The title bar left to right, as it is read and as Tab walks it.
 constexpr std::array<int, 9> kReadingOrder{kItemVip,  kItemTrial,    kItemPay,      kItemServer, kItemClear,
                                            kItemBoss, kItemMinimise, kItemMaximise, kItemClose};
@@ -224,9 +220,6 @@ bool CVurerGame::OnAccessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
       }
       return true;
     }
-    case WM_NCDESTROY:
-      DisconnectAccessible(m_hWnd);
-      return false;
     default:
       return false;
   }

@@ -7,12 +7,6 @@
 #include "MainWnd.h"
 #include "WebDlg.h"
 
-namespace {
-// Posted by a default action so that the button acts from the message loop,
-// as a click does, not inside the screen reader's call.
-constexpr UINT WM_ACCESSIBLEPRESS = WM_USER + 231;
-}  // namespace
-
 std::vector<AccessibleItem> CMainWnd::AccessibleItems() const {
   std::vector<AccessibleItem> items;
   for (MainButton button : kMainReadingOrder) {
@@ -130,9 +124,6 @@ bool CMainWnd::OnAccessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
       }
       return true;
     }
-    case WM_NCDESTROY:
-      DisconnectAccessible(m_hWnd);
-      return false;
     default:
       return false;
   }

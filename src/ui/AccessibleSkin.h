@@ -24,6 +24,11 @@ class AccessibleSource {
 // Returns 0 for other object ids. The object is cut from the source when
 // the window ends (WM_NCDESTROY, or DisconnectAccessible before that);
 // afterwards it answers CO_E_OBJNOTCONNECTED and never touches the source.
+// What a window posts itself for a default action (wParam: the item's
+// index), so that the item acts from the message loop, as a click does,
+// not inside the screen reader's call.
+inline constexpr UINT WM_ACCESSIBLEPRESS = WM_USER + 231;
+
 LRESULT AnswerGetObject(HWND hwnd, WPARAM wParam, LPARAM lParam, AccessibleSource& source);
 void DisconnectAccessible(HWND hwnd);
 

@@ -14,12 +14,6 @@
 #include "resource.h"
 #include "skin_ids.h"
 
-namespace {
-// Posted by a default action so that the item acts from the message loop,
-// as a click does, not inside the screen reader's call.
-constexpr UINT WM_ACCESSIBLEPRESS = WM_USER + 231;
-}  // namespace
-
 CBosskey::CBosskey(CWnd* parent, BossKeyTarget target) : CDialog(IDD_SKIN_DIALOG, parent), m_target(target) {}
 
 CBosskey::~CBosskey() = default;
@@ -272,9 +266,6 @@ LRESULT CBosskey::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_GETOBJECT:
       if (const LRESULT answer = AnswerGetObject(m_hWnd, wParam, lParam, *this)) return answer;
-      break;
-    case WM_NCDESTROY:
-      DisconnectAccessible(m_hWnd);
       break;
     case WM_DESTROY:
       for (SkinImage* image : {&m_imgFace, &m_imgOk, &m_imgClose}) image->Reset();

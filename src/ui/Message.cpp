@@ -15,10 +15,6 @@
 #include "skin_ids.h"
 
 namespace {
-// Posted by a default action so that the item acts from the message loop,
-// as a click does, not inside the screen reader's call.
-constexpr UINT WM_ACCESSIBLEPRESS = WM_USER + 231;
-
 constexpr Gdiplus::ARGB kCaptionText = 0xFFFFFFFF;
 constexpr Gdiplus::ARGB kBodyText = 0xFF3A3F36;
 constexpr Gdiplus::ARGB kBodyFill = 0xFFFAFAFA;
@@ -348,9 +344,6 @@ LRESULT CMessage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_GETOBJECT:
       if (const LRESULT answer = AnswerGetObject(m_hWnd, wParam, lParam, *this)) return answer;
-      break;
-    case WM_NCDESTROY:
-      DisconnectAccessible(m_hWnd);
       break;
     case WM_DESTROY:
       for (SkinImage* image : {&m_imgClose, &m_imgOption, &m_imgOk, &m_imgCancel, &m_imgFrame}) image->Reset();

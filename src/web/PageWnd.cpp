@@ -10,12 +10,6 @@
 #include "WebOrigin.h"
 #include "WindowScale.h"
 
-namespace {
-// Posted by a default action so that the item acts from the message loop,
-// as a click does, not inside the screen reader's call.
-constexpr UINT WM_ACCESSIBLEPRESS = WM_USER + 231;
-}  // namespace
-
 POINT CentredOver(SIZE owner, SIZE self) { return POINT{(owner.cx - self.cx) / 2, (owner.cy - self.cy) / 2}; }
 
 CPageWnd::CPageWnd(CWnd* owner, SIZE size96, UINT controlId, std::wstring tag)
@@ -147,9 +141,6 @@ LRESULT CPageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GETOBJECT:
       if (const LRESULT answer = AnswerGetObject(m_hWnd, wParam, lParam, *this)) return answer;
-      break;
-    case WM_NCDESTROY:
-      DisconnectAccessible(m_hWnd);
       break;
     default:
       break;

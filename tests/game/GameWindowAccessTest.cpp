@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "AccessibleReading.h"
 #include "GameWindowFixture.h"
 #include "MessageBoxAnswerer.h"
 #include "ScreenCapture.h"
@@ -35,40 +36,6 @@ void Key(WPARAM key) {
   PostMessageW(target, WM_KEYDOWN, key, 1);
   PostMessageW(target, WM_KEYUP, key, 0xC0000001);
   PumpAsTheClient();
-}
-
-VARIANT Child(long id) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = id;
-  return v;
-}
-
-std::wstring Name(IAccessible* acc, long id) {
-  BSTR name = nullptr;
-  std::wstring text;
-  if (acc->get_accName(Child(id), &name) == S_OK && name) text = name;
-  SysFreeString(name);
-  return text;
-}
-
-long Role(IAccessible* acc, long id) {
-  VARIANT v;
-  VariantInit(&v);
-  return SUCCEEDED(acc->get_accRole(Child(id), &v)) && v.vt == VT_I4 ? v.lVal : -1;
-}
-
-long State(IAccessible* acc, long id) {
-  VARIANT v;
-  VariantInit(&v);
-  return SUCCEEDED(acc->get_accState(Child(id), &v)) && v.vt == VT_I4 ? v.lVal : -1;
-}
-
-RECT Location(IAccessible* acc, long id) {
-  long x = 0, y = 0, w = 0, h = 0;
-  if (FAILED(acc->accLocation(&x, &y, &w, &h, Child(id)))) return RECT{-1, -1, -1, -1};
-  return RECT{x, y, x + w, y + h};
 }
 
 testing::AssertionResult SameRect(const RECT& actual, const RECT& expected) {
@@ -182,24 +149,24 @@ TEST_F(GameWindowAccess, ChildrenAreTheShownTitleBarButtonsAndTheGamePage) {
   for (size_t i = 0; i < std::size(kShown); ++i) {
     const Expected& e = kShown[i];
     SCOPED_TRACE(testing::Message() << "child " << e.id);
-    EXPECT_EQ(Name(acc.Get(), e.id), e.name);
-    EXPECT_EQ(Role(acc.Get(), e.id), ROLE_SYSTEM_PUSHBUTTON);
-    EXPECT_EQ(State(acc.Get(), e.id), STATE_SYSTEM_FOCUSABLE);
+    EXPECT_EQ(AccessibleName(acc.Get(), e.id), e.name);
+    EXPECT_EQ(AccessibleRole(acc.Get(), e.id), ROLE_SYSTEM_PUSHBUTTON);
+    EXPECT_EQ(AccessibleState(acc.Get(), e.id), STATE_SYSTEM_FOCUSABLE);
     RECT expected = table.*tableRect[i];
     OffsetRect(&expected, origin.x, origin.y);
-    EXPECT_TRUE(SameRect(Location(acc.Get(), e.id), expected));
+    EXPECT_TRUE(SameRect(AccessibleLocation(acc.Get(), e.id), expected));
   }
   // Hidden buttons are no children.
   BSTR name = nullptr;
-  EXPECT_EQ(acc->get_accName(Child(1), &name), E_INVALIDARG);  // VIP
-  EXPECT_EQ(acc->get_accName(Child(2), &name), E_INVALIDARG);  // trial badge
+  EXPECT_EQ(acc->get_accName(ChildVariant(1), &name), E_INVALIDARG);  // VIP
+  EXPECT_EQ(acc->get_accName(ChildVariant(2), &name), E_INVALIDARG);  // trial badge
 
   // The game page is the browser's own window object, where the layout puts it.
   RECT page = GameBrowserRect(client.right, client.bottom, game.Dpi());
   OffsetRect(&page, origin.x, origin.y);
-  EXPECT_TRUE(SameRect(Location(acc.Get(), kPageId), page));
+  EXPECT_TRUE(SameRect(AccessibleLocation(acc.Get(), kPageId), page));
   ComPtr<IDispatch> child;
-  ASSERT_EQ(acc->get_accChild(Child(kPageId), &child), S_OK);
+  ASSERT_EQ(acc->get_accChild(ChildVariant(kPageId), &child), S_OK);
   ComPtr<IAccessible> pageObject;
   ASSERT_EQ(child.As(&pageObject), S_OK);
   HWND pageWindow = nullptr;
@@ -208,17 +175,17 @@ TEST_F(GameWindowAccess, ChildrenAreTheShownTitleBarButtonsAndTheGamePage) {
 
   // Hover shows as hot; a pressed system button as pressed.
   Move(Centre(Item(kItemBoss)));
-  EXPECT_EQ(State(acc.Get(), 6), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_HOTTRACKED);
+  EXPECT_EQ(AccessibleState(acc.Get(), 6), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_HOTTRACKED);
   Move(Centre(Item(kItemClose)));
   SendMessageW(Game(), WM_LBUTTONDOWN, MK_LBUTTON, At(Centre(Item(kItemClose))));
-  EXPECT_EQ(State(acc.Get(), 9), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_PRESSED);
+  EXPECT_EQ(AccessibleState(acc.Get(), 9), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_PRESSED);
 }
 
 TEST_F(GameWindowAccess, DefaultActionOfEachButtonDoesWhatItsClickDoes) {
   {
     SCOPED_TRACE("minimise");
     OpenShown();
-    ASSERT_EQ(Accessible()->accDoDefaultAction(Child(7)), S_OK);
+    ASSERT_EQ(Accessible()->accDoDefaultAction(ChildVariant(7)), S_OK);
     PumpAsTheClient();
     EXPECT_TRUE(IsIconic(Game()));
   }
@@ -228,7 +195,7 @@ TEST_F(GameWindowAccess, DefaultActionOfEachButtonDoesWhatItsClickDoes) {
     SetUp();
     OpenShown();
     MessageBoxAnswerer answerer(IDCANCEL);
-    ASSERT_EQ(Accessible()->accDoDefaultAction(Child(9)), S_OK);
+    ASSERT_EQ(Accessible()->accDoDefaultAction(ChildVariant(9)), S_OK);
     PumpAsTheClient();
     ASSERT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(answerer.Seen()[0].text, L"确定要退出当前正在玩的游戏吗？");
@@ -247,7 +214,7 @@ TEST_F(GameWindowAccess, DefaultActionOfEachButtonDoesWhatItsClickDoes) {
       modal = main->GameWnd() && main->GameWnd()->ModalOpen();
       PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
     });
-    ASSERT_EQ(Accessible()->accDoDefaultAction(Child(6)), S_OK);
+    ASSERT_EQ(Accessible()->accDoDefaultAction(ChildVariant(6)), S_OK);
     PumpAsTheClient();
     EXPECT_NE(dialog, nullptr);
     EXPECT_TRUE(modal);
@@ -259,10 +226,10 @@ TEST_F(GameWindowAccess, DefaultActionOfEachButtonDoesWhatItsClickDoes) {
     SetUp();
     CVurerGame& game = OpenShown();
     ComPtr<IAccessible> acc = Accessible();
-    ASSERT_EQ(acc->accDoDefaultAction(Child(8)), S_OK);
+    ASSERT_EQ(acc->accDoDefaultAction(ChildVariant(8)), S_OK);
     PumpAsTheClient();
     EXPECT_TRUE(main->MaximizeGame());
-    EXPECT_EQ(Name(acc.Get(), 8), L"还原");
+    EXPECT_EQ(AccessibleName(acc.Get(), 8), L"还原");
     (void)game;
   }
 }
@@ -283,7 +250,7 @@ TEST_F(GameWindowAccess, TabToTheBossKeyAndEnterOpensItsDialog) {
   g_focusIds = nullptr;
   EXPECT_EQ(ids, (std::vector<long>{3, 4, 5, 6}));
   EXPECT_EQ(main->GameWnd()->FocusedItem(), 5);
-  EXPECT_EQ(State(Accessible().Get(), 6), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
+  EXPECT_EQ(AccessibleState(Accessible().Get(), 6), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
   UpdateWindow(Game());
   SaveScreenshot(L"game-window-focus-ring-on-boss-key");
 

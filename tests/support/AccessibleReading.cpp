@@ -62,3 +62,37 @@ std::string ReadAccessibleFromAnotherProcess(HWND hwnd, long press) {
   CloseHandle(process.hProcess);
   return ReadFileBytes(out);
 }
+
+VARIANT ChildVariant(long id) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = id;
+  return v;
+}
+
+std::wstring AccessibleName(IAccessible* acc, long id) {
+  BSTR name = nullptr;
+  std::wstring text;
+  if (acc->get_accName(ChildVariant(id), &name) == S_OK && name) text = name;
+  SysFreeString(name);
+  return text;
+}
+
+long AccessibleRole(IAccessible* acc, long id) {
+  VARIANT v;
+  VariantInit(&v);
+  return SUCCEEDED(acc->get_accRole(ChildVariant(id), &v)) && v.vt == VT_I4 ? v.lVal : -1;
+}
+
+long AccessibleState(IAccessible* acc, long id) {
+  VARIANT v;
+  VariantInit(&v);
+  return SUCCEEDED(acc->get_accState(ChildVariant(id), &v)) && v.vt == VT_I4 ? v.lVal : -1;
+}
+
+RECT AccessibleLocation(IAccessible* acc, long id) {
+  long x = 0, y = 0, w = 0, h = 0;
+  if (FAILED(acc->accLocation(&x, &y, &w, &h, ChildVariant(id)))) return RECT{-1, -1, -1, -1};
+  return RECT{x, y, x + w, y + h};
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <string>
 
@@ -14,3 +15,11 @@ std::string ReadAccessibleFromAnotherProcess(HWND hwnd, long press = 0);
 
 // `text` as UTF-8, as the reader prints names.
 std::string Utf8Of(const std::wstring& text);
+
+// What a screen reader asks of one child of an accessible object in this
+// process. Child ids are 1-based; 0 (CHILDID_SELF) is the object itself.
+VARIANT ChildVariant(long id);
+std::wstring AccessibleName(IAccessible* acc, long id);  // "" when it has none
+long AccessibleRole(IAccessible* acc, long id);          // -1 when unreadable
+long AccessibleState(IAccessible* acc, long id);         // -1 when unreadable
+RECT AccessibleLocation(IAccessible* acc, long id);      // screen pixels; all -1 when unreadable

@@ -155,42 +155,6 @@ void Pump() {
   }
 }
 
-VARIANT Child(long id) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = id;
-  return v;
-}
-
-std::wstring Name(IAccessible* acc, long id) {
-  BSTR name = nullptr;
-  if (acc->get_accName(Child(id), &name) != S_OK || !name) return L"<none>";
-  std::wstring text(name);
-  SysFreeString(name);
-  return text;
-}
-
-long Role(IAccessible* acc, long id) {
-  VARIANT role;
-  VariantInit(&role);
-  if (FAILED(acc->get_accRole(Child(id), &role)) || role.vt != VT_I4) return -1;
-  return role.lVal;
-}
-
-long State(IAccessible* acc, long id) {
-  VARIANT state;
-  VariantInit(&state);
-  if (FAILED(acc->get_accState(Child(id), &state)) || state.vt != VT_I4) return -1;
-  return state.lVal;
-}
-
-RECT Location(IAccessible* acc, long id) {
-  long x = 0, y = 0, w = 0, h = 0;
-  if (FAILED(acc->accLocation(&x, &y, &w, &h, Child(id)))) return RECT{-1, -1, -1, -1};
-  return RECT{x, y, x + w, y + h};
-}
-
 bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -228,21 +192,21 @@ TEST_F(AccessibleSkinTest, ChildrenHaveNamesRolesAndScreenLocations) {
   for (long id : {1L, 2L, 4L, 5L}) {
     SCOPED_TRACE(id);
     const AccessibleItem& item = items[id - 1];
-    EXPECT_EQ(Name(acc.Get(), id), item.name);
-    EXPECT_EQ(Role(acc.Get(), id), item.role);
+    EXPECT_EQ(AccessibleName(acc.Get(), id), item.name);
+    EXPECT_EQ(AccessibleRole(acc.Get(), id), item.role);
     const RECT expected{origin.x + item.rect.left, origin.y + item.rect.top, origin.x + item.rect.right,
                         origin.y + item.rect.bottom};
-    const RECT got = Location(acc.Get(), id);
+    const RECT got = AccessibleLocation(acc.Get(), id);
     EXPECT_TRUE(got == expected) << Text(got) << " expected " << Text(expected);
   }
   // A hidden item and ids past the end are refused.
   BSTR name = nullptr;
-  EXPECT_EQ(acc->get_accName(Child(3), &name), E_INVALIDARG);
-  EXPECT_EQ(acc->get_accName(Child(6), &name), E_INVALIDARG);
+  EXPECT_EQ(acc->get_accName(ChildVariant(3), &name), E_INVALIDARG);
+  EXPECT_EQ(acc->get_accName(ChildVariant(6), &name), E_INVALIDARG);
   EXPECT_EQ(name, nullptr);
 
   // The window itself is the system's client object.
-  EXPECT_EQ(Role(acc.Get(), CHILDID_SELF), ROLE_SYSTEM_CLIENT);
+  EXPECT_EQ(AccessibleRole(acc.Get(), CHILDID_SELF), ROLE_SYSTEM_CLIENT);
   ComPtr<IDispatch> parent;
   EXPECT_EQ(acc->get_accParent(&parent), S_OK);
   EXPECT_TRUE(parent);
@@ -284,22 +248,22 @@ TEST_F(AccessibleSkinTest, StatesFollowTheWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     window.SetStates(c.hot, c.pressed, c.checked);
-    EXPECT_EQ(State(acc.Get(), 1), c.button);
-    EXPECT_EQ(State(acc.Get(), 4), c.box);
+    EXPECT_EQ(AccessibleState(acc.Get(), 1), c.button);
+    EXPECT_EQ(AccessibleState(acc.Get(), 4), c.box);
   }
-  EXPECT_EQ(State(acc.Get(), 2), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_LINKED);
+  EXPECT_EQ(AccessibleState(acc.Get(), 2), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_LINKED);
 }
 
 TEST_F(AccessibleSkinTest, DefaultActionReachesTheWindow) {
   TestWindow window;
   ComPtr<IAccessible> acc = Read(window.hwnd());
   ASSERT_TRUE(acc);
-  EXPECT_EQ(acc->accDoDefaultAction(Child(2)), S_OK);
-  EXPECT_EQ(acc->accDoDefaultAction(Child(1)), S_OK);
-  EXPECT_EQ(acc->accDoDefaultAction(Child(3)), E_INVALIDARG);  // hidden: nothing happens
+  EXPECT_EQ(acc->accDoDefaultAction(ChildVariant(2)), S_OK);
+  EXPECT_EQ(acc->accDoDefaultAction(ChildVariant(1)), S_OK);
+  EXPECT_EQ(acc->accDoDefaultAction(ChildVariant(3)), E_INVALIDARG);  // hidden: nothing happens
   EXPECT_EQ(window.actions, (std::vector<int>{1, 0}));
   BSTR action = nullptr;
-  ASSERT_EQ(acc->get_accDefaultAction(Child(1), &action), S_OK);
+  ASSERT_EQ(acc->get_accDefaultAction(ChildVariant(1), &action), S_OK);
   EXPECT_EQ(std::wstring(action), L"按下");
   SysFreeString(action);
 }
@@ -343,8 +307,8 @@ TEST_F(AccessibleSkinTest, ObjectOutlivingItsWindowAnswersNotConnected) {
   long count = -1;
   EXPECT_EQ(acc->get_accChildCount(&count), CO_E_OBJNOTCONNECTED);
   BSTR name = nullptr;
-  EXPECT_EQ(acc->get_accName(Child(1), &name), CO_E_OBJNOTCONNECTED);
-  EXPECT_EQ(acc->accDoDefaultAction(Child(1)), CO_E_OBJNOTCONNECTED);
+  EXPECT_EQ(acc->get_accName(ChildVariant(1), &name), CO_E_OBJNOTCONNECTED);
+  EXPECT_EQ(acc->accDoDefaultAction(ChildVariant(1)), CO_E_OBJNOTCONNECTED);
 }
 
 std::vector<std::pair<HWND, long>>* g_focusEvents = nullptr;
@@ -384,8 +348,8 @@ TEST_F(AccessibleSkinTest, TabMovesTheFocusRaisesTheEventAndShowsTheCues) {
 
   ComPtr<IAccessible> acc = Read(window.hwnd());
   ASSERT_TRUE(acc);
-  EXPECT_EQ(State(acc.Get(), 4), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
-  EXPECT_EQ(State(acc.Get(), 1), STATE_SYSTEM_FOCUSABLE);
+  EXPECT_EQ(AccessibleState(acc.Get(), 4), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
+  EXPECT_EQ(AccessibleState(acc.Get(), 1), STATE_SYSTEM_FOCUSABLE);
   VARIANT focus;
   ASSERT_EQ(acc->get_accFocus(&focus), S_OK);
   ASSERT_EQ(focus.vt, VT_I4);
@@ -393,8 +357,8 @@ TEST_F(AccessibleSkinTest, TabMovesTheFocusRaisesTheEventAndShowsTheCues) {
 
   // Focus in the child window is focus on that child.
   SetFocus(window.child());
-  EXPECT_EQ(State(acc.Get(), 4), STATE_SYSTEM_FOCUSABLE);
-  EXPECT_TRUE(State(acc.Get(), 5) & STATE_SYSTEM_FOCUSED);
+  EXPECT_EQ(AccessibleState(acc.Get(), 4), STATE_SYSTEM_FOCUSABLE);
+  EXPECT_TRUE(AccessibleState(acc.Get(), 5) & STATE_SYSTEM_FOCUSED);
 }
 
 TEST_F(AccessibleSkinTest, AnotherProcessReadsTheChildrenAndPressesOne) {

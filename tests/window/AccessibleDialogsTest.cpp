@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessibleReading.h"
 #include "AppMessages.h"
 #include "BossKey.h"
 #include "BossKeyDialog.h"
@@ -46,29 +47,9 @@ struct Child {
   HWND window = nullptr;
 };
 
-VARIANT ChildId(long id) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = id;
-  return v;
-}
-
 Child Read(IAccessible* acc, long id) {
-  Child c;
-  const VARIANT self = ChildId(id);
-  BSTR name = nullptr;
-  if (acc->get_accName(self, &name) == S_OK && name) c.name = name;
-  SysFreeString(name);
-  VARIANT v;
-  VariantInit(&v);
-  if (SUCCEEDED(acc->get_accRole(self, &v)) && v.vt == VT_I4) c.role = v.lVal;
-  VariantClear(&v);
-  if (SUCCEEDED(acc->get_accState(self, &v)) && v.vt == VT_I4) c.state = v.lVal;
-  VariantClear(&v);
-  long x = 0, y = 0, w = 0, h = 0;
-  if (SUCCEEDED(acc->accLocation(&x, &y, &w, &h, self))) c.screen = RECT{x, y, x + w, y + h};
-  return c;
+  return Child{AccessibleName(acc, id), AccessibleRole(acc, id), AccessibleState(acc, id),
+               AccessibleLocation(acc, id)};
 }
 
 ComPtr<IAccessible> ClientObject(HWND hwnd) {
@@ -91,7 +72,7 @@ std::vector<Child> Children(HWND hwnd) {
     Child c = Read(acc.Get(), id);
     ComPtr<IDispatch> dispatch;
     ComPtr<IAccessible> own;
-    if (acc->get_accChild(ChildId(id), dispatch.GetAddressOf()) == S_OK && dispatch &&
+    if (acc->get_accChild(ChildVariant(id), dispatch.GetAddressOf()) == S_OK && dispatch &&
         SUCCEEDED(dispatch.As(&own))) {
       WindowFromAccessibleObject(own.Get(), &c.window);
     }
@@ -142,7 +123,7 @@ void ExpectChildren(HWND hwnd, const std::vector<Expected>& expected) {
 // run (ActNow).
 HRESULT DefaultAction(HWND hwnd, long id) {
   ComPtr<IAccessible> acc = ClientObject(hwnd);
-  return acc ? acc->accDoDefaultAction(ChildId(id)) : E_FAIL;
+  return acc ? acc->accDoDefaultAction(ChildVariant(id)) : E_FAIL;
 }
 
 // Runs what is queued for `hwnd` (and only for it: a request it posts to

@@ -71,14 +71,6 @@ class ShiftHeld {
   }
 };
 
-VARIANT Child(long id) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = id;
-  return v;
-}
-
 struct Read {
   std::wstring name;
   long role = -1;
@@ -87,18 +79,8 @@ struct Read {
 };
 
 Read ReadChild(IAccessible* acc, long id) {
-  Read r;
-  BSTR name = nullptr;
-  if (acc->get_accName(Child(id), &name) == S_OK && name) r.name = name;
-  SysFreeString(name);
-  VARIANT v;
-  VariantInit(&v);
-  if (SUCCEEDED(acc->get_accRole(Child(id), &v)) && v.vt == VT_I4) r.role = v.lVal;
-  VariantInit(&v);
-  if (SUCCEEDED(acc->get_accState(Child(id), &v)) && v.vt == VT_I4) r.state = v.lVal;
-  long x = 0, y = 0, w = 0, h = 0;
-  if (SUCCEEDED(acc->accLocation(&x, &y, &w, &h, Child(id)))) r.location = RECT{x, y, x + w, y + h};
-  return r;
+  return Read{AccessibleName(acc, id), AccessibleRole(acc, id), AccessibleState(acc, id),
+              AccessibleLocation(acc, id)};
 }
 
 testing::AssertionResult SameRect(const RECT& actual, const RECT& expected) {
@@ -250,7 +232,7 @@ TEST_F(MainWindowAccess, ChildrenAreTheButtonsAndThePageAreaWhereTheLayoutPutsTh
   EXPECT_EQ(count, 7);
   EXPECT_TRUE(SameRect(ReadChild(acc.Get(), 7).location, Offset(MainPageRect(w.Dpi()), origin)));
   ComPtr<IDispatch> child;
-  ASSERT_EQ(acc->get_accChild(Child(7), &child), S_OK);
+  ASSERT_EQ(acc->get_accChild(ChildVariant(7), &child), S_OK);
   ComPtr<IAccessible> pageObject;
   ASSERT_EQ(child.As(&pageObject), S_OK);
   HWND pageWindow = nullptr;
@@ -283,7 +265,7 @@ TEST_F(MainWindowAccess, DefaultActionOfEachButtonDoesWhatItsClickDoes) {
   {
     SCOPED_TRACE("minimise");
     CMainWnd& w = Open();
-    ASSERT_EQ(Accessible()->accDoDefaultAction(Child(1)), S_OK);
+    ASSERT_EQ(Accessible()->accDoDefaultAction(ChildVariant(1)), S_OK);
     PumpAsTheClient();
     EXPECT_TRUE(IsIconic(w.m_hWnd));
     TearDown();
@@ -293,7 +275,7 @@ TEST_F(MainWindowAccess, DefaultActionOfEachButtonDoesWhatItsClickDoes) {
     SetUp();
     CMainWnd& w = Open();
     MessageBoxAnswerer answerer(IDCANCEL);
-    ASSERT_EQ(Accessible()->accDoDefaultAction(Child(2)), S_OK);
+    ASSERT_EQ(Accessible()->accDoDefaultAction(ChildVariant(2)), S_OK);
     PumpAsTheClient();
     ASSERT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(answerer.Seen()[0].text, L"确定要退出吗？");
@@ -307,7 +289,7 @@ TEST_F(MainWindowAccess, DefaultActionOfEachButtonDoesWhatItsClickDoes) {
     RecordingBrowser browser;
     ASSERT_TRUE(browser.Ready());
     Open();
-    ASSERT_EQ(Accessible()->accDoDefaultAction(Child(6)), S_OK);
+    ASSERT_EQ(Accessible()->accDoDefaultAction(ChildVariant(6)), S_OK);
     PumpAsTheClient();
     EXPECT_EQ(browser.FirstAddress(), MainLinkUrl(kBtnForum));
   }
