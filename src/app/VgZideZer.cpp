@@ -24,7 +24,6 @@
 #include "Wnd.h"
 
 namespace {
-constexpr DWORD kHandOverWaitMs = 10000;  // the running client may itself be starting
 // How long the first start of an applied version may take to its first
 // frame before it is taken as hung. A first frame comes within a second or
 // two; the margin is for a slow or busy machine (a scan on first sight of a
@@ -123,18 +122,25 @@ BOOL CVgZideZer::InitInstance() {
   }
 
   const bool hidden = m_strCommand == L"-hh";
-  if (!ClaimInstall(exePath, m_hInstallClaim)) {
-    // A client of this install runs already: it is the one the player gets.
-    if (hidden) {
-      LogInfo(L"exit: hidden second start, a client of this install runs");
-    } else {
-      const bool asked = AskRunningClientToShow(exePath, kHandOverWaitMs);
-      LogInfo(asked ? L"exit: second start handed over to the running client"
-                    : L"exit: second start, the running client did not answer");
+  // Every start opens a client, beside any that run already: each holds its
+  // presence on the install while it lives.
+  const std::optional<FileIdentity> exeBefore = IdentityOfFile(exePath);
+  const InstallPresence presence = JoinInstall(exePath);
+  m_hInstallClaim = presence.handle;
+  m_strExePath = exePath;
+  if (presence.waited && running) {
+    // The join waited for another start's update step: the version that
+    // step put in place is the one to run.
+    const std::optional<FileIdentity> exeNow = IdentityOfFile(exePath);
+    const bool replaced = exeBefore && exeNow && FileIdentityTag(*exeBefore) != FileIdentityTag(*exeNow);
+    if (replaced && StartWithSameCommandLine(exePath)) {
+      LogInfo(L"exit: the install was updated while this start waited; the new qe.exe started");
+      ExitInstance();
+      std::exit(0);
     }
-    ExitInstance();
-    std::exit(0);
   }
+  const size_t others = MainWindowsOfInstall(exePath).size();
+  LogInfo(L"start: joined the install, " + std::to_wstring(others) + L" other client(s) of it running");
 
   if (running) {
     // Right before the window: a delay or an install is never counted.
@@ -196,9 +202,6 @@ int CVgZideZer::ExitInstance() {
   const int code = CWinApp::ExitInstance();
   LogInfo(L"exit code " + std::to_wstring(code));
   ReleaseHeldLog(HeldLogRelease::kIfFolderExists);  // held still: this run installed nothing
-  if (m_hInstallClaim) {
-    CloseHandle(m_hInstallClaim);
-    m_hInstallClaim = nullptr;
-  }
+  LeaveInstall(m_strExePath, m_hInstallClaim);
   return code;
 }

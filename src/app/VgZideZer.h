@@ -26,8 +26,9 @@ class CVgZideZer : public CWinApp {
   void InitializeOle();
 
   bool m_bOleInitialized = false;
-  // Held while this process is its install's client.
+  // This client's presence on its install, held while it runs.
   HANDLE m_hInstallClaim = nullptr;
+  std::wstring m_strExePath;
   // Watches the first start of an applied version for its first frame.
   std::unique_ptr<HealthWatchdog> m_firstFrameWatch;
   // The main window object; freed after the loop, before GDI+ goes away.

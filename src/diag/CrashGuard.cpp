@@ -42,9 +42,13 @@ void KeepNewestDumps(const std::wstring& folder) {
   for (size_t i = 0; i + kKeptCrashDumps < names.size(); ++i) DeleteFileW((folder + names[i]).c_str());
 }
 
-void WriteNote(const std::wstring& path, const std::wstring& text) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+// One line a crash, appended whole: two clients of an install may crash
+// before the next start reads them.
+void WriteNote(const std::wstring& path, const std::wstring& line) {
+  HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
+  const std::wstring text = line + L"\n";
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string bytes(size > 0 ? size - 1 : 0, '\0');
   if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes.data(), size, nullptr, nullptr);
@@ -56,7 +60,7 @@ void WriteNote(const std::wstring& path, const std::wstring& text) {
 std::wstring ReadNote(const std::wstring& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
-  char buffer[1024];
+  char buffer[4096];
   DWORD read = 0;
   ReadFile(file, buffer, sizeof(buffer), &read, nullptr);
   CloseHandle(file);
@@ -114,7 +118,8 @@ void WriteDump(EXCEPTION_POINTERS* pointers, DWORD threadId) {
   CreateDirectoryW(folder.c_str(), nullptr);
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  const std::wstring name = CrashDumpName(now);
+  // The process id keeps the dumps of two clients crashing together apart.
+  const std::wstring name = CrashDumpName(now, GetCurrentProcessId());
   HANDLE file = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -162,10 +167,10 @@ LONG WINAPI EndQuietly(EXCEPTION_POINTERS* pointers) {
 }
 }  // namespace
 
-std::wstring CrashDumpName(const SYSTEMTIME& t) {
-  wchar_t name[64];
-  swprintf(name, 64, L"crash-%04u%02u%02u-%02u%02u%02u-%03u.dmp", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-           t.wSecond, t.wMilliseconds);
+std::wstring CrashDumpName(const SYSTEMTIME& t, DWORD processId) {
+  wchar_t name[80];
+  swprintf(name, 80, L"crash-%04u%02u%02u-%02u%02u%02u-%03u-%lu.dmp", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+           t.wSecond, t.wMilliseconds, static_cast<unsigned long>(processId));
   return name;
 }
 
@@ -212,8 +217,19 @@ void WriteCrashDumps(bool write) { InterlockedExchange(&g_dumpsOff, write ? 0 : 
 void LogPreviousCrash() {
   const std::wstring folder = LogFolder();
   if (folder.empty()) return;
+  // Taken away under a name of this process's own first, so that a second
+  // client starting at once does not log the same crash again and a crash
+  // noted meanwhile waits for the next start.
   const std::wstring note = folder + kCrashNoteName;
-  if (GetFileAttributesW(note.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-  LogWarn(L"the previous run crashed: " + ReadNote(note));
-  DeleteFileW(note.c_str());
+  const std::wstring taken = note + L"." + std::to_wstring(GetCurrentProcessId());
+  if (!MoveFileExW(note.c_str(), taken.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+  const std::wstring text = ReadNote(taken);
+  DeleteFileW(taken.c_str());
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(L'\n', start);
+    if (end == std::wstring::npos) end = text.size();
+    if (end > start) LogWarn(L"the previous run crashed: " + text.substr(start, end - start));
+    start = end + 1;
+  }
 }

@@ -6,8 +6,9 @@
 #include <string>
 
 // A crash ends the process quietly instead of showing the system's error
-// dialog, and leaves a minidump in the log folder ("crash-<date>-<time>.dmp",
-// the newest three kept) and a line in the log. A CRT call given a bad
+// dialog, and leaves a minidump in the log folder
+// ("crash-<date>-<time>-<process id>.dmp", the newest three of the install
+// kept, whichever of its clients wrote them) and a line in the log. A CRT call given a bad
 // argument fails softly and leaves the same traces.
 //
 // The dump is written by a thread started here, in advance: the faulting
@@ -29,6 +30,7 @@ void OnInvalidParameter(const wchar_t* expression, const wchar_t* function, cons
 
 inline constexpr int kKeptCrashDumps = 3;
 
-// Dump file name for a local time: "crash-20261213-040506-789.dmp"
-// (milliseconds too, so crashes in one second keep apart).
-std::wstring CrashDumpName(const SYSTEMTIME& localTime);
+// Dump file name for a local time and a process: "crash-20261213-040506-789-4321.dmp"
+// (milliseconds too, so crashes in one second keep apart; the process, so
+// two clients of an install crashing at once do too). The names sort by time.
+std::wstring CrashDumpName(const SYSTEMTIME& localTime, DWORD processId);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -26,10 +27,26 @@ void CreateFolderTree(const std::wstring& folder) {
   CreateDirectoryW(path.c_str(), nullptr);
 }
 
+// One name for the folder whatever path spells it (the clients of an
+// install may have been started through different spellings): its volume
+// and index where the file system gives them, else its folded path.
+std::wstring FolderTag(const std::wstring& folder) {
+  HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool read = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info);
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  if (!read || (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0)) return PathTag(folder);
+  wchar_t text[32];
+  swprintf(text, 32, L"%08lx-%08lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+           static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+  return text;
+}
+
 class NamedLock {
  public:
   explicit NamedLock(const std::wstring& folder)
-      : m_mutex(CreateMutexW(nullptr, FALSE, (L"Local\\qe-log-" + PathTag(folder)).c_str())) {
+      : m_mutex(CreateMutexW(nullptr, FALSE, (L"Local\\qe-log-" + FolderTag(folder)).c_str())) {
     if (!m_mutex) return;
     const DWORD waited = WaitForSingleObject(m_mutex, kLockWaitMs);
     m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;  // abandoned: a writer died, the file is whole
@@ -98,7 +115,7 @@ void ReleaseHeldLog(HeldLogRelease how) {
     if (dropped > 0) {
       SYSTEMTIME now{};
       GetLocalTime(&now);
-      AppendLogLine(folder, FormatLogLine(now, GetCurrentThreadId(), LogLevel::kWarn,
+      AppendLogLine(folder, FormatLogLine(now, GetCurrentProcessId(), GetCurrentThreadId(), LogLevel::kWarn,
                                           std::to_wstring(dropped) + L" lines were not kept while the log was held"));
     }
   }
@@ -113,22 +130,22 @@ void LogEvent(LogLevel level, const std::wstring& text) {
   const bool held = g_held != nullptr && !folder.empty();
   if (held) {
     if (g_held->size() < kHeldLogLines) {
-      g_held->push_back(FormatLogLine(now, GetCurrentThreadId(), level, text));
+      g_held->push_back(FormatLogLine(now, GetCurrentProcessId(), GetCurrentThreadId(), level, text));
     } else {
       ++g_heldDropped;
     }
   }
   ReleaseSRWLockExclusive(&g_folderLock);
   if (held || folder.empty()) return;
-  AppendLogLine(folder, FormatLogLine(now, GetCurrentThreadId(), level, text));
+  AppendLogLine(folder, FormatLogLine(now, GetCurrentProcessId(), GetCurrentThreadId(), level, text));
 }
 
 bool AppendLogLine(const std::wstring& folder, const std::string& line, unsigned long long rotateBytes) {
   std::wstring base = folder;
   if (!base.empty() && base.back() != L'\\') base += L'\\';
+  CreateFolderTree(base);  // first: the lock is named after the folder itself
   NamedLock lock(base);
   if (!lock.Held()) return false;
-  CreateFolderTree(base);
   const std::wstring current = base + kLogFileName;
   const unsigned long long size = FileSize(current);
   if (size > 0 && size + line.size() > rotateBytes) {

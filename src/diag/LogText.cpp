@@ -28,10 +28,12 @@ std::string Utf8(const std::wstring& text) {
 }
 }  // namespace
 
-std::string FormatLogLine(const SYSTEMTIME& t, DWORD threadId, LogLevel level, const std::wstring& text) {
-  char head[64];
-  std::snprintf(head, sizeof(head), "%04u-%02u-%02u %02u:%02u:%02u.%03u [%lu] %s ", t.wYear, t.wMonth, t.wDay, t.wHour,
-                t.wMinute, t.wSecond, t.wMilliseconds, static_cast<unsigned long>(threadId), LevelName(level));
+std::string FormatLogLine(const SYSTEMTIME& t, DWORD processId, DWORD threadId, LogLevel level,
+                          const std::wstring& text) {
+  char head[80];
+  std::snprintf(head, sizeof(head), "%04u-%02u-%02u %02u:%02u:%02u.%03u [%lu:%lu] %s ", t.wYear, t.wMonth, t.wDay,
+                t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, static_cast<unsigned long>(processId),
+                static_cast<unsigned long>(threadId), LevelName(level));
   std::wstring flat = text;
   for (wchar_t& c : flat) {
     if (c == L'\r' || c == L'\n' || c == L'\0') c = L' ';

@@ -9,9 +9,12 @@
 
 enum class LogLevel { kInfo, kWarn, kError };
 
-// "2026-12-13 04:05:06.789 [1234] INFO  text\r\n" in UTF-8. Line breaks in
-// the text become spaces, so every append is one whole line.
-std::string FormatLogLine(const SYSTEMTIME& localTime, DWORD threadId, LogLevel level, const std::wstring& text);
+// "2026-12-13 04:05:06.789 [4321:1234] INFO  text\r\n" in UTF-8: the process
+// and the thread that wrote it (several clients of an install share the
+// log). Line breaks in the text become spaces, so every append is one
+// whole line.
+std::string FormatLogLine(const SYSTEMTIME& localTime, DWORD processId, DWORD threadId, LogLevel level,
+                          const std::wstring& text);
 
 // An address as scheme://host/path: the user part, the port stays but the
 // query and the fragment go, because they carry the player's ids.

@@ -242,7 +242,7 @@ void CVurerGame::OpenBossKeyDialog() {
   if (Session()) target = BossKeyTarget{Session()->MainWindow(), &key, &name};
   CBosskey dialog(this, target);
   dialog.DoModal();
-  if (Session() && (key != keyBefore || name != nameBefore)) Session()->SetBossKey(key, std::move(name));
+  if (Session() && (key != keyBefore || name != nameBefore)) Session()->ChangeBossKey(key, std::move(name));
   m_bModalOpen = false;
 }
 

@@ -1,14 +1,47 @@
 #include "PluginPackage.h"
 
+#include "InstanceGuard.h"
 #include "Log.h"
 #include "ModulePath.h"
 #include "ZipExtract.h"
 #include "resource.h"
 
+namespace {
+// Unpacking takes a second or two; a client waiting longer than this for
+// another one unpacks (or fails to) on its own.
+constexpr DWORD kUnpackLockWaitMs = 60000;
+
+// The clients of one install unpack one at a time: a second start finds the
+// plugin in place once the first is done, or unpacks it itself. (Each entry
+// is written under a temporary name and renamed, so no client ever sees a
+// half-written library.)
+class UnpackLock {
+ public:
+  explicit UnpackLock(const std::wstring& folder)
+      : m_mutex(CreateMutexW(nullptr, FALSE, (L"Local\\qe-plugin-" + InstallTag(folder)).c_str())) {
+    if (!m_mutex) return;
+    const DWORD waited = WaitForSingleObject(m_mutex, kUnpackLockWaitMs);
+    m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    if (!m_held) LogWarn(L"plugin: another client's unpacking did not end in time; unpacked without waiting");
+  }
+  ~UnpackLock() {
+    if (m_held) ReleaseMutex(m_mutex);
+    if (m_mutex) CloseHandle(m_mutex);
+  }
+  UnpackLock(const UnpackLock&) = delete;
+  UnpackLock& operator=(const UnpackLock&) = delete;
+
+ private:
+  HANDLE m_mutex;
+  bool m_held = false;
+};
+}  // namespace
+
 void UnpackPluginPackage(const std::wstring& exeFolder, HMODULE resources) {
   // The program may lie deeper than 260 characters: every file call below
   // goes through the extended form.
   const std::wstring folder = ExtendedLengthPath(exeFolder);
+  UnpackLock lock(folder);
   if (GetFileAttributesW((folder + kPluginFileName).c_str()) != INVALID_FILE_ATTRIBUTES) return;
   const std::wstring archive = folder + L"main.zip";
   const bool written = WritePluginResource(archive, resources);

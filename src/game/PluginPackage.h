@@ -9,7 +9,9 @@ inline constexpr wchar_t kPluginFileName[] = L"KFCser_vg.dll";
 
 // Makes sure the plugin sits in `exeFolder` (with trailing backslash): when
 // it is missing, the package is written there as "main.zip", extracted and
-// deleted again. A present plugin is never touched. `resources` is the
+// deleted again. A present plugin is never touched. The clients of one
+// install take turns: a second one waits for the first's unpacking and then
+// finds the plugin in place. `resources` is the
 // module that carries the package (null: the running program).
 void UnpackPluginPackage(const std::wstring& exeFolder, HMODULE resources = nullptr);
 

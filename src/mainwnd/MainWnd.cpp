@@ -74,6 +74,7 @@ int CMainWnd::OnCreate() {
   SetBossKey(settings.hotKey, settings.hotName);
   m_nCloseType = settings.closeType;
   m_nAutoStart = settings.autoStart;
+  m_savedSettings = settings;
   SetAccount(settings.uid, settings.suid);
 
   // Nothing that can take long runs before the face is up: the tray icon,
@@ -240,6 +241,10 @@ void CMainWnd::KeepPageAbove(const WINDOWPOS& pos) {
 }
 
 void CMainWnd::OnTimer(UINT_PTR id) {
+  if (id == kBossKeyRetryTimerId) {
+    if (!m_bBossKey) RegisterBossKey();
+    return;
+  }
   if (id != kFirstRunTimerId) return;
   KillTimer(m_hWnd, id);
   if (IsFirstRunDateMissing(m_strIniPath)) {
@@ -249,20 +254,9 @@ void CMainWnd::OnTimer(UINT_PTR id) {
   }
 }
 
-void CMainWnd::RegisterBossKey() {
-  if (BossKey() == kNoHotKey) return;
-  const HotKeyRegistration key = RegistrationOf(BossKey());
-  // A key another program holds leaves the client without a boss key.
-  m_bBossKey = RegisterHotKey(m_hWnd, kBossHotKeyId, key.modifiers, key.virtualKey) != 0;
-}
-
-void CMainWnd::UnregisterBossKey() {
-  UnregisterHotKey(m_hWnd, kBossHotKeyId);
-  m_bBossKey = false;
-}
-
 LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (LRESULT result = 0; OnAccessMessage(message, wParam, lParam, result)) return result;
+  if (message == BossKeyMessage() && message != 0) return OnBossKeyCall(wParam, lParam);
   switch (message) {
     case WM_CREATE:
       if (DefWindowProc(message, wParam, lParam) == -1) return -1;
@@ -298,7 +292,7 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       KeepPageAbove(*reinterpret_cast<const WINDOWPOS*>(lParam));
       break;
     case WM_HOTKEY:
-      if (wParam == kBossHotKeyId) ToggleVisible();
+      if (wParam == kBossHotKeyId) OnBossKeyPressed();
       break;
     case WM_TRAYNOTIFY:
       OnTrayNotify(static_cast<UINT>(lParam));
@@ -318,6 +312,7 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       m_updates.reset();  // cancels a check under way and joins the worker
       KillTimer(m_hWnd, kFirstRunTimerId);
+      KillTimer(m_hWnd, kBossKeyRetryTimerId);
       RemovePropW(m_hWnd, kMainWindowMark);
       break;
     case WM_NCDESTROY:

@@ -12,6 +12,7 @@
 #include "ExitPrompt.h"
 #include "LayeredSkin.h"
 #include "MainLayout.h"
+#include "Settings.h"
 #include "SkinButton.h"
 #include "SkinImage.h"
 #include "Wnd.h"
@@ -22,6 +23,10 @@ class UpdateWorker;
 
 inline constexpr UINT kFirstRunTimerId = 1103;
 inline constexpr UINT kFirstRunDelayMs = 300000;
+// While another client of the install holds the boss key, how often this
+// one tries to take it (the holder may have ended without a word).
+inline constexpr UINT kBossKeyRetryTimerId = 1104;
+inline constexpr UINT kBossKeyRetryMs = 5000;
 inline constexpr UINT kTrayIconId = 5;
 
 // The client's main window: the layered skinned face with the portal page
@@ -55,6 +60,7 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   void OpenGame(const GameOpening& opening) override;
   void StartCustomerService(std::wstring parameter) override;
   void NoteGameLink(const std::wstring& gameUrl) override;
+  void ChangeBossKey(DWORD key, std::wstring name) override;
 
   // What closing this window does from now on, as the settings dialog
   // sets it: 1 keeps the client in the tray, anything else exits.
@@ -121,10 +127,27 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   bool OnAccessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   // The rectangle the focus ring goes round now, or null (no ring).
   const RECT* FocusRingRect() const;
+  // Writes the settings this client changed since it last read or wrote
+  // them; another client's saved values stay.
+  void SaveOwnChanges();
+  // The close policy and start-at-boot choice as the file has them now
+  // (another client of the install may have saved new ones).
+  void ReadChoicesAfresh();
   void ShowTrayMenu();
   void TrayIcon(DWORD action);
   void RegisterBossKey();
   void UnregisterBossKey();
+  // The boss key was pressed here: every client of the install hides, or
+  // every one shows again.
+  void OnBossKeyPressed();
+  // What another client (or this one) asks about the boss key (BossKeyCall).
+  LRESULT OnBossKeyCall(WPARAM call, LPARAM lParam);
+  // This client stops holding the key: another client of the install takes it.
+  void HandOverBossKey();
+  // Posts `call` to the install's other clients' main windows.
+  void TellOtherClients(WPARAM call, LPARAM lParam);
+  // This client should hold the key but another holds it: tries again now and then.
+  void WantBossKey(bool want);
   void ReleaseSkin();
   void ShowHiddenPopups(HWND target);
 
@@ -140,6 +163,8 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   HICON m_hIcon = nullptr;
   int m_bPageCreated = 0;
   std::wstring m_strIniPath;
+  // The four saved settings as this client last read or wrote them.
+  ClientSettings m_savedSettings;
 
   // Face and buttons.
   SkinImage m_imgBack, m_imgClose, m_imgMin, m_imgHome, m_imgPay, m_imgService, m_imgForum;
@@ -149,6 +174,9 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   int m_nRedraws = 0;
   bool m_bTrayIcon = false;
   bool m_bBossKey = false;
+  bool m_bBossKeyWanted = false;
+  // The last boss-key press hid this client's current window.
+  bool m_bBossHid = false;
   // What the boss key hid with the window it hid (an open prompt).
   std::vector<HWND> m_hiddenPopups;
   HWND m_hHiddenPopupsOwner = nullptr;

@@ -67,6 +67,7 @@ void CMainWnd::ToggleVisible() {
 
 void CMainWnd::ShowHiddenPopups(HWND target) {
   if (target == m_hHiddenPopupsOwner) ShowPopupsAgain(target, m_hiddenPopups);
+  m_bBossHid = false;
   m_hiddenPopups.clear();
   m_hHiddenPopupsOwner = nullptr;
 }
@@ -80,10 +81,15 @@ void CMainWnd::OnCommand(UINT id) {
       StartClearCacheWorker();
       break;
     case ID_TRAY_SETTINGS: {
+      ReadChoicesAfresh();
       CMessage settings;
       settings.SelectSettingsLayout(&m_nCloseType, &m_nAutoStart);
-      // Saved: the Run value follows the box at once, not at exit.
-      if (settings.DoModal() == IDOK) ApplyStartAtBoot(m_nAutoStart != 0, m_strExePath);
+      // Saved at once, not at exit: the other clients of the install see
+      // the choice, and the Run value follows the box.
+      if (settings.DoModal() == IDOK) {
+        SaveOwnChanges();
+        ApplyStartAtBoot(m_nAutoStart != 0, m_strExePath);
+      }
       break;
     }
     case ID_TRAY_EXIT:
@@ -112,15 +118,27 @@ void CMainWnd::OnClose() {
     m_pGameWnd = nullptr;
   }
   TrayIcon(NIM_DELETE);
-  ClientSettings settings;
-  settings.closeType = m_nCloseType;
-  settings.autoStart = m_nAutoStart;
-  settings.hotKey = BossKey();
-  settings.hotName = BossKeyName();
-  SaveSettings(m_strIniPath, settings);
+  SaveOwnChanges();
   UnregisterBossKey();
+  HandOverBossKey();
   ShowWindow(m_hWnd, SW_HIDE);
   DestroyWindow();
+}
+
+void CMainWnd::SaveOwnChanges() {
+  ClientSettings now = m_savedSettings;
+  now.closeType = m_nCloseType;
+  now.autoStart = m_nAutoStart;
+  now.hotKey = BossKey();
+  now.hotName = BossKeyName();
+  SaveChangedSettings(m_strIniPath, now, m_savedSettings);
+}
+
+void CMainWnd::ReadChoicesAfresh() {
+  SaveOwnChanges();  // a change of this client's own goes first
+  if (GetFileAttributesW(m_strIniPath.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  m_nCloseType = m_savedSettings.closeType = ReadIniInt(m_strIniPath, L"CloseType", 0);
+  m_nAutoStart = m_savedSettings.autoStart = ReadIniInt(m_strIniPath, L"AutoStart", 0);
 }
 
 void CMainWnd::OpenGame(const GameOpening& opening) {

@@ -63,6 +63,10 @@ class ClientSession {
   DWORD BossKey() const { return m_dwHotKey; }
   const std::wstring& BossKeyName() const { return m_strHotName; }
   void SetBossKey(DWORD key, std::wstring name);
+  // The player chose a new boss key, registered already on the main
+  // window: the main window also saves it and tells the install's other
+  // clients. Here only stored.
+  virtual void ChangeBossKey(DWORD key, std::wstring name) { SetBossKey(key, std::move(name)); }
 
   // Whether the game window opens (and stays) maximised: the game window
   // changes it as the player maximises or restores it, the main window

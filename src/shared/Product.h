@@ -13,6 +13,7 @@ inline constexpr wchar_t kGameId[] = L"313";
 inline constexpr wchar_t kUpdateFolderName[] = L"update";      // the updater's staged files and records
 inline constexpr wchar_t kPreviousExeName[] = L"qe.old.exe";  // the version an update replaced
 inline constexpr wchar_t kIniName[] = L"static.ini";
+inline constexpr wchar_t kInstallLockName[] = L"qe.lock";     // held open by every running client
 inline constexpr wchar_t kUninstallerName[] = L"unists.exe";
 inline constexpr wchar_t kUninstallListFolder[] = L"unist";
 inline constexpr wchar_t kUninstallListName[] = L"Unist.xml";

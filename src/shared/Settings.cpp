@@ -4,10 +4,39 @@
 #include <cstdlib>
 
 #include "FileNames.h"
+#include "InstanceGuard.h"
 #include "Log.h"
+
+namespace {
+constexpr DWORD kSettingsLockWaitMs = 5000;
+
+// The private-profile functions may answer from a copy of the file kept in
+// the process (Wine keeps one, checked against the file's time, which can
+// be the same for two writes close together): dropped before every read and
+// every write, so each sees what the other clients wrote.
+void DropCachedProfile(const std::wstring& path) { WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str()); }
+}  // namespace
+
+SettingsLock::SettingsLock(const std::wstring& iniPath) {
+  if (iniPath.empty()) return;
+  const std::wstring name = L"Local\\qe-settings-" + InstallTag(FolderOf(iniPath));
+  m_mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+  if (!m_mutex) return;
+  const DWORD waited = WaitForSingleObject(m_mutex, kSettingsLockWaitMs);
+  // Abandoned: a client ended while writing; each write is whole, so the file is too.
+  m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+  if (!m_held) LogWarn(L"settings: the install's settings lock stayed taken; written without it");
+}
+
+SettingsLock::~SettingsLock() {
+  if (m_held) ReleaseMutex(m_mutex);
+  if (m_mutex) CloseHandle(m_mutex);
+}
 
 std::wstring ReadIniString(const std::wstring& iniPath, const wchar_t* key, const wchar_t* defaultValue) {
   if (iniPath.empty()) return {};
+  SettingsLock lock(iniPath);
+  DropCachedProfile(iniPath);
   wchar_t buffer[260] = {};
   GetPrivateProfileStringW(kSettingsSection, key, defaultValue, buffer, 260, iniPath.c_str());
   return buffer;
@@ -15,6 +44,8 @@ std::wstring ReadIniString(const std::wstring& iniPath, const wchar_t* key, cons
 
 int ReadIniInt(const std::wstring& iniPath, const wchar_t* key, int defaultValue) {
   if (iniPath.empty()) return defaultValue;
+  SettingsLock lock(iniPath);
+  DropCachedProfile(iniPath);
   return static_cast<int>(GetPrivateProfileIntW(kSettingsSection, key, defaultValue, iniPath.c_str()));
 }
 
@@ -34,8 +65,13 @@ void CreateUnicodeIniIfMissing(const std::wstring& iniPath) {
 
 void WriteIniString(const std::wstring& iniPath, const wchar_t* key, const std::wstring& value) {
   if (iniPath.empty()) return;
+  // Each write rewrites the whole file from what it read: one writer of
+  // the install at a time, or a value another client wrote meanwhile is lost.
+  SettingsLock lock(iniPath);
+  DropCachedProfile(iniPath);
   CreateUnicodeIniIfMissing(iniPath);
   WritePrivateProfileStringW(kSettingsSection, key, value.c_str(), iniPath.c_str());
+  DropCachedProfile(iniPath);
 }
 
 void WriteIniInt(const std::wstring& iniPath, const wchar_t* key, int value) {
@@ -56,6 +92,9 @@ ClientSettings LoadSettings(const std::wstring& iniPath) {
   // Present but empty means no boss key; "0" is a key (virtual key 0).
   s.hotKey = hotKeyText.empty() ? kNoHotKey : static_cast<DWORD>(wcstol(hotKeyText.c_str(), nullptr, 10));
 
+  // The first start's split is read, decided and written as one step: a
+  // client starting beside it must not split the name a second time.
+  SettingsLock lock(iniPath);
   if (!iniPath.empty() && ReadIniInt(iniPath, L"start", -1) == 1) {
     s.uid = ReadIniString(iniPath, L"uid", L"");
     s.suid = ReadIniString(iniPath, L"filename", L"");
@@ -75,13 +114,30 @@ ClientSettings LoadSettings(const std::wstring& iniPath) {
   return s;
 }
 
+namespace {
+void WriteHotKey(const std::wstring& iniPath, DWORD key) {
+  wchar_t hotKey[16];
+  swprintf(hotKey, 16, L"%ld", static_cast<long>(key));
+  WriteIniString(iniPath, L"hotkey", hotKey);
+}
+}  // namespace
+
 void SaveSettings(const std::wstring& iniPath, const ClientSettings& settings) {
   WriteIniInt(iniPath, L"CloseType", settings.closeType);
   WriteIniInt(iniPath, L"AutoStart", settings.autoStart);
-  wchar_t hotKey[16];
-  swprintf(hotKey, 16, L"%ld", static_cast<long>(settings.hotKey));
-  WriteIniString(iniPath, L"hotkey", hotKey);
+  WriteHotKey(iniPath, settings.hotKey);
   WriteIniString(iniPath, L"hotName", settings.hotName);
+}
+
+void SaveChangedSettings(const std::wstring& iniPath, const ClientSettings& now, ClientSettings& saved) {
+  if (now.closeType != saved.closeType) WriteIniInt(iniPath, L"CloseType", now.closeType);
+  if (now.autoStart != saved.autoStart) WriteIniInt(iniPath, L"AutoStart", now.autoStart);
+  if (now.hotKey != saved.hotKey) WriteHotKey(iniPath, now.hotKey);
+  if (now.hotName != saved.hotName) WriteIniString(iniPath, L"hotName", now.hotName);
+  saved.closeType = now.closeType;
+  saved.autoStart = now.autoStart;
+  saved.hotKey = now.hotKey;
+  saved.hotName = now.hotName;
 }
 
 bool IsFirstRunDateMissing(const std::wstring& iniPath) {
@@ -97,6 +153,9 @@ void WriteFirstRunDate(const std::wstring& iniPath, const SYSTEMTIME& localTime)
 void WriteRegisteredFlag(const std::wstring& dataFolder) {
   if (dataFolder.empty()) return;
   const std::wstring path = dataFolder + L"data.dat";
+  SettingsLock lock(path);
+  DropCachedProfile(path);
   CreateUnicodeIniIfMissing(path);
   WritePrivateProfileStringW(L"account", L"reg", L"1", path.c_str());
+  DropCachedProfile(path);
 }

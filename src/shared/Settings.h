@@ -11,6 +11,22 @@
 inline constexpr wchar_t kSettingsSection[] = L"qe";
 inline constexpr DWORD kNoHotKey = 0xFFFFFFFF;
 
+// Every client of an install reads and writes the same files. Each
+// read-modify-write of one (every write through the private-profile
+// functions is one) runs under this lock, one per folder of the file, and
+// reads the file afresh.
+class SettingsLock {
+ public:
+  explicit SettingsLock(const std::wstring& iniPath);
+  ~SettingsLock();
+  SettingsLock(const SettingsLock&) = delete;
+  SettingsLock& operator=(const SettingsLock&) = delete;
+
+ private:
+  HANDLE m_mutex = nullptr;
+  bool m_held = false;
+};
+
 // Reads a key of section "qe" (at most 259 characters); "" when the path is empty.
 std::wstring ReadIniString(const std::wstring& iniPath, const wchar_t* key, const wchar_t* defaultValue);
 int ReadIniInt(const std::wstring& iniPath, const wchar_t* key, int defaultValue);
@@ -34,8 +50,13 @@ struct ClientSettings {
 ClientSettings LoadSettings(const std::wstring& iniPath);
 
 // Writes "CloseType", "AutoStart", "hotkey" ("%ld", so no key is "-1") and
-// "hotName". Only a real exit calls it.
+// "hotName".
 void SaveSettings(const std::wstring& iniPath, const ClientSettings& settings);
+
+// Writes only those of the four whose value in `now` differs from `saved`
+// (what this client last read or wrote), then takes them into `saved`:
+// a value another client saved meanwhile stays unless this one changed it.
+void SaveChangedSettings(const std::wstring& iniPath, const ClientSettings& now, ClientSettings& saved);
 
 // True while no first-run date has been written ("nYear" reads 0).
 bool IsFirstRunDateMissing(const std::wstring& iniPath);

@@ -15,6 +15,7 @@
 #include "StagedUpdate.h"
 #include "Text.h"
 #include "UpdateAddress.h"
+#include "UpdateFetchLock.h"
 #include "UpdateManifest.h"
 #include "UpdateSettings.h"
 #include "UpdateSignature.h"
@@ -106,6 +107,7 @@ const wchar_t* UpdateOutcomeName(UpdateOutcome outcome) {
     case UpdateOutcome::kRejected: return L"rejected";
     case UpdateOutcome::kUnreachable: return L"unreachable";
     case UpdateOutcome::kCancelled: return L"cancelled";
+    case UpdateOutcome::kBusy: return L"busy";
   }
   return L"?";
 }
@@ -138,6 +140,16 @@ UpdateOutcome RunUpdateCheck(const UpdateCheckOptions& options, HANDLE cancel) {
   if (FailedUpdateVersion(options.iniPath) == manifest->version) {
     LogInfo(L"Update: " + version + L" failed to start before; not fetched again");
     return UpdateOutcome::kFailedBefore;
+  }
+  UpdateFetchLock fetchLock(options.installDir);
+  switch (fetchLock.Acquire(cancel, options.binaryDeadlineMs)) {
+    case UpdateFetchLock::Wait::kHeld:
+      break;
+    case UpdateFetchLock::Wait::kCancelled:
+      return UpdateOutcome::kCancelled;
+    case UpdateFetchLock::Wait::kTimedOut:
+      LogInfo(L"Update: another client of this install is still fetching; nothing fetched this time");
+      return UpdateOutcome::kBusy;
   }
   if (const auto staged = CheckStagedUpdate(options.installDir, key); staged && SameUpdate(*staged, *manifest)) {
     LogInfo(L"Update: " + version + L" is staged already");

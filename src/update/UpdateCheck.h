@@ -40,6 +40,7 @@ enum class UpdateOutcome {
   kRejected,       // signature, manifest, size or hash did not check: nothing staged
   kUnreachable,    // a fetch failed, ran out of time or was redirected away
   kCancelled,
+  kBusy,           // another client of the install was still fetching when the wait ran out
 };
 const wchar_t* UpdateOutcomeName(UpdateOutcome outcome);
 

@@ -319,9 +319,11 @@ TEST_F(Uninstall, WhatOthersKeepBesideTheInstallStays) {
 }
 
 // What the updater leaves: the version an update replaced, a staged update,
-// the apply record and a version that failed to start.
+// the apply record and a version that failed to start; and the lock file a
+// client that was ended by force leaves.
 TEST_F(Uninstall, TheUpdatersFilesGoWithTheInstall) {
   ASSERT_TRUE(CopyFileW((InstallFolder() + L"qe.exe").c_str(), (InstallFolder() + L"qe.old.exe").c_str(), FALSE));
+  ASSERT_TRUE(WriteFileBytes(InstallFolder() + L"qe.lock", ""));
   ASSERT_TRUE(CreateDirectoryW((InstallFolder() + L"update").c_str(), nullptr));
   for (const wchar_t* name : {L"manifest", L"manifest.sig", L"qe.exe", L"qe.exe.part", L"applied", L"failed.exe"}) {
     ASSERT_TRUE(WriteFileBytes(InstallFolder() + L"update\\" + name, "left by the updater"));

@@ -23,12 +23,12 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 }  // namespace
 
-TEST(LogLine, HoldsTimeThreadLevelAndTextOnOneUtf8Line) {
+TEST(LogLine, HoldsTimeProcessThreadLevelAndTextOnOneUtf8Line) {
   const SYSTEMTIME t{2026, 12, 0, 3, 4, 5, 6, 7};
-  EXPECT_EQ(FormatLogLine(t, 4660, LogLevel::kWarn, L"清除 ok"),
-            "2026-12-03 04:05:06.007 [4660] WARN  \xE6\xB8\x85\xE9\x99\xA4 ok\r\n");
+  EXPECT_EQ(FormatLogLine(t, 4294967295u, 4660, LogLevel::kWarn, L"清除 ok"),
+            "2026-12-03 04:05:06.007 [4294967295:4660] WARN  \xE6\xB8\x85\xE9\x99\xA4 ok\r\n");
   // A text with line breaks cannot forge or split lines.
-  EXPECT_EQ(FormatLogLine(t, 1, LogLevel::kError, L"a\r\nb\nc"), "2026-12-03 04:05:06.007 [1] ERROR a  b c\r\n");
+  EXPECT_EQ(FormatLogLine(t, 2, 1, LogLevel::kError, L"a\r\nb\nc"), "2026-12-03 04:05:06.007 [2:1] ERROR a  b c\r\n");
 }
 
 TEST(LogLine, AddressesKeepSchemeHostAndPathOnly) {

@@ -22,11 +22,12 @@ const InstallContext kContext{kAppData, kInstall, kStartMenu, kDesktop};
 
 std::wstring Show(const std::optional<std::wstring>& value) { return value ? *value : L"<refused>"; }
 
-// What every plan ends with: the updater's folder and previous version, then
-// the install folder.
+// What every plan ends with: the updater's folder and previous version, the
+// lock file a client left, then the install folder.
 const std::vector<Step> kFinalSteps = {
     {StepKind::kDeleteTree, kInstall + L"\\update", kAppData},
     {StepKind::kDeleteFile, kInstall + L"\\qe.old.exe", kAppData},
+    {StepKind::kDeleteFile, kInstall + L"\\qe.lock", kAppData},
     {StepKind::kDeleteInstallFolder, kInstall, kAppData},
 };
 }  // namespace
@@ -256,8 +257,8 @@ TEST(PlanUninstall, StandardItemsAreAllAcceptedRepeatsAreDroppedAndTheFolderCome
   EXPECT_EQ(repeated.steps, once.steps);
   // Three links, the uninstall key, two files, the list folder, the menu
   // folder, the product key, the updater's folder and previous version, the
-  // install folder.
-  ASSERT_EQ(once.steps.size(), 12u);
+  // lock file, the install folder.
+  ASSERT_EQ(once.steps.size(), 13u);
   EXPECT_EQ(once.steps.back().kind, StepKind::kDeleteInstallFolder);
 }
 

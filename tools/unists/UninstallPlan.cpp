@@ -177,7 +177,8 @@ std::vector<__UNISTINFO> StandardItems(const InstallContext& context) {
 
 std::vector<Step> UpdaterSteps(std::wstring_view install, std::wstring_view appData) {
   return {Step{StepKind::kDeleteTree, Join(install, product::kUpdateFolderName), std::wstring(appData)},
-          Step{StepKind::kDeleteFile, Join(install, product::kPreviousExeName), std::wstring(appData)}};
+          Step{StepKind::kDeleteFile, Join(install, product::kPreviousExeName), std::wstring(appData)},
+          Step{StepKind::kDeleteFile, Join(install, product::kInstallLockName), std::wstring(appData)}};
 }
 
 UninstallPlan PlanUninstall(const InstallContext& context, const std::vector<__UNISTINFO>& items) {

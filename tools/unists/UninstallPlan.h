@@ -76,9 +76,10 @@ bool IsOwnUninstallCommand(std::wstring_view command, std::wstring_view ownExe);
 // The list the installer writes, for when the stored one cannot be read.
 std::vector<__UNISTINFO> StandardItems(const InstallContext& context);
 
-// What the updater may have left in the install (`install` and `appData`
-// canonical): its folder of staged files and records, and the version an
-// update replaced.
+// What the running client and the updater may have left in the install
+// (`install` and `appData` canonical): its folder of staged files and
+// records, the version an update replaced, and the lock file of a client
+// that did not end by itself.
 std::vector<Step> UpdaterSteps(std::wstring_view install, std::wstring_view appData);
 
 // The steps for the listed items. The updater's steps and then the install

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Two clients of one install never fetch into its update\ folder at once:
+// each holds this lock, one per install, from the check of what is staged
+// to the staged files' last rename. The second waits, then finds the
+// first's work staged and fetches nothing.
+class UpdateFetchLock {
+ public:
+  explicit UpdateFetchLock(const std::wstring& installDir);
+  ~UpdateFetchLock();
+  UpdateFetchLock(const UpdateFetchLock&) = delete;
+  UpdateFetchLock& operator=(const UpdateFetchLock&) = delete;
+
+  enum class Wait { kHeld, kCancelled, kTimedOut };
+  // Waits at most `waitMs` for the lock, and ends early when `cancel` (may
+  // be null) is set. Without a lock object at all it counts as held.
+  Wait Acquire(HANDLE cancel, DWORD waitMs);
+
+ private:
+  HANDLE m_mutex = nullptr;
+  bool m_held = false;
+};
