@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,34 @@ TEST_F(CrashGuard, NextStartLogsThePreviousCrashOnce) {
   ASSERT_EQ(Probe(L"start").exitCode, 0u);
   const std::string log = Log();
   EXPECT_EQ(Count(log, "the previous run crashed: exception 0xC0000005, dump " + WideToUtf8(dumps[0])), 1u) << log;
+}
+
+// Two clients of one install crashing at once: each dump under a name of its
+// own process, both kept, and the next start tells of both.
+TEST_F(CrashGuard, ProcessesCrashingTogetherKeepTheirOwnDumpsAndBothAreTold) {
+  std::vector<std::unique_ptr<StartedProgram>> probes;
+  for (int i = 0; i < 2; ++i) {
+    probes.push_back(std::make_unique<StartedProgram>(ProgramFolder() + L"diag_probe.exe",
+                                                      L"\"" + logs.substr(0, logs.size() - 1) + L"\" access"));
+  }
+  for (auto& probe : probes) {
+    DWORD code = 0;
+    ASSERT_TRUE(probe->WaitForExit(code, 60000));
+  }
+  const std::vector<std::wstring> dumps = DumpNames(logs);
+  ASSERT_EQ(dumps.size(), 2u);
+  for (const auto& probe : probes) {
+    const std::wstring ending = L"-" + std::to_wstring(probe->Id()) + L".dmp";
+    const auto own = std::count_if(dumps.begin(), dumps.end(), [&](const std::wstring& name) {
+      return name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+    });
+    EXPECT_EQ(own, 1) << "no dump named after process " << probe->Id();
+  }
+  ASSERT_EQ(Probe(L"start").exitCode, 0u);
+  const std::string log = Log();
+  for (const std::wstring& dump : dumps) {
+    EXPECT_EQ(Count(log, "the previous run crashed: exception 0xC0000005, dump " + WideToUtf8(dump)), 1u) << log;
+  }
 }
 
 TEST_F(CrashGuard, OnlyTheNewestThreeDumpsAreKept) {
