@@ -130,10 +130,14 @@ void SaveSettings(const std::wstring& iniPath, const ClientSettings& settings) {
 }
 
 void SaveChangedSettings(const std::wstring& iniPath, const ClientSettings& now, ClientSettings& saved) {
-  if (now.closeType != saved.closeType) WriteIniInt(iniPath, L"CloseType", now.closeType);
-  if (now.autoStart != saved.autoStart) WriteIniInt(iniPath, L"AutoStart", now.autoStart);
-  if (now.hotKey != saved.hotKey) WriteHotKey(iniPath, now.hotKey);
-  if (now.hotName != saved.hotName) WriteIniString(iniPath, L"hotName", now.hotName);
+  // A key nobody has saved yet is written too: no other client's value is lost by it.
+  auto due = [&](bool changed, const wchar_t* key) {
+    return changed || ReadIniString(iniPath, key, L"\x01") == L"\x01";
+  };
+  if (due(now.closeType != saved.closeType, L"CloseType")) WriteIniInt(iniPath, L"CloseType", now.closeType);
+  if (due(now.autoStart != saved.autoStart, L"AutoStart")) WriteIniInt(iniPath, L"AutoStart", now.autoStart);
+  if (due(now.hotKey != saved.hotKey, L"hotkey")) WriteHotKey(iniPath, now.hotKey);
+  if (due(now.hotName != saved.hotName, L"hotName")) WriteIniString(iniPath, L"hotName", now.hotName);
   saved.closeType = now.closeType;
   saved.autoStart = now.autoStart;
   saved.hotKey = now.hotKey;

@@ -54,8 +54,9 @@ ClientSettings LoadSettings(const std::wstring& iniPath);
 void SaveSettings(const std::wstring& iniPath, const ClientSettings& settings);
 
 // Writes only those of the four whose value in `now` differs from `saved`
-// (what this client last read or wrote), then takes them into `saved`:
-// a value another client saved meanwhile stays unless this one changed it.
+// (what this client last read or wrote), or that the file lacks, then takes
+// them into `saved`: a value another client saved meanwhile stays unless
+// this one changed it.
 void SaveChangedSettings(const std::wstring& iniPath, const ClientSettings& now, ClientSettings& saved);
 
 // True while no first-run date has been written ("nYear" reads 0).

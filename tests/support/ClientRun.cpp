@@ -33,10 +33,10 @@ ProgramRun RunProgram(const std::wstring& exe, const std::wstring& arguments, DW
   return run;
 }
 
-StartedProgram::StartedProgram(const std::wstring& exe, const std::wstring& arguments) {
+StartedProgram::StartedProgram(const std::wstring& exe, const std::wstring& arguments, const std::wstring& in) {
   std::wstring commandLine = L"\"" + exe + L"\"";
   if (!arguments.empty()) commandLine += L" " + arguments;
-  const std::wstring folder = exe.substr(0, exe.rfind(L'\\') + 1);
+  const std::wstring folder = in.empty() ? exe.substr(0, exe.rfind(L'\\') + 1) : in;
   STARTUPINFOW startup{sizeof(startup)};
   if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
                       &m_info)) {

@@ -21,7 +21,8 @@ ProgramRun RunProgram(const std::wstring& exe, const std::wstring& arguments, DW
 // when the object goes away.
 class StartedProgram {
  public:
-  StartedProgram(const std::wstring& exe, const std::wstring& arguments);
+  // Runs in `folder`, or in the program's own when empty.
+  StartedProgram(const std::wstring& exe, const std::wstring& arguments, const std::wstring& folder = L"");
   ~StartedProgram();
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
