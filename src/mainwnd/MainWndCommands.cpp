@@ -87,10 +87,10 @@ void CMainWnd::OnCommand(UINT id) {
       // Saved at once, not at exit: the other clients of the install see
       // the choice, and the Run value follows the box.
       if (settings.DoModal() == IDOK) {
+        ApplyStartAtBoot(m_nAutoStart != 0, m_strExePath);
         // Both as the player confirmed them, changed or not.
         WriteIniInt(m_strIniPath, L"CloseType", m_savedSettings.closeType = m_nCloseType);
         WriteIniInt(m_strIniPath, L"AutoStart", m_savedSettings.autoStart = m_nAutoStart);
-        ApplyStartAtBoot(m_nAutoStart != 0, m_strExePath);
       }
       break;
     }

@@ -13,6 +13,7 @@
 #include "ClientRun.h"
 #include "RunningClient.h"
 #include "TempFolder.h"
+#include "Text.h"
 #include "WindowProbe.h"
 
 namespace {
@@ -122,12 +123,19 @@ TEST_F(TwoClients, BothOpenAndAnswerEachKeepsItsChoiceAndOneRunsOnWhenTheOtherEn
   secondProbe.Phase("together");
   // The first leaves the tray as its close choice and unticks start at boot;
   // the second, whose dialog shows what the first saved, chooses to exit.
+  // (The file is written right after the dialog closes.)
+  auto saved = [&](const wchar_t* closeType, const wchar_t* autoStart) {
+    return WaitUntil([&] {
+      return IniValue(Ini(), L"qe", L"CloseType") == closeType && IniValue(Ini(), L"qe", L"AutoStart") == autoStart;
+    }, 5000);
+  };
   SaveChoiceInSettings(firstWindow, kStartAtBootBox);
-  EXPECT_EQ(IniValue(Ini(), L"qe", L"CloseType"), L"1");
-  EXPECT_EQ(IniValue(Ini(), L"qe", L"AutoStart"), L"0");
+  EXPECT_TRUE(saved(L"1", L"0")) << WideToUtf8(IniValue(Ini(), L"qe", L"CloseType") + L" " +
+                                               IniValue(Ini(), L"qe", L"AutoStart"));
   SaveChoiceInSettings(secondWindow, kExitChoice);
-  EXPECT_EQ(IniValue(Ini(), L"qe", L"CloseType"), L"2");
-  EXPECT_EQ(IniValue(Ini(), L"qe", L"AutoStart"), L"0") << "the second client saved a choice it did not make";
+  EXPECT_TRUE(saved(L"2", L"0")) << "the second client saved a choice it did not make: "
+                                 << WideToUtf8(IniValue(Ini(), L"qe", L"CloseType") + L" " +
+                                               IniValue(Ini(), L"qe", L"AutoStart"));
 
   EXPECT_EQ(ExitThroughTray(first, firstWindow), 0u);
   firstProbe.Phase("");

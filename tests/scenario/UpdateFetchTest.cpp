@@ -98,6 +98,38 @@ TEST_F(UpdateFetch, TheInstalledClientStagesAHigherSignedVersion) {
   EXPECT_GE(FindEvent(LogEventsOfInstall(), "Update: 9.0.0.0 staged"), 0);
 }
 
+// Two clients of the install check at the same time: one fetches the
+// binary and stages it, the other waits for it and finds it staged.
+TEST_F(UpdateFetch, TwoClientsCheckingTogetherFetchAndStageOnce) {
+  PublishedAtRoot published;
+  ASSERT_TRUE(published.Ok());
+  StartedProgram first(InstallFolder() + L"qe.exe", L"");
+  StartedProgram second(InstallFolder() + L"qe.exe", L"");
+  ASSERT_NE(first.WaitForWindow(kTitle), nullptr);
+  ASSERT_NE(second.WaitForWindow(kTitle), nullptr);
+  auto count = [&](const char* event) {
+    int n = 0;
+    const std::vector<std::string> events = LogEventsOfInstall();
+    for (int at = FindEvent(events, event); at >= 0; at = FindEvent(events, event, at + 1)) ++n;
+    return n;
+  };
+  const ULONGLONG end = GetTickCount64() + 60000;
+  while (count("Update: 9.0.0.0 staged") + count("Update: 9.0.0.0 is staged already") < 2 && GetTickCount64() < end) {
+    Sleep(200);
+  }
+  EXPECT_EQ(count("Update: fetching 9.0.0.0"), 1);
+  EXPECT_EQ(count("Update: 9.0.0.0 staged"), 1);
+  EXPECT_EQ(count("Update: 9.0.0.0 is staged already"), 1);
+  int binaries = 0;
+  for (const std::wstring& request : PortalRequestsStartingWith(L"/update/")) {
+    if (request.find(L"qe.exe") != std::wstring::npos) ++binaries;
+  }
+  EXPECT_EQ(binaries, 1) << "the binary was fetched more than once";
+  const auto manifest = CheckStagedUpdate(InstallFolder());
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->version, (ClientVersion{{9, 0, 0, 0}}));
+}
+
 TEST_F(UpdateFetch, AutoUpdateOffAsksForNothing) {
   PublishedAtRoot published;
   ASSERT_TRUE(published.Ok());

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <commctrl.h>
 
+#include <vector>
+
 #include "BossKey.h"
 #include "SkinImage.h"
 #include "skin_ids.h"
@@ -237,5 +239,31 @@ TEST(BossKey, ModifierFlagsSwapShiftAndAlt) {
     const HotKeyRegistration r = RegistrationOf(c.stored);
     EXPECT_EQ(r.modifiers, c.modifiers) << c.stored;
     EXPECT_EQ(r.virtualKey, c.key) << c.stored;
+  }
+}
+
+// One press for every client of the install, from what each answered.
+TEST(BossKey, OnePressHidesAllWhileAnythingShowsElseShowsWhatItHid) {
+  constexpr LRESULT shown = kBossKeyAnswered | kBossKeyShown;
+  constexpr LRESULT hid = kBossKeyAnswered | kBossKeyHidSomething;
+  constexpr LRESULT inTray = kBossKeyAnswered;
+  constexpr LRESULT silent = 0;  // did not answer in time
+  struct Case {
+    std::vector<LRESULT> answers;
+    BossKeyCall call;
+    LPARAM showAnyway;
+  };
+  const Case cases[] = {
+      {{shown}, kBossKeyHide, 0},
+      {{inTray, shown}, kBossKeyHide, 0},             // one on screen: all hide
+      {{hid, hid}, kBossKeyShow, 0},                  // both come back
+      {{hid, inTray}, kBossKeyShow, 0},               // the one in the tray stays there
+      {{inTray, inTray}, kBossKeyShow, 1},            // all in the tray: the key brings them up
+      {{inTray, silent | kBossKeyShown}, kBossKeyShow, 1},  // a client that did not answer counts for nothing
+  };
+  for (const Case& c : cases) {
+    const BossKeyPress press = DecideBossKeyPress(c.answers.data(), c.answers.size());
+    EXPECT_EQ(press.call, c.call);
+    EXPECT_EQ(press.showAnyway, c.showAnyway);
   }
 }

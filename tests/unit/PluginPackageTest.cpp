@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <atomic>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "AppFolders.h"
 #include "ServicePlugin.h"
@@ -70,6 +73,30 @@ TEST(PluginPackage, UnpacksOnlyWhenThePluginIsMissing) {
   UnpackPluginPackage(present.Path());
   EXPECT_EQ(ReadFileBytes(present / kPluginFileName), "the player's own copy");
   EXPECT_EQ(Names(present.Path()), std::set<std::wstring>{kPluginFileName});
+}
+
+// Clients of one install starting together take turns: when each one's
+// unpacking returns, the whole plugin is in place and nothing else is left.
+TEST(PluginPackage, ClientsUnpackingTogetherEachFindTheWholePlugin) {
+  const std::string built = BuiltPlugin();
+  ASSERT_FALSE(built.empty());
+  TempFolder fresh;
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(go, nullptr);
+  std::atomic<int> whole{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 4; ++i) {
+    clients.emplace_back([&] {
+      WaitForSingleObject(go, INFINITE);
+      UnpackPluginPackage(fresh.Path());
+      if (ReadFileBytes(fresh / kPluginFileName) == built) ++whole;
+    });
+  }
+  SetEvent(go);
+  for (std::thread& client : clients) client.join();
+  CloseHandle(go);
+  EXPECT_EQ(whole.load(), 4);
+  EXPECT_EQ(Names(fresh.Path()), std::set<std::wstring>{kPluginFileName});
 }
 
 // A program folder deeper than 260 characters, as the system names it and

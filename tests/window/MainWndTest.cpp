@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shellapi.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <memory>
@@ -303,6 +304,38 @@ TEST_F(MainWindow, BossKeyTogglesTheWindowAndHoldsTheKey) {
   EXPECT_FALSE(IsWindowVisible(w.m_hWnd));
   SendMessageW(w.m_hWnd, WM_TRAYNOTIFY, kTrayIconId, WM_LBUTTONDBLCLK);
   EXPECT_TRUE(IsWindowVisible(w.m_hWnd));
+}
+
+// Two clients of one install (here two main windows of the program's
+// folder): a key chosen in one is saved, the other reads it and lets go
+// of the old key, which the chooser's new one replaces for both.
+TEST_F(MainWindow, BossKeyChosenInOneClientIsEveryClients) {
+  CMainWnd& holder = Open();
+  ASSERT_TRUE(holder.HasBossKey());  // F10
+  CMainWnd other(-1);
+  ASSERT_NE(other.m_hWnd, nullptr);
+  Pump();
+  EXPECT_FALSE(other.HasBossKey());  // held by the first, quietly
+
+  // The boss-key dialog of the other client registers Alt+X there, then hands it over.
+  const DWORD altX = MAKELONG('X', HOTKEYF_ALT);
+  ASSERT_TRUE(RegisterHotKey(other.m_hWnd, kBossHotKeyId, MOD_ALT, 'X'));
+  other.ChangeBossKey(altX, L"Alt + X");
+  Pump();
+  EXPECT_EQ(IniValue(ini, L"qe", L"hotkey"), std::to_wstring(altX));
+  EXPECT_EQ(IniValue(ini, L"qe", L"hotName"), L"Alt + X");
+  EXPECT_EQ(holder.BossKey(), altX);
+  EXPECT_EQ(holder.BossKeyName(), L"Alt + X");
+  EXPECT_FALSE(holder.HasBossKey());
+  EXPECT_TRUE(RegisterHotKey(nullptr, 9, 0, VK_F10)) << "the old key is still held";
+  UnregisterHotKey(nullptr, 9);
+  EXPECT_FALSE(RegisterHotKey(nullptr, 9, MOD_ALT, 'X')) << "nobody holds the new key";
+
+  // The chooser ends: the first takes the key over.
+  SendMessageW(other.m_hWnd, WM_COMMAND, ID_TRAY_EXIT, 0);
+  Pump();
+  EXPECT_TRUE(holder.HasBossKey());
+  EXPECT_FALSE(RegisterHotKey(nullptr, 9, MOD_ALT, 'X'));
 }
 
 TEST_F(MainWindow, TakenBossKeyLeavesNoBossKeyAndNoError) {
