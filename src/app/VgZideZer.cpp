@@ -83,6 +83,7 @@ BOOL CVgZideZer::InitInstance() {
   const StartCommand start = ParseStartCommand(m_lpCmdLine, SplitCommandLine());
   m_strCommand = start.command;
   const std::wstring exePath = ModuleFileName();
+  const std::optional<FileIdentity> ownImage = IdentityOfFile(exePath);  // the file this process runs from
   const std::wstring installFolder = InstallFolderOfRun(m_strCommand, exePath);
   // An installing run's lines wait until something is installed, so a run
   // that installs nothing leaves no folder behind. A dump's module list
@@ -124,15 +125,16 @@ BOOL CVgZideZer::InitInstance() {
   const bool hidden = m_strCommand == L"-hh";
   // Every start opens a client, beside any that run already: each holds its
   // presence on the install while it lives.
-  const std::optional<FileIdentity> exeBefore = IdentityOfFile(exePath);
   const InstallPresence presence = JoinInstall(exePath);
   m_hInstallClaim = presence.handle;
   m_strExePath = exePath;
-  if (presence.waited && running) {
-    // The join waited for another start's update step: the version that
-    // step put in place is the one to run.
-    const std::optional<FileIdentity> exeNow = IdentityOfFile(exePath);
-    const bool replaced = exeBefore && exeNow && FileIdentityTag(*exeBefore) != FileIdentityTag(*exeNow);
+  if (running && start.delayMs == 0) {
+    // Another start applied an update while this one waited for it (its
+    // own update step found the install claimed): the version that step
+    // put in place is the one to run. (After a delay it would wait the
+    // delay again: a delayed start runs on as it is.)
+    const std::optional<FileIdentity> installedNow = IdentityOfFile(exePath);
+    const bool replaced = ownImage && installedNow && FileIdentityTag(*ownImage) != FileIdentityTag(*installedNow);
     if (replaced && StartWithSameCommandLine(exePath)) {
       LogInfo(L"exit: the install was updated while this start waited; the new qe.exe started");
       ExitInstance();

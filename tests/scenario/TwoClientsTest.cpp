@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -82,6 +83,21 @@ void PressKey(WORD key) {
   SendInput(2, input, sizeof(INPUT));
 }
 
+// Whether `window` has its tray icon (the client's id 5): only an icon that
+// is there can be changed.
+bool HasTrayIcon(HWND window) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = NOTIFYICONDATAW_V3_SIZE;
+  data.hWnd = window;
+  data.uID = 5;
+  data.uFlags = NIF_TIP;
+  lstrcpynW(data.szTip, kTitle, ARRAYSIZE(data.szTip));
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != 0;
+}
+
+// A double click on the tray icon of the client whose main window is `window`.
+void DoubleClickTray(HWND window) { PostMessageW(window, WM_USER + 100, 5, WM_LBUTTONDBLCLK); }
+
 std::string Log() { return ReadFileBytes(InstallFolder() + L"logs\\qe.log"); }
 
 class TwoClients : public ::testing::Test {
@@ -116,6 +132,18 @@ TEST_F(TwoClients, BothOpenAndAnswerEachKeepsItsChoiceAndOneRunsOnWhenTheOtherEn
   EXPECT_NE(firstWindow, secondWindow);
   EXPECT_EQ(CountProcessesNamed(L"qe.exe"), 2);
   EXPECT_TRUE(FileExists(InstallFolder() + L"qe.lock"));
+
+  // One tray icon each, each bringing back its own client only.
+  EXPECT_TRUE(WaitUntil([&] { return HasTrayIcon(firstWindow) && HasTrayIcon(secondWindow); }))
+      << "a client has no tray icon";
+  ShowWindow(firstWindow, SW_HIDE);
+  ShowWindow(secondWindow, SW_HIDE);
+  DoubleClickTray(secondWindow);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(secondWindow) != 0; }, 10000));
+  Sleep(500);
+  EXPECT_FALSE(IsWindowVisible(firstWindow)) << "the second client's tray icon showed the first";
+  DoubleClickTray(firstWindow);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(firstWindow) != 0; }, 10000));
 
   WindowProbe firstProbe(first.Id());
   WindowProbe secondProbe(second.Id());
@@ -193,4 +221,34 @@ TEST_F(TwoClients, OneBossKeyHidesAndShowsBothAndMovesWhenItsHolderEnds) {
   PressKey(VK_F10);
   EXPECT_TRUE(WaitUntil([&] { return visible(secondWindow); }, 10000));
   EXPECT_EQ(ExitThroughTray(second, secondWindow), 0u);
+}
+
+// A start that comes while another start's update step holds the install
+// waits for it; when that step put a new qe.exe in place, the waiting start
+// starts the new one instead of running the old file beside it.
+TEST_F(TwoClients, StartDuringAnUpdateStepWaitsAndRunsTheUpdatedVersion) {
+  const std::wstring lock = InstallFolder() + L"qe.lock";
+  // Held as the update step holds it: no sharing at all.
+  HANDLE claim = CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(claim, INVALID_HANDLE_VALUE);
+  StartedProgram waiting(Installed(), L"");
+  ASSERT_TRUE(waiting.Started());
+  Sleep(2000);
+  EXPECT_EQ(FindWindowW(nullptr, kTitle), nullptr) << "a client opened while the install was claimed";
+  // What an apply does: the running file keeps its place as qe.old.exe.
+  ASSERT_TRUE(MoveFileW(Installed().c_str(), (InstallFolder() + L"qe.old.exe").c_str()));
+  ASSERT_TRUE(CopyFileW((ProgramFolder() + L"qe_next.exe").c_str(), Installed().c_str(), FALSE));
+  CloseHandle(claim);
+
+  DWORD code = 12345;
+  ASSERT_TRUE(waiting.WaitForExit(code, 30000)) << "the waiting start did not end";
+  EXPECT_EQ(code, 0u);
+  HWND window = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (window = FindWindowW(nullptr, kTitle)) != nullptr && IsWindowVisible(window); }))
+      << "the updated version did not open";
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  EXPECT_NE(processId, waiting.Id());
+  EXPECT_NE(Log().find("exit: the install was updated while this start waited"), std::string::npos) << Log();
 }

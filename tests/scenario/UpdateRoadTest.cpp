@@ -168,10 +168,11 @@ TEST_F(UpdateRoad, AStagedUpdateRunsAtTheNextStartTheOldOneIsKeptTheUninstallerL
     EXPECT_TRUE(IsWindowVisible(game));
     EXPECT_EQ(VersionOf(Installed()), kNow);
     EXPECT_FALSE(FileExists(Previous()));
-    // A second start while it runs hands over as always and changes nothing.
-    const ProgramRun second = RunProgram(Installed(), L"");
-    EXPECT_TRUE(second.finished);
-    EXPECT_EQ(second.exitCode, 0u);
+    // A second start while it runs opens a second client of the running
+    // version and changes nothing.
+    StartedProgram second(Installed(), L"");
+    ASSERT_TRUE(second.Started());
+    EXPECT_NE(second.WaitForWindow(kTitle), nullptr) << "the second start opened no client\n" << Log();
     EXPECT_EQ(VersionOf(Installed()), kNow);
     EXPECT_TRUE(AllStaged());
     EXPECT_FALSE(LogHas("update: applied")) << Log();
