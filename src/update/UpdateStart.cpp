@@ -13,7 +13,7 @@ constexpr int kMostHandOvers = 4;
 // What the player reads when the updated client never came up and there is
 // no previous version to go back to.
 constexpr wchar_t kNoWayBackText[] =
-    L"客户端更新后无法正常启动，也没有可以恢复的旧版本。\n请先卸载客户端，再重新下载安装。";
+    L"客户端更新后无法启动，且没有可恢复的旧版本。\n请先卸载客户端，再重新下载安装。";
 }  // namespace
 
 StartStep StepForThisImage(const std::wstring& installDir, const ClientVersion& running) {
