@@ -7,9 +7,9 @@
 #include "VersionBlock.h"
 
 namespace {
-// NtSetInformationFile's rename: the one rename through a handle that
-// Windows 7 and later take alike (the Win32 form's path handling differs
-// between them), given the target as a path of the native namespace.
+// NtSetInformationFile's rename through a handle, given the target as a
+// path of the native namespace: the form every Windows from 7 on takes the
+// same way, with no conversion of the path left to the system.
 constexpr int kFileRenameInformation = 10;
 struct RenameInformation {
   BOOLEAN replaceIfExists;
