@@ -29,8 +29,10 @@ endforeach()
 file(STRINGS ${CMAKE_SOURCE_DIR}/tools/update/test-key/public.hex QE_TEST_UPDATE_KEY LIMIT_COUNT 1)
 set(QE_UPDATE_URL "http://${QE_LOCAL_PORTAL}/update/manifest" CACHE STRING "address of the update manifest")
 set(QE_UPDATE_PUBLIC_KEY "${QE_TEST_UPDATE_KEY}" CACHE STRING "public key of update signatures: 128 hex digits, X||Y")
+option(QE_UPDATE_ALLOW_HTTP "take a plain http update address on another machine than this one" OFF)
 include(${CMAKE_CURRENT_LIST_DIR}/UpdateValues.cmake)
-qe_check_update_values("${QE_UPDATE_URL}" "${QE_UPDATE_PUBLIC_KEY}" "${QE_TEST_UPDATE_KEY}" "${QE_LOCAL_PORTAL}")
+qe_check_update_values("${QE_UPDATE_URL}" "${QE_UPDATE_PUBLIC_KEY}" "${QE_TEST_UPDATE_KEY}" "${QE_LOCAL_PORTAL}"
+                       "${QE_UPDATE_ALLOW_HTTP}")
 string(REGEX REPLACE "([0-9A-Fa-f][0-9A-Fa-f])" "0x\\1," QE_UPDATE_KEY_BYTES "${QE_UPDATE_PUBLIC_KEY}")
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/Deployment.h.in

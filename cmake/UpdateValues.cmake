@@ -1,7 +1,10 @@
 # The updater's build values checked: the key is 128 hex digits, the
 # address http(s), and the test key (whose private half is in the
-# repository) is only ever paired with the local portal.
-function(qe_check_update_values url key test_key local_portal)
+# repository) is only ever paired with the local portal. A plain http
+# address is taken only on this machine, or when allow_http says so on
+# purpose: a signed manifest cannot be forged on the way, but it can be
+# held back or replayed, and what the player fetches is seen by all.
+function(qe_check_update_values url key test_key local_portal allow_http)
   if(NOT key MATCHES "^[0-9A-Fa-f]+$")
     message(FATAL_ERROR "QE_UPDATE_PUBLIC_KEY: \"${key}\" is not hex")
   endif()
@@ -25,9 +28,15 @@ function(qe_check_update_values url key test_key local_portal)
       "but QE_UPDATE_PUBLIC_KEY is the repository's test key, whose private half anyone can read. "
       "Make a key with tools/update/keygen.py and pass its public.hex as -DQE_UPDATE_PUBLIC_KEY=...")
   endif()
+  if(url MATCHES "^[Hh][Tt][Tt][Pp]://" AND NOT hostname MATCHES "^(127\\.0\\.0\\.1|localhost|\\[::1\\])$"
+     AND NOT allow_http)
+    message(FATAL_ERROR
+      "QE_UPDATE_URL is http://${host}: updates should come over https. "
+      "Give an https address, or -DQE_UPDATE_ALLOW_HTTP=ON to build with plain http on purpose.")
+  endif()
 endfunction()
 
-# cmake -DURL=... -DKEY=... -DTEST_KEY=... -DLOCAL=... -P UpdateValues.cmake runs the check alone.
+# cmake -DURL=... -DKEY=... -DTEST_KEY=... -DLOCAL=... [-DALLOW_HTTP=ON] -P UpdateValues.cmake runs the check alone.
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  qe_check_update_values("${URL}" "${KEY}" "${TEST_KEY}" "${LOCAL}")
+  qe_check_update_values("${URL}" "${KEY}" "${TEST_KEY}" "${LOCAL}" "${ALLOW_HTTP}")
 endif()

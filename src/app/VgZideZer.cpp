@@ -17,10 +17,10 @@
 #include "MainWndFactory.h"
 #include "Product.h"
 #include "StartCommand.h"
-#include "UpdateApply.h"
 #include "UpdateHealth.h"
-#include "UpdatePlan.h"
+#include "UpdateStart.h"
 #include "UpdateWatchdog.h"
+#include "VersionBlock.h"
 #include "Wnd.h"
 
 namespace {
@@ -56,17 +56,27 @@ std::wstring InstallFolderOfRun(const std::wstring& command, const std::wstring&
 }
 
 // Applies a staged update or rolls back one that never came up, while no
-// client of this install runs. True when qe.exe is now another version and
-// has been started with this command line: this process must end.
+// client of this install runs (UpdateStart.h says who may touch what).
+// True when another program now runs in this one's place (or the player was
+// told the client cannot start): this process must end.
 bool HandOverToUpdatedClient(const std::wstring& installFolder, const std::wstring& exePath,
                              const ClientVersion& running) {
   HANDLE claim = nullptr;
   if (!ClaimInstall(exePath, claim)) return false;  // a running client: nothing changes under it
-  const UpdateFiles files = ReadUpdateFiles(installFolder, running);
-  const UpdateOutcome outcome = CarryOutUpdatePlan(installFolder, files, PlanUpdateAtStart(files));
-  // Released before the other version starts, so that it can claim the install.
+  const StartStep step = TakeUpdateStepAtStart(installFolder, running);
+  // Released before anything else starts, so that it can claim the install.
   if (claim) CloseHandle(claim);
-  return outcome == UpdateOutcome::kStartInstalled && StartWithSameCommandLine(InstalledExePath(installFolder));
+  return FinishUpdateStep(installFolder, step);
+}
+
+// A start that found the install held at its update step (another start
+// was applying) may hold it now with qe.exe replaced meanwhile: it lets go
+// and the installed version starts in its place. True: this process ends.
+bool HandOverToInstalledVersion(const std::wstring& installFolder, const std::wstring& exePath,
+                                const ClientVersion& running, HANDLE& presence) {
+  if (StepForThisImage(installFolder, running) != StartStep::kStartInstalled) return false;
+  LeaveInstall(exePath, presence);
+  return FinishUpdateStep(installFolder, StartStep::kStartInstalled);
 }
 }  // namespace
 
@@ -83,7 +93,6 @@ BOOL CVgZideZer::InitInstance() {
   const StartCommand start = ParseStartCommand(m_lpCmdLine, SplitCommandLine());
   m_strCommand = start.command;
   const std::wstring exePath = ModuleFileName();
-  const std::optional<FileIdentity> ownImage = IdentityOfFile(exePath);  // the file this process runs from
   const std::wstring installFolder = InstallFolderOfRun(m_strCommand, exePath);
   // An installing run's lines wait until something is installed, so a run
   // that installs nothing leaves no folder behind. A dump's module list
@@ -96,14 +105,15 @@ BOOL CVgZideZer::InitInstance() {
   LogPreviousCrash();
   // Only the install's own qe.exe updates: a copy of it elsewhere or qe.old.exe started by hand does not.
   const bool installedClient = !installing && FoldedPath(FileNameOf(exePath)) == FoldedPath(product::kExeName);
-  const std::optional<ClientVersion> ownVersion = FileVersionOf(exePath);  // its own version block
+  // From the loaded image: after an update its path may name another file.
+  const std::optional<ClientVersion> ownVersion = RunningImageVersion();
   const std::optional<ClientVersion> running = installedClient ? ownVersion : std::nullopt;
   LogInfo(std::wstring(L"start: version ") + (ownVersion ? FormatClientVersion(*ownVersion) : L"unknown") +
           L", switches \"" + m_strCommand + L"\", delay " + std::to_wstring(start.delayMs / 60000) +
           L" min, install folder " + installFolder);
   // Before the delay: the version that starts next waits the delay itself.
   if (running && HandOverToUpdatedClient(installFolder, exePath, *running)) {
-    LogInfo(L"exit: handed over to the updated qe.exe");
+    LogInfo(L"exit: handed over after the update step");
     ExitInstance();
     std::exit(0);
   }
@@ -128,22 +138,14 @@ BOOL CVgZideZer::InitInstance() {
   const InstallPresence presence = JoinInstall(exePath);
   m_hInstallClaim = presence.handle;
   m_strExePath = exePath;
-  if (running && start.delayMs == 0) {
-    // Another start applied an update while this one waited for it (its
-    // own update step found the install claimed): the version that step
-    // put in place is the one to run. (After a delay it would wait the
-    // delay again: a delayed start runs on as it is.)
-    const std::optional<FileIdentity> installedNow = IdentityOfFile(exePath);
-    const bool replaced = ownImage && installedNow && FileIdentityTag(*ownImage) != FileIdentityTag(*installedNow);
-    if (replaced && StartWithSameCommandLine(exePath)) {
-      LogInfo(L"exit: the install was updated while this start waited; the new qe.exe started");
-      ExitInstance();
-      std::exit(0);
-    }
-  }
   const size_t others = MainWindowsOfInstall(exePath).size();
   LogInfo(L"start: joined the install, " + std::to_wstring(others) + L" other client(s) of it running");
 
+  if (running && HandOverToInstalledVersion(installFolder, exePath, *running, m_hInstallClaim)) {
+    LogInfo(L"exit: handed over to the installed qe.exe");
+    ExitInstance();
+    std::exit(0);
+  }
   if (running) {
     // Right before the window: a delay or an install is never counted.
     if (const std::optional<ApplyRecord> applied = NoteUpdateStart(installFolder, *running)) {

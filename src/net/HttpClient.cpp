@@ -51,6 +51,7 @@ int CHttpClient::GetBytes(const std::wstring& url, std::string& body) {
   options.operationTimeoutMs = m_timeoutMs;
   options.bodyCap = m_bodyCap;
   options.sameOriginRedirectsOnly = m_sameOriginRedirectsOnly;
+  options.stateless = m_stateless;
   HttpRequest* request = HttpRequest::Start(std::move(options));
   if (!request) return kFailed;
 

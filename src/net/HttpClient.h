@@ -46,6 +46,10 @@ class CHttpClient {
   void SetBodyCap(size_t bytes) { m_bodyCap = bytes; }
   // Redirects are followed only within the origin of the address asked for.
   void FollowSameOriginRedirectsOnly(bool only) { m_sameOriginRedirectsOnly = only; }
+  // Requests of the client's own (the updater's): they send and store no
+  // cookies, answer no authentication challenge and show no dialog. The
+  // portal's pages and the heartbeat keep the shared cookie jar.
+  void SetStateless(bool stateless) { m_stateless = stateless; }
   // An event (manual reset, owned by the caller) whose signal cancels
   // requests like Cancel does, for as long as it stays signalled.
   void SetCancelEvent(HANDLE event) { m_externalCancel = event; }
@@ -60,5 +64,6 @@ class CHttpClient {
   DWORD m_deadlineMs = kDefaultDeadlineMs;
   size_t m_bodyCap = kDefaultBodyCap;
   bool m_sameOriginRedirectsOnly = false;
+  bool m_stateless = false;
   DWORD m_status = 0;
 };

@@ -12,6 +12,10 @@ constexpr int kMaxRedirects = 5;
 // Every request reaches the server: no cached answer, nothing cached.
 // Redirects are followed here, hop by hop, so that each target is checked.
 constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_DONT_CACHE | INTERNET_FLAG_NO_AUTO_REDIRECT;
+// A request of the client's own carries nothing of the player: the cookie
+// jar the pages share is neither sent nor written, no stored credentials
+// answer a challenge, and nothing asks the player anything.
+constexpr DWORD kStatelessFlags = INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH | INTERNET_FLAG_NO_UI;
 constexpr const wchar_t* kHeaders[] = {
     L"Accept: *,*/*",
     L"Accept-Language: zh-cn",
@@ -147,6 +151,8 @@ DWORD WINAPI HttpRequest::Run(void* param) {
   return 0;
 }
 
+DWORD HttpRequest::RequestFlags() const { return kRequestFlags | (m_options.stateless ? kStatelessFlags : 0); }
+
 int HttpRequest::FailureResult(ULONGLONG callStart) const {
   const DWORD error = GetLastError();
   if (error == ERROR_INTERNET_TIMEOUT || error == WSAETIMEDOUT) return kTimedOut;
@@ -194,7 +200,7 @@ bool HttpRequest::Hop(const std::wstring& url, std::wstring& next) {
   SlotCloser closeConnection(m_handles, Slot::kConnection);
   ApplyTimeout(connection, m_options.operationTimeoutMs);
   HINTERNET request = m_handles.Keep(Slot::kRequest, HttpOpenRequestW(connection, L"GET", parts.object.c_str(), nullptr,
-                                                                      nullptr, nullptr, kRequestFlags | secureFlag,
+                                                                      nullptr, nullptr, RequestFlags() | secureFlag,
                                                                       kContext));
   if (!request) return m_handles.GivenUp() ? false : Stop(FailureResult(callStart));
   SlotCloser closeRequest(m_handles, Slot::kRequest);

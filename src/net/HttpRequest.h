@@ -23,6 +23,7 @@ struct HttpRequestOptions {
   DWORD operationTimeoutMs = 0;  // connect/send/receive; 0: the system's defaults
   size_t bodyCap = 0;            // most body bytes accepted
   bool sameOriginRedirectsOnly = false;
+  bool stateless = false;  // no cookies sent or stored, no credentials, no dialog
 };
 
 struct HttpRequestOutcome {
@@ -55,6 +56,7 @@ class HttpRequest {
   // One hop: the outcome, or the next address when the answer redirects.
   bool Hop(const std::wstring& url, std::wstring& next);
   int FailureResult(ULONGLONG callStart) const;
+  DWORD RequestFlags() const;
   // Sets the final result; false, as Hop returns when there is no next hop.
   bool Stop(int result);
 

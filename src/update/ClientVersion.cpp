@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include <vector>
+#include "ModulePath.h"
+#include "VersionBlock.h"
 
 std::optional<ClientVersion> ParseClientVersion(std::string_view text) {
   ClientVersion version;
@@ -37,19 +38,14 @@ std::wstring FormatClientVersion(const ClientVersion& version) {
 }
 
 std::optional<ClientVersion> FileVersionOf(const std::wstring& exePath) {
-  DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(exePath.c_str(), &ignored);
-  if (size == 0) return std::nullopt;
-  std::vector<unsigned char> block(size);
-  if (!GetFileVersionInfoW(exePath.c_str(), 0, size, block.data())) return std::nullopt;
-  VS_FIXEDFILEINFO* info = nullptr;
-  UINT infoSize = 0;
-  if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &infoSize) || !info ||
-      infoSize < sizeof(VS_FIXEDFILEINFO) || info->dwSignature != 0xFEEF04BD) {
-    return std::nullopt;
-  }
-  ClientVersion version;
-  version.parts = {HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS), HIWORD(info->dwFileVersionLS),
-                   LOWORD(info->dwFileVersionLS)};
+  // Read from the file itself: the system's version calls may answer for a
+  // path with a module this process has loaded from it, which after an
+  // update is no longer the file there. Every sharing: it may be running.
+  HANDLE file = CreateFileW(ExtendedLengthPath(exePath).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<ClientVersion> version = VersionOfOpenFile(file);
+  CloseHandle(file);
   return version;
 }

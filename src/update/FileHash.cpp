@@ -64,33 +64,32 @@ std::optional<Sha256Digest> Sha256Of(std::span<const uint8_t> bytes) {
   return hash.Finish();
 }
 
+std::optional<Sha256Digest> Sha256OfOpenFile(HANDLE file, uint64_t maxBytes) {
+  LARGE_INTEGER size{};
+  LARGE_INTEGER start{};
+  Sha256 hash;
+  if (!GetFileSizeEx(file, &size) || static_cast<uint64_t>(size.QuadPart) > maxBytes || !hash.Ok() ||
+      !SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+    return std::nullopt;
+  }
+  std::vector<uint8_t> buffer(64 * 1024);
+  uint64_t total = 0;
+  while (true) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return std::nullopt;
+    if (got == 0) break;
+    total += got;
+    // The file may grow while it is read.
+    if (total > maxBytes || !hash.Add(buffer.data(), got)) return std::nullopt;
+  }
+  return hash.Finish();
+}
+
 std::optional<Sha256Digest> Sha256OfFile(const std::wstring& path, uint64_t maxBytes) {
   HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::optional<Sha256Digest> result;
-  LARGE_INTEGER size{};
-  Sha256 hash;
-  if (GetFileSizeEx(file, &size) && static_cast<uint64_t>(size.QuadPart) <= maxBytes && hash.Ok()) {
-    std::vector<uint8_t> buffer(64 * 1024);
-    uint64_t total = 0;
-    bool ok = true;
-    while (true) {
-      DWORD got = 0;
-      if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-        ok = false;
-        break;
-      }
-      if (got == 0) break;
-      total += got;
-      // The file may grow while it is read.
-      if (total > maxBytes || !hash.Add(buffer.data(), got)) {
-        ok = false;
-        break;
-      }
-    }
-    if (ok) result = hash.Finish();
-  }
+  const std::optional<Sha256Digest> result = Sha256OfOpenFile(file, maxBytes);
   CloseHandle(file);
   return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -14,3 +16,5 @@ std::optional<Sha256Digest> Sha256Of(std::span<const uint8_t> bytes);
 // The digest of a whole file; nullopt when it cannot be read or holds more
 // than maxBytes.
 std::optional<Sha256Digest> Sha256OfFile(const std::wstring& path, uint64_t maxBytes);
+// The same through an open handle (read access), from the file's start.
+std::optional<Sha256Digest> Sha256OfOpenFile(HANDLE file, uint64_t maxBytes);

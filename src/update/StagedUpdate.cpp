@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "FileHash.h"
+#include "StagedBinary.h"
 #include "Log.h"
 #include "ModulePath.h"
 #include "UpdateSignature.h"
@@ -31,8 +32,8 @@ std::optional<std::string> ReadSmallFile(const std::wstring& path, size_t maxByt
   return result;
 }
 
-std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir,
-                                                std::span<const uint8_t> publicKeyXY) {
+std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, std::span<const uint8_t> publicKeyXY,
+                                                const StagedBinary& binary) {
   const std::wstring folder = UpdateFolder(installDir) + L'\\';
   const auto fail = [](const std::wstring& why) -> std::optional<UpdateManifest> {
     LogWarn(L"Staged update rejected: " + why);
@@ -42,9 +43,7 @@ std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir,
   const auto exists = [&](const wchar_t* name) {
     return GetFileAttributesW(ExtendedLengthPath(folder + name).c_str()) != INVALID_FILE_ATTRIBUTES;
   };
-  if (!exists(kStagedManifestName) && !exists(kStagedSignatureName) && !exists(kStagedBinaryName)) {
-    return std::nullopt;
-  }
+  if (!exists(kStagedManifestName) && !exists(kStagedSignatureName) && !binary.Held()) return std::nullopt;
   const auto manifestBytes = ReadSmallFile(folder + kStagedManifestName, kMaxManifestBytes);
   if (!manifestBytes) return fail(L"no readable manifest");
   const auto signature = ReadSmallFile(folder + kStagedSignatureName, kMaxSignatureBytes);
@@ -52,20 +51,23 @@ std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir,
   if (!VerifyUpdateSignature(*manifestBytes, *signature, publicKeyXY)) return fail(L"the signature does not check");
   const auto manifest = ParseUpdateManifest(*manifestBytes);
   if (!manifest) return fail(L"the manifest is not valid");
-  const std::wstring binary = folder + kStagedBinaryName;
-  WIN32_FILE_ATTRIBUTE_DATA attributes{};
-  if (!GetFileAttributesExW(ExtendedLengthPath(binary).c_str(), GetFileExInfoStandard, &attributes)) {
-    return fail(L"no staged binary");
-  }
-  const uint64_t size = (static_cast<uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
-  if (size != manifest->size) {
-    return fail(L"the binary holds " + std::to_wstring(size) + L" bytes, the manifest says " +
+  const std::optional<uint64_t> size = binary.Size();
+  if (!size) return fail(L"no staged binary");
+  if (*size != manifest->size) {
+    return fail(L"the binary holds " + std::to_wstring(*size) + L" bytes, the manifest says " +
                 std::to_wstring(manifest->size));
   }
-  const auto digest = Sha256OfFile(binary, kMaxUpdateBytes);
+  const auto digest = binary.Sha256(kMaxUpdateBytes);
   if (!digest) return fail(L"the binary could not be read");
   if (*digest != manifest->sha256) return fail(L"the binary's SHA-256 differs from the manifest's");
   return manifest;
+}
+
+std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir,
+                                                std::span<const uint8_t> publicKeyXY) {
+  StagedBinary binary;
+  binary.Open(UpdateFolder(installDir) + L'\\' + kStagedBinaryName);
+  return CheckStagedUpdate(installDir, publicKeyXY, binary);
 }
 
 std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir) {

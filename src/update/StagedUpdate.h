@@ -7,6 +7,8 @@
 
 #include "UpdateManifest.h"
 
+class StagedBinary;
+
 // The staged update lives in <install>\update\ as three files: the
 // manifest, its signature and the new binary. Downloads land beside them
 // under ".part" names first and take these names only once checked.
@@ -25,6 +27,10 @@ std::wstring UpdateFolder(const std::wstring& installDir);
 std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir);
 // The same against a given key (64 bytes X||Y).
 std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, std::span<const uint8_t> publicKeyXY);
+// The same with the binary measured and hashed through `binary`, held open
+// (StagedBinary.h) until it is moved in; an unopened one is no binary.
+std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, std::span<const uint8_t> publicKeyXY,
+                                                const StagedBinary& binary);
 
 // Removes the three staged files and any download left under a ".part" name.
 void DiscardStagedUpdate(const std::wstring& installDir);

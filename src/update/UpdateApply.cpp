@@ -8,6 +8,7 @@
 #include "Product.h"
 #include "StagedUpdate.h"
 #include "UpdateSettings.h"
+#include "UpdateSignature.h"
 
 namespace {
 constexpr const wchar_t* kStagedNames[] = {kStagedManifestName, kStagedSignatureName, kStagedBinaryName};
@@ -18,6 +19,9 @@ bool FileExists(const std::wstring& path) {
 }
 
 std::wstring StagedExePath(const std::wstring& installDir) { return UpdateFolder(installDir) + L"\\" + kStagedBinaryName; }
+
+// Carried in the environment from a process to the one it starts in its place.
+constexpr wchar_t kHandOversVariable[] = L"QE_UPDATE_HANDOVERS";
 
 // The install's settings file: the one the installed copy reads.
 std::wstring SettingsPath(const std::wstring& installDir) {
@@ -40,7 +44,7 @@ void PutBack(const std::wstring& from, const std::wstring& to) {
 }
 }  // namespace
 
-UpdateFiles ReadUpdateFiles(const std::wstring& installDir, const ClientVersion& running) {
+UpdateFiles ReadUpdateFiles(const std::wstring& installDir, const ClientVersion& running, StagedBinary& binary) {
   UpdateFiles files;
   files.running = running;
   files.updatesEnabled = AutoUpdateEnabled(SettingsPath(installDir));
@@ -48,8 +52,16 @@ UpdateFiles ReadUpdateFiles(const std::wstring& installDir, const ClientVersion&
     if (FileExists(UpdateFolder(installDir) + L"\\" + name)) files.stagedPresent = true;
   }
   if (files.stagedPresent && files.updatesEnabled) {
-    if (const std::optional<UpdateManifest> manifest = CheckStagedUpdate(installDir)) files.staged = manifest->version;
-    files.stagedExeVersion = FileVersionOf(StagedExePath(installDir));
+    // Held from here until it is moved in: what is checked is what goes in.
+    if (!binary.Open(StagedExePath(installDir)) && FileExists(StagedExePath(installDir))) {
+      files.stagedHeld = false;
+      LogWarn(L"update: the staged qe.exe is open in another program" + ErrorText(GetLastError()) +
+              L"; it waits for a later start");
+    }
+    if (files.stagedHeld) {
+      if (const auto manifest = CheckStagedUpdate(installDir, BuiltInUpdateKey(), binary)) files.staged = manifest->version;
+      files.stagedExeVersion = binary.Version();
+    }
   }
   files.record = ReadApplyRecord(installDir, &files.recordPresent);
   files.previousExePresent = FileExists(PreviousExePath(installDir));
@@ -58,10 +70,10 @@ UpdateFiles ReadUpdateFiles(const std::wstring& installDir, const ClientVersion&
   return files;
 }
 
-bool ApplyStagedUpdate(const std::wstring& installDir, const ClientVersion& running, const ClientVersion& staged) {
+bool ApplyStagedUpdate(const std::wstring& installDir, const ClientVersion& running, const ClientVersion& staged,
+                       StagedBinary& binary) {
   const std::wstring exe = InstalledExePath(installDir);
   const std::wstring previous = PreviousExePath(installDir);
-  const std::wstring stagedExe = StagedExePath(installDir);
   // An older qe.old.exe waits aside until the new one is in place, so a
   // failed apply can put everything back.
   const std::wstring older = UpdateFolder(installDir) + L"\\older.exe";
@@ -84,7 +96,7 @@ bool ApplyStagedUpdate(const std::wstring& installDir, const ClientVersion& runn
     RemoveApplyRecord(installDir);
     return false;
   }
-  if (!Move(stagedExe, exe, 0)) {
+  if (!binary.MoveTo(exe)) {
     LogError(L"update: the staged qe.exe could not be moved into place" + ErrorText(GetLastError()) +
              L"; the previous qe.exe is put back");
     PutBack(previous, exe);
@@ -92,6 +104,7 @@ bool ApplyStagedUpdate(const std::wstring& installDir, const ClientVersion& runn
     RemoveApplyRecord(installDir);
     return false;
   }
+  binary.Close();  // it is qe.exe now, about to be started
   if (hadOlder) DeleteFileW(older.c_str());
   return true;
 }
@@ -132,15 +145,31 @@ bool RollBackAppliedVersion(const std::wstring& installDir, const ApplyRecord& r
   return true;
 }
 
-UpdateOutcome CarryOutUpdatePlan(const std::wstring& installDir, const UpdateFiles& files, const UpdatePlan& plan) {
+StartStep CarryOutUpdatePlan(const std::wstring& installDir, const UpdateFiles& files, const UpdatePlan& plan,
+                             StagedBinary& binary) {
   if (plan.removeFailedExe) {
     // The failed version may still be ending; a later start tries again.
     if (DeleteFileW(FailedExePath(installDir).c_str())) LogInfo(L"update: removed the failed version's file");
   }
   if (plan.action == UpdateAction::kRollBack) {
-    // The record stays when this fails: tried again next start.
-    return RollBackAppliedVersion(installDir, *files.record, plan.recordWhy) ? UpdateOutcome::kStartInstalled
-                                                                            : UpdateOutcome::kRunOn;
+    if (RollBackAppliedVersion(installDir, *files.record, plan.recordWhy)) return StartStep::kStartInstalled;
+    // A scanner may hold a file, or the folder may not be writable just
+    // now: the record stays (started), so the next start tries again, and
+    // meanwhile the previous version runs from where it is. Its update
+    // checks must not fetch the failed version again.
+    RememberFailedUpdate(SettingsPath(installDir), files.record->version);
+    LogWarn(L"update: " + FormatClientVersion(files.record->version) +
+            L" could not be rolled back now; qe.old.exe runs for this session, the rollback is tried again at the "
+            L"next start");
+    return StartStep::kStartPrevious;
+  }
+  if (plan.action == UpdateAction::kNoWayBack) {
+    // Its start would only fail again: the player is told instead, at each
+    // start, until the client is installed anew (the uninstaller takes the record).
+    RememberFailedUpdate(SettingsPath(installDir), files.record->version);
+    LogError(L"update: " + FormatClientVersion(files.record->version) + L" is not started: " + plan.recordWhy +
+             L"; the player is asked to install the client again");
+    return StartStep::kTellNoWayBack;
   }
   if (plan.removeRecord) {
     LogInfo(L"update: removing the apply record: " + plan.recordWhy);
@@ -149,16 +178,29 @@ UpdateOutcome CarryOutUpdatePlan(const std::wstring& installDir, const UpdateFil
   if (plan.action == UpdateAction::kApply) {
     const std::wstring from = FormatClientVersion(files.running);
     const std::wstring to = FormatClientVersion(*files.staged);
-    if (!ApplyStagedUpdate(installDir, files.running, *files.staged)) return UpdateOutcome::kRunOn;  // staged: tried again next start
+    if (!ApplyStagedUpdate(installDir, files.running, *files.staged, binary)) return StartStep::kRunOn;  // staged: tried again next start
     DiscardStagedUpdate(installDir);
     LogInfo(L"update: applied " + to + L" (was " + from + L", kept as qe.old.exe)");
-    return UpdateOutcome::kStartInstalled;
+    return StartStep::kStartInstalled;
   }
+  binary.Close();  // so that the staged files can go
   if (plan.discardStaged) {
     LogInfo(L"update: removing the staged update: " + plan.stagedWhy);
     DiscardStagedUpdate(installDir);
   }
-  return UpdateOutcome::kRunOn;
+  return StartStep::kRunOn;
+}
+
+int HandOversBeforeThis() {
+  // Read at first use and taken out of the environment, so that nothing
+  // this process starts for other reasons inherits it.
+  static const int count = [] {
+    wchar_t text[16] = {};
+    const DWORD length = GetEnvironmentVariableW(kHandOversVariable, text, 16);
+    SetEnvironmentVariableW(kHandOversVariable, nullptr);
+    return length > 0 && length < 16 ? _wtoi(text) : 0;
+  }();
+  return count;
 }
 
 bool StartWithSameCommandLine(const std::wstring& exePath) {
@@ -171,10 +213,15 @@ bool StartWithSameCommandLine(const std::wstring& exePath) {
   passed.wShowWindow = startup.wShowWindow;
   const wchar_t* line = GetCommandLineW();
   std::vector<wchar_t> commandLine(line, line + wcslen(line) + 1);
+  const int handOvers = HandOversBeforeThis() + 1;
+  SetEnvironmentVariableW(kHandOversVariable, std::to_wstring(handOvers).c_str());
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &passed,
-                      &process)) {
-    LogError(L"update: " + exePath + L" could not be started" + ErrorText(GetLastError()));
+  const bool started = CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &passed, &process) != 0;
+  const DWORD error = GetLastError();
+  SetEnvironmentVariableW(kHandOversVariable, nullptr);
+  if (!started) {
+    LogError(L"update: " + exePath + L" could not be started" + ErrorText(error));
     return false;
   }
   AllowSetForegroundWindow(process.dwProcessId);  // the player's start may bring it to the front

@@ -19,6 +19,7 @@
 #include "UpdateManifest.h"
 #include "UpdateSettings.h"
 #include "UpdateSignature.h"
+#include "VersionBlock.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ Fetched Fetch(const std::wstring& url, size_t cap, DWORD deadlineMs, HANDLE canc
   http.SetDeadline(deadlineMs);
   http.SetBodyCap(cap);
   http.FollowSameOriginRedirectsOnly(true);
+  http.SetStateless(true);  // the player's cookies are no business of the update server
   if (cancel) http.SetCancelEvent(cancel);
   Fetched fetched;
   const int result = http.GetBytes(url, fetched.body);
@@ -206,8 +208,8 @@ UpdateOutcome RunUpdateCheck(const UpdateCheckOptions& options, HANDLE cancel) {
 }
 
 std::optional<UpdateCheckOptions> OwnUpdateCheckOptions() {
-  const std::wstring exe = ModuleFileName();
-  const auto running = FileVersionOf(exe);
+  // The image this process runs, whatever file its path names by now.
+  const auto running = RunningImageVersion();
   if (!running) return std::nullopt;
   UpdateCheckOptions options;
   options.manifestUrl = deploy::kUpdateUrl;

@@ -10,7 +10,8 @@ UpdatePlan PlanUpdateAtStart(const UpdateFiles& files) {
       plan.recordWhy = L"the apply record cannot be read";
     } else if (files.record->version != files.running) {
       plan.removeRecord = true;
-      plan.recordWhy = L"the apply record is for another version";
+      plan.recordWhy = L"the apply record names " + FormatClientVersion(files.record->version) +
+                       L", which is not the installed version";
     } else if (!files.record->started) {
       return plan;  // the first start of the applied version: it has yet to show its face
     } else if (files.previousExePresent) {
@@ -19,13 +20,13 @@ UpdatePlan PlanUpdateAtStart(const UpdateFiles& files) {
       plan.recordWhy = L"the applied version was started and never showed its first frame";
       return plan;
     } else {
-      plan.removeRecord = true;
-      plan.recordWhy = L"the applied version never showed its first frame, but there is no previous version to go back to";
+      plan.action = UpdateAction::kNoWayBack;
+      plan.recordWhy = L"the applied version never showed its first frame, and there is no previous version to go back to";
       return plan;
     }
   }
 
-  if (!files.stagedPresent || !files.updatesEnabled) return plan;
+  if (!files.stagedPresent || !files.updatesEnabled || !files.stagedHeld) return plan;
   plan.discardStaged = true;
   if (!files.staged) {
     plan.stagedWhy = L"the staged update does not check";

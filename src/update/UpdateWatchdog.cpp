@@ -19,8 +19,14 @@ void GiveUpHungStart(const std::wstring& installDir, const ApplyRecord& record, 
   if (rolledBack) {
     LogInfo(L"update: starting the restored qe.exe");
     StartWithSameCommandLine(InstalledExePath(installDir));
+  } else if (GetFileAttributesW(PreviousExePath(installDir).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    // The files could not be moved just now: the previous version still
+    // runs this session, and the record, marked started, makes the next
+    // start try the rollback again.
+    LogError(L"update: the hung version stays until the next start rolls it back; qe.old.exe runs for this session");
+    StartWithSameCommandLine(PreviousExePath(installDir));
   } else {
-    LogError(L"update: the hung version stays; its next start rolls it back");
+    LogError(L"update: the hung version stays, and there is no previous version to go back to");
   }
   LogInfo(L"exit: hung start of " + FormatClientVersion(record.version) + L" ended");
   // The start's own thread is stuck: nothing else would end this process.

@@ -250,5 +250,5 @@ TEST_F(TwoClients, StartDuringAnUpdateStepWaitsAndRunsTheUpdatedVersion) {
   DWORD processId = 0;
   GetWindowThreadProcessId(window, &processId);
   EXPECT_NE(processId, waiting.Id());
-  EXPECT_NE(Log().find("exit: the install was updated while this start waited"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("exit: handed over to the installed qe.exe"), std::string::npos) << Log();
 }

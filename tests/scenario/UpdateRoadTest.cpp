@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "ClientVersion.h"
 #include "HostProgram.h"
 #include "LogEvents.h"
+#include "MessageBoxAnswerer.h"
 #include "Portal.h"
 #include "RunningClient.h"
 #include "TempFolder.h"
@@ -82,8 +84,11 @@ bool Publish(const std::wstring& build, const std::string& version, const std::w
   return WaitUntil([&] { return FileExists(site + L"manifest.sig"); }, 30000);
 }
 
-// The shown main window of a client running from the installed qe.exe.
-HWND WaitForInstalledClient(DWORD limitMs = 30000) {
+// The shown main window of a client running from `image` (the installed qe.exe unless said).
+HWND WaitForClientFrom(const std::wstring& image, DWORD limitMs);
+HWND WaitForInstalledClient(DWORD limitMs = 30000) { return WaitForClientFrom(Installed(), limitMs); }
+
+HWND WaitForClientFrom(const std::wstring& image, DWORD limitMs) {
   HWND found = nullptr;
   WaitUntil([&] {
     found = nullptr;
@@ -93,11 +98,11 @@ HWND WaitForInstalledClient(DWORD limitMs = 30000) {
       GetWindowThreadProcessId(window, &pid);
       HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
       if (!process) continue;
-      wchar_t image[MAX_PATH] = {};
+      wchar_t path[MAX_PATH] = {};
       DWORD size = MAX_PATH;
-      const bool read = QueryFullProcessImageNameW(process, 0, image, &size) != 0;
+      const bool read = QueryFullProcessImageNameW(process, 0, path, &size) != 0;
       CloseHandle(process);
-      if (read && _wcsicmp(image, Installed().c_str()) == 0) found = window;
+      if (read && _wcsicmp(path, image.c_str()) == 0) found = window;
       if (found) return true;
     }
     return false;
@@ -109,6 +114,40 @@ DWORD ProcessOf(HWND window) {
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
   return pid;
+}
+
+// Puts a published build into update\ as the worker would have staged it.
+bool StageFrom(const std::wstring& published) {
+  CreateDirectoryW((InstallFolder() + L"update").c_str(), nullptr);
+  for (const wchar_t* name : {L"qe.exe", L"manifest.sig", L"manifest"}) {
+    if (!CopyFileW((published + name).c_str(), Staged(name).c_str(), FALSE)) return false;
+  }
+  return AllStaged();
+}
+
+// A file held open without delete sharing, as a scanner holds what it reads:
+// it can be read and started, not moved.
+class HeldOpen {
+ public:
+  explicit HeldOpen(const std::wstring& path)
+      : m_file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  ~HeldOpen() { Release(); }
+  bool Held() const { return m_file != INVALID_HANDLE_VALUE; }
+  void Release() {
+    if (Held()) CloseHandle(m_file);
+    m_file = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE m_file;
+};
+
+// Until a client of the install shows its window or no program of it runs.
+bool Settled(DWORD limitMs = 60000) {
+  return WaitUntil([] {
+    return WaitForInstalledClient(0) != nullptr ||
+           (CountProcessesNamed(L"qe.exe") == 0 && CountProcessesNamed(L"qe.old.exe") == 0);
+  }, limitMs);
 }
 
 class UpdateRoad : public ::testing::Test {
@@ -143,8 +182,26 @@ class UpdateRoad : public ::testing::Test {
     ExitRunningClients();
   }
 
+  // Stages the build that faults before its first frame, starts the
+  // installed copy to apply it and waits until the fault has ended it: the
+  // record then says "started" and qe.old.exe is the previous version.
+  void ApplyTheFailingVersion() {
+    ASSERT_TRUE(Publish(L"qe_failing.exe", kFailing, m_published.Path()));
+    ASSERT_TRUE(StageFrom(m_published.Path()));
+    {
+      StartedProgram applying(Installed(), L"");
+      DWORD code = 12345;
+      ASSERT_TRUE(applying.WaitForExit(code)) << Log();
+    }
+    ASSERT_TRUE(WaitUntil([] { return LogHas("start: this build ends here on purpose"); })) << Log();
+    ASSERT_TRUE(WaitUntilNoProcessNamed(L"qe.exe"));
+    ASSERT_EQ(VersionOf(Installed()), kFailing);
+    ASSERT_EQ(VersionOf(Previous()), kNow);
+  }
+
   TestBrowserRegistration m_browser;
   TempFolder m_downloads;
+  TempFolder m_published;  // a site the tests stage from by hand
   std::wstring m_site;
 };
 }  // namespace
@@ -305,4 +362,111 @@ TEST_F(UpdateRoad, AVersionThatHangsBeforeItsFirstFrameIsRolledBackByItsWatchdog
   EXPECT_FALSE(FileExists(Staged(L"failed.exe")));
   EXPECT_EQ(VersionOf(Installed()), kNow);
   EXPECT_FALSE(LogHas("update: applied", last)) << Log();
+}
+
+// A second click on the shortcut while the first start applies an update:
+// whatever the timing, the second start never removes the new version's
+// record, so a version that faults at start is still rolled back.
+TEST_F(UpdateRoad, TwoQuickStartsNeverLoseTheRollback) {
+  ASSERT_TRUE(Publish(L"qe_failing.exe", kFailing, m_published.Path()));
+  const std::wstring settings = InstallFolder() + L"static.ini";
+  for (DWORD delayMs : {0, 50, 100, 150, 200, 300}) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const std::string what = "delay " + std::to_string(delayMs) + " ms, attempt " + std::to_string(attempt + 1);
+      // As installed: the old version, nothing failed, the failing one staged.
+      ExitRunningClients();
+      ASSERT_EQ(VersionOf(Installed()), kNow) << what;
+      WritePrivateProfileStringW(L"qe", L"UpdateFailed", nullptr, settings.c_str());
+      ASSERT_TRUE(WaitUntil([] { return RemovePath(Staged(L"failed.exe")) || !FileExists(Staged(L"failed.exe")); }))
+          << what;
+      ASSERT_TRUE(StageFrom(m_published.Path())) << what;
+      const int before = LogLength();
+
+      std::vector<std::unique_ptr<StartedProgram>> starts;
+      starts.push_back(std::make_unique<StartedProgram>(Installed(), L""));
+      Sleep(delayMs);
+      starts.push_back(std::make_unique<StartedProgram>(Installed(), L""));
+      ASSERT_TRUE(Settled()) << what << "\n" << Log();
+      // Within two further starts the old version runs again.
+      for (int further = 0; further < 2 && !WaitForInstalledClient(0); ++further) {
+        starts.push_back(std::make_unique<StartedProgram>(Installed(), L""));
+        WaitUntil([] { return WaitForInstalledClient(0) != nullptr; }, 20000);
+        ASSERT_TRUE(Settled()) << what << "\n" << Log();
+      }
+      EXPECT_NE(WaitForInstalledClient(0), nullptr) << what << ": the old version does not run\n" << Log();
+      EXPECT_EQ(VersionOf(Installed()), kNow) << what;
+      EXPECT_EQ(IniValue(settings, L"qe", L"UpdateFailed"), Utf8ToWide(kFailing)) << what;
+      EXPECT_TRUE(LogHas("update: rolled back " + kFailing + " to " + kNow, before)) << what << "\n" << Log();
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A scanner holds the failed version's file at the start that would roll it
+// back: the previous version runs from qe.old.exe this session, and the
+// next start, with the file free, completes the rollback.
+TEST_F(UpdateRoad, ARollBackThatCannotMoveItsFilesRunsThePreviousVersionAndCompletesLater) {
+  ApplyTheFailingVersion();
+  if (HasFatalFailure()) return;
+  const std::wstring settings = InstallFolder() + L"static.ini";
+
+  HeldOpen scanner(Installed());
+  ASSERT_TRUE(scanner.Held());
+  int before = LogLength();
+  {
+    StartedProgram rollingBack(Installed(), L"");
+    DWORD code = 12345;
+    ASSERT_TRUE(rollingBack.WaitForExit(code)) << Log();
+    EXPECT_EQ(code, 0u);
+  }
+  HWND previous = WaitForClientFrom(Previous(), 30000);
+  ASSERT_NE(previous, nullptr) << "the previous version does not run\n" << Log();
+  EXPECT_TRUE(LogHas("update: " + kFailing + " could not be rolled back now", before)) << Log();
+  EXPECT_TRUE(LogHas("start: version " + kNow, before)) << Log();
+  EXPECT_EQ(VersionOf(Installed()), kFailing);
+  EXPECT_EQ(VersionOf(Previous()), kNow);
+  EXPECT_TRUE(FileExists(Staged(L"applied")));
+  EXPECT_EQ(IniValue(settings, L"qe", L"UpdateFailed"), Utf8ToWide(kFailing));
+  ExitRunningClients();
+
+  scanner.Release();
+  before = LogLength();
+  {
+    StartedProgram rollingBack(Installed(), L"");
+    DWORD code = 12345;
+    ASSERT_TRUE(rollingBack.WaitForExit(code)) << Log();
+    EXPECT_EQ(code, 0u);
+  }
+  ASSERT_NE(WaitForInstalledClient(), nullptr) << "the restored version does not run\n" << Log();
+  EXPECT_TRUE(LogHas("update: rolled back " + kFailing + " to " + kNow, before)) << Log();
+  EXPECT_EQ(VersionOf(Installed()), kNow);
+  EXPECT_FALSE(FileExists(Previous()));
+  EXPECT_FALSE(FileExists(Staged(L"applied")));
+}
+
+// qe.old.exe is gone when the failed version is found: the player is told
+// once per start, in a message box, and the failed version is not started
+// to fault again.
+TEST_F(UpdateRoad, WithNothingToGoBackToThePlayerIsToldInsteadOfAFaultAtEachStart) {
+  ApplyTheFailingVersion();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(DeleteFileW(Previous().c_str()));
+
+  for (int start = 0; start < 2; ++start) {
+    const int before = LogLength();
+    StartedProgram told(Installed(), L"");
+    ASSERT_TRUE(told.Started());
+    MessageBoxAnswerer answerer(IDOK, told.Id());
+    DWORD code = 12345;
+    ASSERT_TRUE(told.WaitForExit(code, 60000)) << Log();
+    EXPECT_EQ(code, 0u);
+    const std::vector<MessageBoxAnswerer::Box> boxes = answerer.Seen();
+    ASSERT_EQ(boxes.size(), 1u) << "start " << start << "\n" << Log();
+    EXPECT_EQ(boxes[0].caption, L"Sablor");
+    EXPECT_NE(boxes[0].text.find(L"重新下载安装"), std::wstring::npos) << WideToUtf8(boxes[0].text);
+    EXPECT_TRUE(LogHas("update: the player was told to install the client again", before)) << Log();
+    EXPECT_FALSE(LogHas("start: this build ends here on purpose", before)) << Log();
+    EXPECT_EQ(IniValue(InstallFolder() + L"static.ini", L"qe", L"UpdateFailed"), Utf8ToWide(kFailing));
+    EXPECT_EQ(VersionOf(Installed()), kFailing);
+  }
 }

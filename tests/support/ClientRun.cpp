@@ -154,13 +154,17 @@ std::wstring Special(int csidl) {
 }  // namespace
 
 void ExitRunningClients(DWORD timeoutMs) {
+  // The previous version runs as qe.old.exe for a session whose rollback could not move its files.
+  const auto running = [] { return CountProcessesNamed(L"qe.exe") + CountProcessesNamed(L"qe.old.exe"); };
   const ULONGLONG end = GetTickCount64() + timeoutMs;
-  while (CountProcessesNamed(L"qe.exe") > 0 && GetTickCount64() < end) {
+  while (running() > 0 && GetTickCount64() < end) {
     EnumWindows(&AskClientToExit, 0);
     Sleep(100);
   }
   TerminateProcessesNamed(L"qe.exe");
+  TerminateProcessesNamed(L"qe.old.exe");
   WaitUntilNoProcessNamed(L"qe.exe", 5000);
+  WaitUntilNoProcessNamed(L"qe.old.exe", 5000);
 }
 
 std::wstring RoamingAppData() { return Special(CSIDL_APPDATA); }

@@ -81,6 +81,31 @@ std::vector<std::wstring> PortalRequestsStartingWith(const std::wstring& prefix)
   return matching;
 }
 
+std::vector<std::wstring> PortalRequestHeader(const std::wstring& prefix, const std::wstring& name) {
+  // Each request's object begins with its method; its raw path and its
+  // headers lie before the next one. Header values hold no quote here.
+  const std::wstring record = PortalControl(L"/__requests");
+  const std::wstring start = L"{\"method\": ";
+  const std::wstring pathKey = L"\"raw_path\": \"";
+  const std::wstring headerKey = L"\"" + name + L"\": \"";
+  std::vector<std::wstring> values;
+  for (size_t at = record.find(start); at != std::wstring::npos;) {
+    const size_t next = record.find(start, at + 1);
+    const std::wstring request = record.substr(at, next == std::wstring::npos ? std::wstring::npos : next - at);
+    at = next;
+    const size_t path = request.find(pathKey);
+    if (path == std::wstring::npos || request.compare(path + pathKey.size(), prefix.size(), prefix) != 0) continue;
+    const size_t header = request.find(headerKey);
+    if (header == std::wstring::npos) {
+      values.emplace_back();
+      continue;
+    }
+    const size_t from = header + headerKey.size();
+    values.push_back(request.substr(from, request.find(L'"', from) - from));
+  }
+  return values;
+}
+
 void PortalMisbehave(const std::wstring& path, const std::wstring& mode, const std::wstring& extra) {
   EXPECT_EQ(PortalControl(L"/__misbehave?path=" + path + L"&mode=" + mode + extra), L"ok");
 }

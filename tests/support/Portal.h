@@ -20,6 +20,9 @@ void PortalReset();
 std::vector<std::wstring> PortalRequests();
 // Those of them that begin with `prefix`.
 std::vector<std::wstring> PortalRequestsStartingWith(const std::wstring& prefix);
+// The value of the header `name` (as sent) in each request whose raw path
+// begins with `prefix`, in order; "" for a request without it.
+std::vector<std::wstring> PortalRequestHeader(const std::wstring& prefix, const std::wstring& name);
 // Makes requests for `path` misbehave until the next reset
 // (tools/portal/misbehave.py); `extra` adds settings, e.g. L"&seconds=5".
 void PortalMisbehave(const std::wstring& path, const std::wstring& mode, const std::wstring& extra = L"");

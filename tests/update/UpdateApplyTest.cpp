@@ -8,6 +8,8 @@
 #include <string>
 
 #include "ApplyRecord.h"
+#include "FileHash.h"
+#include "StagedBinary.h"
 #include "TempFolder.h"
 #include "UpdateApply.h"
 #include "UpdateHealth.h"
@@ -48,7 +50,10 @@ TEST(ApplyStagedUpdate, MovesTheStagedBinaryInAndKeepsTheOldOne) {
   ASSERT_TRUE(WriteFileBytes(install.Old(), "older"));
   ASSERT_TRUE(WriteFileBytes(install.Staged(), "staged"));
 
-  ASSERT_TRUE(ApplyStagedUpdate(install.folder.Path(), V(1), V(2)));
+  StagedBinary binary;
+  ASSERT_TRUE(binary.Open(install.Staged()));
+  ASSERT_TRUE(ApplyStagedUpdate(install.folder.Path(), V(1), V(2), binary));
+  EXPECT_FALSE(binary.Held());
   EXPECT_EQ(ReadFileBytes(install.Exe()), "staged");
   EXPECT_EQ(ReadFileBytes(install.Old()), "running");  // the older one is replaced
   EXPECT_FALSE(FileExists(install.folder / L"update\\older.exe"));
@@ -78,7 +83,9 @@ TEST(ApplyStagedUpdate, AStepThatFailsLeavesTheRunningVersionInPlace) {
       held.emplace(install.Exe());
       ASSERT_TRUE(held->Held());
     }
-    EXPECT_FALSE(ApplyStagedUpdate(install.folder.Path(), V(1), V(2))) << c.what;
+    StagedBinary binary;
+    EXPECT_EQ(binary.Open(install.Staged()), c.stagedThere) << c.what;
+    EXPECT_FALSE(ApplyStagedUpdate(install.folder.Path(), V(1), V(2), binary)) << c.what;
     EXPECT_EQ(ReadFileBytes(install.Exe()), "running") << c.what;
     EXPECT_EQ(ReadFileBytes(install.Old()), "older") << c.what;
     EXPECT_FALSE(FileExists(install.folder / L"update\\older.exe")) << c.what;
@@ -87,6 +94,34 @@ TEST(ApplyStagedUpdate, AStepThatFailsLeavesTheRunningVersionInPlace) {
     ReadApplyRecord(install.folder.Path(), &recordThere);
     EXPECT_FALSE(recordThere) << c.what;
   }
+}
+
+// From its check to its move the staged binary cannot be changed, replaced
+// or moved away by anyone else: the bytes hashed are the bytes moved in.
+TEST(StagedBinary, WhatIsCheckedIsWhatGoesIn) {
+  Install install;
+  ASSERT_TRUE(WriteFileBytes(install.Exe(), "running"));
+  ASSERT_TRUE(WriteFileBytes(install.Staged(), "staged"));
+  StagedBinary binary;
+  ASSERT_TRUE(binary.Open(install.Staged()));
+  const std::optional<Sha256Digest> checked = binary.Sha256(1024);
+  ASSERT_TRUE(checked.has_value());
+  EXPECT_EQ(binary.Size(), std::optional<uint64_t>(6));
+
+  HANDLE writer = CreateFileW(install.Staged().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                              FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "written while held";
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  EXPECT_FALSE(MoveFileExW(install.Staged().c_str(), (install.folder / L"update\aside.exe").c_str(), 0))
+      << "moved away while held";
+  EXPECT_FALSE(DeleteFileW(install.Staged().c_str())) << "deleted while held";
+  // Read from the start again whatever was read before.
+  EXPECT_EQ(binary.Sha256(1024), checked);
+  EXPECT_EQ(binary.Sha256(5), std::nullopt);  // past the cap
+
+  ASSERT_TRUE(ApplyStagedUpdate(install.folder.Path(), V(1), V(2), binary));
+  EXPECT_EQ(Sha256OfFile(install.Exe(), 1024), checked);
+  EXPECT_EQ(ReadFileBytes(install.Old()), "running");
 }
 
 TEST(RollBackUpdate, BringsTheOldVersionBackAndRemembersTheFailedOne) {
@@ -143,14 +178,15 @@ TEST(CarryOutUpdatePlan, RollsBackOnceThenRunsOn) {
   ASSERT_TRUE(WriteFileBytes(install.Old(), "previous"));
   ASSERT_TRUE(WriteApplyRecord(dir, ApplyRecord{V(2), V(1), true}));
 
-  UpdateFiles files = ReadUpdateFiles(dir, V(2));
-  EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files)), UpdateOutcome::kStartInstalled);
+  StagedBinary binary;
+  UpdateFiles files = ReadUpdateFiles(dir, V(2), binary);
+  EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files), binary), StartStep::kStartInstalled);
   EXPECT_EQ(ReadFileBytes(install.Exe()), "previous");
   EXPECT_FALSE(FileExists(ApplyRecordPath(dir)));
 
-  files = ReadUpdateFiles(dir, V(1));
+  files = ReadUpdateFiles(dir, V(1), binary);
   EXPECT_EQ(files.failedVersion, V(2));
-  EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files)), UpdateOutcome::kRunOn);
+  EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files), binary), StartStep::kRunOn);
   EXPECT_FALSE(FileExists(install.Failed()));
   EXPECT_EQ(ReadFileBytes(install.Exe()), "previous");
 }
@@ -175,13 +211,60 @@ TEST(CarryOutUpdatePlan, StagedFilesThatDoNotCheckAreRemovedWhileUpdatesAreOn) {
     ASSERT_TRUE(WriteFileBytes(install.folder / L"update\\manifest", "version=1.1.5.2\n"));
     ASSERT_TRUE(WriteFileBytes(install.Staged(), "staged"));
 
-    const UpdateFiles files = ReadUpdateFiles(dir, V(1));
+    StagedBinary binary;
+    const UpdateFiles files = ReadUpdateFiles(dir, V(1), binary);
     EXPECT_EQ(files.updatesEnabled, c.updatesOn) << c.settings;
     EXPECT_TRUE(files.stagedPresent) << c.settings;
     EXPECT_EQ(files.staged, std::nullopt) << c.settings;
-    EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files)), UpdateOutcome::kRunOn) << c.settings;
+    EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files), binary), StartStep::kRunOn) << c.settings;
     EXPECT_EQ(ReadFileBytes(install.Exe()), "running") << c.settings;
     EXPECT_EQ(FileExists(install.Staged()), !c.updatesOn) << c.settings;
     EXPECT_EQ(FileExists(install.folder / L"update\\manifest"), !c.updatesOn) << c.settings;
+  }
+}
+
+// A rollback whose files cannot move just now (a scanner holds the failed
+// binary) keeps the record for the next start and has the previous version
+// run this session; once the file is free the rollback completes.
+TEST(CarryOutUpdatePlan, ARollBackThatCannotMoveTheFilesIsTriedAgain) {
+  Install install;
+  const std::wstring dir = install.folder.Path();
+  ASSERT_TRUE(WriteFileBytes(install.Exe(), "failing"));
+  ASSERT_TRUE(WriteFileBytes(install.Old(), "previous"));
+  ASSERT_TRUE(WriteApplyRecord(dir, ApplyRecord{V(2), V(1), true}));
+  {
+    HeldOpen scanner(install.Exe());
+    ASSERT_TRUE(scanner.Held());
+    StagedBinary binary;
+    const UpdateFiles files = ReadUpdateFiles(dir, V(2), binary);
+    EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files), binary), StartStep::kStartPrevious);
+    EXPECT_EQ(ReadFileBytes(install.Exe()), "failing");
+    EXPECT_EQ(ReadFileBytes(install.Old()), "previous");
+    EXPECT_EQ(ReadApplyRecord(dir), (ApplyRecord{V(2), V(1), true}));
+    // The previous version's update checks leave the failed one alone meanwhile.
+    EXPECT_EQ(FailedUpdateVersion(install.Ini()), V(2));
+  }
+  StagedBinary binary;
+  const UpdateFiles files = ReadUpdateFiles(dir, V(2), binary);
+  EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files), binary), StartStep::kStartInstalled);
+  EXPECT_EQ(ReadFileBytes(install.Exe()), "previous");
+  EXPECT_FALSE(FileExists(install.Old()));
+  EXPECT_FALSE(FileExists(ApplyRecordPath(dir)));
+}
+
+// With nothing to go back to, a version that never came up is not started
+// again: each start says so, and the record stays to say it next time.
+TEST(CarryOutUpdatePlan, WithoutAPreviousVersionEachStartTellsThePlayer) {
+  Install install;
+  const std::wstring dir = install.folder.Path();
+  ASSERT_TRUE(WriteFileBytes(install.Exe(), "failing"));
+  ASSERT_TRUE(WriteApplyRecord(dir, ApplyRecord{V(2), V(1), true}));
+  for (int start = 0; start < 2; ++start) {
+    StagedBinary binary;
+    const UpdateFiles files = ReadUpdateFiles(dir, V(2), binary);
+    EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files), binary), StartStep::kTellNoWayBack);
+    EXPECT_EQ(ReadFileBytes(install.Exe()), "failing");
+    EXPECT_EQ(ReadApplyRecord(dir), (ApplyRecord{V(2), V(1), true}));
+    EXPECT_EQ(FailedUpdateVersion(install.Ini()), V(2));
   }
 }

@@ -1,6 +1,7 @@
 #include "UpdateCheck.h"
 
 #include <windows.h>
+#include <wininet.h>
 
 #include <gtest/gtest.h>
 
@@ -279,4 +280,34 @@ TEST(UpdateCheck, TheBinarysDeadlineEndsADrip) {
   EXPECT_TRUE(install.UpdateFiles().empty());
   EXPECT_LT(run.longestWaitMs, 2000u);
   PortalReset();
+}
+
+// The update requests carry nothing of the player: the cookies the portal's
+// pages keep for its host are not sent, and a cookie the update server sets
+// is not kept. A request of the pages' kind sends the same jar, so the
+// absence is the update requests' own doing.
+TEST(UpdateCheck, UpdateRequestsNeitherSendNorKeepCookies) {
+  ExpectSitesServed();
+  const std::wstring portal = PortalAddress(L"/");
+  ASSERT_TRUE(InternetSetCookieW(portal.c_str(), L"player", L"session-1"));
+  PortalReset();
+  ASSERT_FALSE(PortalGet(L"/httptest/echo").empty());
+  EXPECT_EQ(PortalRequestHeader(L"/httptest/echo", L"Cookie"), std::vector<std::wstring>{L"player=session-1"});
+
+  Install install;
+  UpdateCheckOptions options = install.Options(L"good");
+  options.manifestUrl += L"?cookie=" + QueryValue(L"update_probe=1");
+  PortalReset();
+  EXPECT_EQ(Name(RunWorker(options).outcome), Name(UpdateOutcome::kStaged));
+  // Manifest, signature (which sets the cookie again) and binary: none sends one.
+  const std::vector<std::wstring> cookies = PortalRequestHeader(L"/update/", L"Cookie");
+  EXPECT_EQ(cookies.size(), 3u);
+  for (const std::wstring& cookie : cookies) EXPECT_EQ(cookie, L"") << WideToUtf8(cookie);
+
+  // The whole jar for the host: the player's cookie as it was, nothing else.
+  wchar_t kept[256] = {};
+  DWORD size = 256;
+  ASSERT_TRUE(InternetGetCookieW(portal.c_str(), nullptr, kept, &size));
+  EXPECT_EQ(std::wstring(kept), L"player=session-1");
+  InternetSetCookieW(portal.c_str(), L"player", L"gone; expires=Thu, 01-Jan-1970 00:00:00 GMT");
 }

@@ -41,6 +41,7 @@ const char* Name(UpdateAction action) {
     case UpdateAction::kNone: return "none";
     case UpdateAction::kApply: return "apply";
     case UpdateAction::kRollBack: return "roll back";
+    case UpdateAction::kNoWayBack: return "no way back";
   }
   return "?";
 }
@@ -72,11 +73,14 @@ TEST(UpdatePlan, DecidesFromWhatTheInstallHolds) {
        UpdateAction::kNone, false, false},
       {"started once, never up", AfterApply(true), UpdateAction::kRollBack, false, true},
       {"started once, never up, updates off", With(AfterApply(true), [](auto& f) { f.updatesEnabled = false; }), UpdateAction::kRollBack, false, true},
-      {"started once, never up, no previous version", AfterApply(true, false), UpdateAction::kNone, false, true},
+      // The record stays: every start says why it does not start that version.
+      {"started once, never up, no previous version", AfterApply(true, false), UpdateAction::kNoWayBack, false, false},
       {"a record after the rollback", With(AfterApply(true), [](auto& f) { f.running = V(1); }), UpdateAction::kNone, false, true},
       {"a record of an apply that did not take, the update still staged",
        With(StagedNewer(), [](auto& f) { f.recordPresent = true; f.record = ApplyRecord{V(2), V(1), false}; }),
        UpdateAction::kApply, true, true},
+      {"a staged binary that another program holds open", With(StagedNewer(), [](auto& f) { f.stagedHeld = false; }),
+       UpdateAction::kNone, false, false},
       {"a record that cannot be read", With(UpdateFiles{V(2)}, [](auto& f) { f.recordPresent = true; }), UpdateAction::kNone, false, true},
   };
   for (const Case& c : cases) {

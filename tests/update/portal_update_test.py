@@ -30,13 +30,14 @@ class Portal:
             time.sleep(0.05)
         raise RuntimeError('portal did not start')
 
-    def get(self, raw_path):
+    def get(self, raw_path, header=None):
         connection = http.client.HTTPConnection('127.0.0.1', self.port, timeout=10)
         connection.request('GET', raw_path)  # sent as written: no client-side normalising
         answer = connection.getresponse()
         body = answer.read()
+        value = answer.getheader(header) if header else None
         connection.close()
-        return answer.status, body
+        return (answer.status, body, value) if header else (answer.status, body)
 
     def stop(self):
         self.process.terminate()
@@ -75,6 +76,12 @@ def main():
                 got_status, got_body = portal.get(path)
                 if got_status != status or (body is not None and got_body != body):
                     failures.append(f'{what} ({path}): {got_status} {got_body[:40]!r}')
+            # A cookie on request, and only on request.
+            if portal.get('/update/manifest?cookie=probe%3D1', 'Set-Cookie') != (200, b'version=1.0.0.0\n',
+                                                                                 'probe=1; Path=/'):
+                failures.append('?cookie= sets no cookie')
+            if portal.get('/update/manifest', 'Set-Cookie')[2] is not None:
+                failures.append('a cookie set without ?cookie=')
             # Published while the portal runs: the next request sees it.
             with open(os.path.join(site, 'manifest'), 'wb') as f:
                 f.write(b'version=2.0.0.0\n')

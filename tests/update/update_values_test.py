@@ -15,7 +15,7 @@ TEST_KEY = 'e8' * 64
 OWN_KEY = '3a' * 64
 LOCAL = '127.0.0.1:8480'
 
-# (what, url, key, local portal, accepted, words the refusal must hold)
+# (what, url, key, local portal, accepted, words the refusal must hold[, allow http])
 CASES = [
     ('test key, local portal', 'http://127.0.0.1:8480/update/manifest', TEST_KEY, LOCAL, True, ''),
     ('test key, localhost portal', 'http://localhost:9000/u/m', TEST_KEY, 'localhost:9000', True, ''),
@@ -34,15 +34,26 @@ CASES = [
     ('key too short', 'https://updates.example.com/m', OWN_KEY[:-2], LOCAL, False, '126 hex digits'),
     ('key not hex', 'https://updates.example.com/m', 'zz' * 64, LOCAL, False, 'not hex'),
     ('address not http', 'ftp://updates.example.com/m', OWN_KEY, LOCAL, False, 'not an http'),
+    ('own key, plain http on another host', 'http://updates.example.com/m', OWN_KEY, LOCAL, False,
+     'QE_UPDATE_ALLOW_HTTP=ON'),
+    ('own key, plain http in upper case', 'HTTP://Updates.Example.com/m', OWN_KEY, LOCAL, False, 'https'),
+    ('own key, plain http on another host, allowed on purpose', 'http://updates.example.com/m', OWN_KEY, LOCAL,
+     True, '', 'ON'),
+    ('own key, plain http on this machine', 'http://localhost:9000/m', OWN_KEY, LOCAL, True, ''),
+    ('own key, plain http, a user part naming this machine', 'http://127.0.0.1@updates.example.com/m', OWN_KEY,
+     LOCAL, False, 'https'),
+    ('test key, plain http elsewhere, allowed on purpose', 'http://updates.example.com/m', TEST_KEY, LOCAL, False,
+     'test key', 'ON'),
 ]
 
 
 def main():
     cmake = sys.argv[1] if len(sys.argv) > 1 else 'cmake'
     failed = 0
-    for what, url, key, local, accepted, words in CASES:
+    for what, url, key, local, accepted, words, *allow in CASES:
         run = subprocess.run([cmake, f'-DURL={url}', f'-DKEY={key}', f'-DTEST_KEY={TEST_KEY}', f'-DLOCAL={local}',
-                              '-P', SCRIPT], capture_output=True, text=True)
+                              f'-DALLOW_HTTP={allow[0] if allow else "OFF"}', '-P', SCRIPT],
+                             capture_output=True, text=True)
         output = ' '.join((run.stdout + run.stderr).split())
         if (run.returncode == 0) != accepted or (words and words not in output):
             print(f'FAIL {what}: exit {run.returncode}, output: {output}')
