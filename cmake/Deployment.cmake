@@ -21,6 +21,19 @@ foreach(_origin IN LISTS QE_TRUSTED_ORIGINS)
   endif()
 endforeach()
 
+# The document mode the page engine renders pages in: "auto", the newest
+# standards mode the player's engine has, or a fixed value for a portal that
+# needs an older one (used only where the engine has it).
+set(QE_DOCUMENT_MODE "auto" CACHE STRING "page engine document mode: auto, or 7000 8000 8888 9000 9999 10000 10001 11000 11001")
+if(QE_DOCUMENT_MODE STREQUAL "auto")
+  set(QE_DOCUMENT_MODE_VALUE 0)
+elseif(QE_DOCUMENT_MODE MATCHES "^(7000|8000|8888|9000|9999|10000|10001|11000|11001)$")
+  set(QE_DOCUMENT_MODE_VALUE ${QE_DOCUMENT_MODE})
+else()
+  message(FATAL_ERROR "QE_DOCUMENT_MODE: \"${QE_DOCUMENT_MODE}\" is not auto or a document mode the engine knows "
+                      "(7000 8000 8888 9000 9999 10000 10001 11000 11001)")
+endif()
+
 # Updates: where the client reads the signed manifest, and the public key
 # (hex of the 64-byte point X||Y, as tools/update/keygen.py prints it) whose
 # signatures it accepts. The default key is the repository's test key, whose

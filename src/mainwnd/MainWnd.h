@@ -23,6 +23,8 @@ class UpdateWorker;
 inline constexpr UINT kFirstRunTimerId = 1103;
 inline constexpr UINT kFirstRunDelayMs = 300000;
 inline constexpr UINT kTrayIconId = 5;
+// The message a new taskbar sends every top-level window (registered by name).
+UINT TaskbarCreatedMessage();
 
 // The client's main window: the layered skinned face with the portal page
 // area over its content rectangle, the tray icon, the boss key, and the
@@ -123,6 +125,7 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   const RECT* FocusRingRect() const;
   void ShowTrayMenu();
   void TrayIcon(DWORD action);
+  void OnTaskbarCreated();
   void RegisterBossKey();
   void UnregisterBossKey();
   void ReleaseSkin();
