@@ -48,7 +48,7 @@ endif()
 function(qe_sign_after_build target)
   if(QE_SIGN_COMMAND)
     add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${QE_SIGN_COMMAND}" -DFILE=$<TARGET_FILE:${target}>
+      COMMAND ${CMAKE_COMMAND} "-DSIGN_COMMAND=${QE_SIGN_COMMAND}" -DSIGN_FILE=$<TARGET_FILE:${target}>
               -P ${PROJECT_SOURCE_DIR}/cmake/SignFile.cmake
       COMMENT "Signing $<TARGET_FILE_NAME:${target}>"
       VERBATIM)

@@ -10,6 +10,7 @@
 #include "FileNames.h"
 #include "ModulePath.h"
 #include "PageEngineKeys.h"
+#include "SystemLibrary.h"
 
 namespace {
 // The protections the engine's own browser has on and a host gets only by
@@ -167,8 +168,13 @@ PageEngineSetup SetUpPageEngineFor(const std::wstring& programName, DWORD fixedM
     ForgetFeatureValue(page_engine::kBrowserEmulation, programName);
   }
   setup.gpuStored = StoreFeatureValue(page_engine::kGpuRendering, programName, 1);
-  for (INTERNETFEATURELIST feature : kProcessFeatures) {
-    if (SUCCEEDED(CoInternetSetFeatureEnabled(feature, SET_FEATURE_ON_PROCESS, TRUE))) ++setup.processFeaturesOn;
+  // Loaded here, not imported: the browser loads the library anyway, after
+  // the first frame; an import would load it at every start before it.
+  using SetFeature = HRESULT(WINAPI*)(INTERNETFEATURELIST, DWORD, BOOL);
+  if (const auto setFeature = SystemCallAs<SetFeature>(L"urlmon.dll", "CoInternetSetFeatureEnabled")) {
+    for (INTERNETFEATURELIST feature : kProcessFeatures) {
+      if (SUCCEEDED(setFeature(feature, SET_FEATURE_ON_PROCESS, TRUE))) ++setup.processFeaturesOn;
+    }
   }
   return setup;
 }

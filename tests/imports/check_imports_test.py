@@ -34,9 +34,9 @@ def main(objdump, program):
     if code != 0:
         failures.append(f"the full list fails: {out}")
     # A call taken out of its section, and a library's whole section.
-    without_call = full.replace("CoInternetSetFeatureEnabled", "")
+    without_call = full.replace("ChangeWindowMessageFilterEx", "")
     code, out = check(objdump, program, without_call)
-    if code == 0 or "urlmon.dll!CoInternetSetFeatureEnabled" not in out:
+    if code == 0 or "user32.dll!ChangeWindowMessageFilterEx" not in out:
         failures.append(f"a missing call passes: {code} {out}")
     without_library = full.replace("[version.dll]", "[not-version.dll]")
     code, out = check(objdump, program, without_library)
