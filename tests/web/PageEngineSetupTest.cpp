@@ -103,6 +103,31 @@ TEST_F(PageEngine, WritesTheModeOfTheMachinesEngineAndGpuRendering) {
   }
 }
 
+// A value the player or another program left (an older mode, a text) is
+// put right at the next set-up; one that is right stays as it is.
+TEST_F(PageEngine, AWrongValueIsRewritten) {
+  EngineVersionOverride machine(L"11.0.9600.19036", L"9.11.9600.19036");
+  ASSERT_TRUE(machine.Applied());
+  ASSERT_TRUE(SetFeatureControlValue(kEmulation, kProgram, 7000));
+  ASSERT_TRUE(SetFeatureControlValue(kGpu, kProgram, 0));
+  const PageEngineSetup first = SetUpPageEngineFor(kProgram, 0);
+  EXPECT_TRUE(first.emulationStored);
+  EXPECT_EQ(FeatureControlValue(kEmulation, kProgram), std::optional<DWORD>(11001));
+  EXPECT_EQ(FeatureControlValue(kGpu, kProgram), std::optional<DWORD>(1));
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER,
+                          L"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION", 0,
+                          KEY_SET_VALUE, &key),
+            ERROR_SUCCESS);
+  const wchar_t text[] = L"11001";
+  RegSetValueExW(key, kProgram, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof(text));
+  RegCloseKey(key);
+  ASSERT_EQ(FeatureControlValue(kEmulation, kProgram), std::nullopt);  // a text is no mode to the engine
+  SetUpPageEngineFor(kProgram, 0);
+  EXPECT_EQ(FeatureControlValue(kEmulation, kProgram), std::optional<DWORD>(11001));
+}
+
 TEST_F(PageEngine, AFixedModeIsWrittenWhereTheEngineHasIt) {
   EngineVersionOverride machine(L"11.0.9600.19036", L"9.11.9600.19036");
   ASSERT_TRUE(machine.Applied());
