@@ -21,6 +21,40 @@ foreach(_origin IN LISTS QE_TRUSTED_ORIGINS)
   endif()
 endforeach()
 
+# The document mode the page engine renders pages in: "auto", the newest
+# standards mode the player's engine has, or a fixed value for a portal that
+# needs an older one (used only where the engine has it).
+set(QE_DOCUMENT_MODE "auto" CACHE STRING "page engine document mode: auto, or 7000 8000 8888 9000 9999 10000 10001 11000 11001")
+if(QE_DOCUMENT_MODE STREQUAL "auto")
+  set(QE_DOCUMENT_MODE_VALUE 0)
+elseif(QE_DOCUMENT_MODE MATCHES "^(7000|8000|8888|9000|9999|10000|10001|11000|11001)$")
+  set(QE_DOCUMENT_MODE_VALUE ${QE_DOCUMENT_MODE})
+else()
+  message(FATAL_ERROR "QE_DOCUMENT_MODE: \"${QE_DOCUMENT_MODE}\" is not auto or a document mode the engine knows "
+                      "(7000 8000 8888 9000 9999 10000 10001 11000 11001)")
+endif()
+
+# Signing a release: a command the build runs on each shipped binary, with
+# "{in}" (the binary) and "{out}" (the signed file to write) in it, e.g.
+#   osslsigncode sign -pkcs12 release.p12 -readpass pass.txt -h sha256
+#     -t http://timestamp.example.com -n Sablor -in {in} -out {out}
+# The uninstaller and the plugin are signed before they are embedded,
+# qe.exe after it is stripped. Empty: nothing is signed.
+set(QE_SIGN_COMMAND "" CACHE STRING "command that signs a binary: {in} and {out} in it")
+if(QE_SIGN_COMMAND AND NOT (QE_SIGN_COMMAND MATCHES "\\{in\\}" AND QE_SIGN_COMMAND MATCHES "\\{out\\}"))
+  message(FATAL_ERROR "QE_SIGN_COMMAND must name {in} and {out}: ${QE_SIGN_COMMAND}")
+endif()
+# qe_sign_after_build(target): signs the target's file once it is linked.
+function(qe_sign_after_build target)
+  if(QE_SIGN_COMMAND)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} "-DSIGN_COMMAND=${QE_SIGN_COMMAND}" -DSIGN_FILE=$<TARGET_FILE:${target}>
+              -P ${PROJECT_SOURCE_DIR}/cmake/SignFile.cmake
+      COMMENT "Signing $<TARGET_FILE_NAME:${target}>"
+      VERBATIM)
+  endif()
+endfunction()
+
 # Updates: where the client reads the signed manifest, and the public key
 # (hex of the 64-byte point X||Y, as tools/update/keygen.py prints it) whose
 # signatures it accepts. The default key is the repository's test key, whose

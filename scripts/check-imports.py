@@ -1,29 +1,36 @@
 #!/usr/bin/env python3
-"""Fails when a program imports, by its import table, a call that Windows 7
-lacks: such a program does not even start there. Newer calls are loaded at
-run time instead (GetProcAddress).
+"""Fails when a program imports, by its import table, a DLL or a call that
+is not on the list of what Windows 7 SP1 has (scripts/windows7-imports.txt):
+such a program may not even start there. Every new import fails until
+someone who made sure Windows 7 SP1 has it adds it to the list; newer calls
+are loaded at run time instead (GetProcAddress).
 
     check-imports.py OBJDUMP PROGRAM.exe...
+    check-imports.py --list LIST OBJDUMP PROGRAM.exe...
 """
+import os
 import subprocess
 import sys
 
-# Libraries Windows 7 does not have, and calls of libraries it has that
-# arrived later. Not every later call: the ones this client has reason to use.
-LATER_LIBRARIES = {"shcore.dll", "api-ms-win-shcore-scaling-l1-1-1.dll"}
-LATER_CALLS = {
-    "user32.dll": {
-        "GetDpiForWindow", "GetDpiForSystem", "GetSystemMetricsForDpi", "AdjustWindowRectExForDpi",
-        "SystemParametersInfoForDpi", "EnableNonClientDpiScaling", "SetThreadDpiAwarenessContext",
-        "GetThreadDpiAwarenessContext", "GetWindowDpiAwarenessContext", "SetProcessDpiAwarenessContext",
-        "AreDpiAwarenessContextsEqual", "GetAwarenessFromDpiAwarenessContext", "GetDpiForMonitor",
-        "LogicalToPhysicalPointForPerMonitorDPI", "PhysicalToLogicalPointForPerMonitorDPI",
-        "GetPointerType", "GetPointerInfo",
-    },
-    "kernel32.dll": {"GetSystemTimePreciseAsFileTime", "CreateFile2", "GetCurrentThreadStackLimits"},
-    # Windows 7 hashes through BCryptCreateHash/BCryptHashData/BCryptFinishHash.
-    "bcrypt.dll": {"BCryptHash", "BCryptCreateMultiHash", "BCryptProcessMultiOperations"},
-}
+DEFAULT_LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows7-imports.txt")
+
+
+def read_allowed(path):
+    """{library (lower case): {call, ...}} from the list's sections."""
+    allowed, library = {}, None
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            if line.startswith("[") and line.endswith("]"):
+                library = line[1:-1].strip().lower()
+                allowed.setdefault(library, set())
+            elif library is None:
+                raise ValueError(f"{path}:{number}: a call before any [library] section")
+            else:
+                allowed[library].update(line.split())
+    return allowed
 
 
 def imports(objdump, program):
@@ -36,34 +43,43 @@ def imports(objdump, program):
             found.setdefault(library, set())
         elif library and line.startswith("\t") and len(line.split()) >= 3 and line.split()[1].isdigit():
             found[library].add(line.split()[2])
+        elif library and line.startswith("\t") and len(line.split()) == 2 and line.split()[1].isdigit():
+            found[library].add("#" + line.split()[1])  # by ordinal only
         elif not line.strip():
             library = None
     return found
 
 
-def later_imports(table):
+def unlisted_imports(table, allowed):
     bad = []
     for library, calls in sorted(table.items()):
-        if library in LATER_LIBRARIES:
+        if library not in allowed:
             bad.append(library)
-        bad += [f"{library}!{c}" for c in sorted(calls & LATER_CALLS.get(library, set()))]
+        else:
+            bad += [f"{library}!{c}" for c in sorted(calls - allowed[library])]
     return bad
 
 
-def main():
-    if len(sys.argv) < 3:
+def main(argv):
+    args = argv[1:]
+    list_path = DEFAULT_LIST
+    if args[:1] == ["--list"] and len(args) >= 2:
+        list_path, args = args[1], args[2:]
+    if len(args) < 2:
         sys.exit(__doc__)
+    allowed = read_allowed(list_path)
     failed = False
-    for program in sys.argv[2:]:
-        table = imports(sys.argv[1], program)
+    for program in args[1:]:
+        table = imports(args[0], program)
         if not table:
             print(f"{program}: no import table found")
             failed = True
-        for name in later_imports(table):
-            print(f"{program}: imports {name}, which Windows 7 lacks; load it at run time")
+        for name in unlisted_imports(table, allowed):
+            print(f"{program}: imports {name}, which is not on {os.path.basename(list_path)}: "
+                  "add it only if Windows 7 SP1 has it, else load it at run time")
             failed = True
-    sys.exit(1 if failed else 0)
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main(sys.argv))

@@ -112,7 +112,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick
   fonts-wqy-microhei
   googletest
-  openssl
+  openssl osslsigncode
   dpkg-dev
 )
 

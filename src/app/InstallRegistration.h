@@ -7,7 +7,7 @@
 // What an installing run leaves for the shell and for the uninstaller. The
 // install folder always ends with a backslash. COM must be initialised.
 
-// Saves a shortcut to `target` as "<start menu>\程序\Sablor\Sablor\<linkName>"
+// Saves a shortcut to `target` as "<programs>\Sablor\Sablor\<linkName>"
 // and, when asked, on the desktop; each saved link is added to the list.
 // Returns false when the shell-link object cannot be created.
 bool CreateShortcut(const std::wstring& target, const std::wstring& linkName, bool alsoOnDesktop, UnistList& list);

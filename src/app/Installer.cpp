@@ -15,6 +15,7 @@
 #include "Product.h"
 #include "Settings.h"
 #include "StartCommand.h"
+#include "WebMark.h"
 
 namespace {
 // Says why nothing was installed, unless the run is silent.
@@ -85,6 +86,12 @@ int InstallIfNeeded(const std::wstring& command) {
     return Refuse(command, L"无法把程序复制到安装文件夹，安装没有完成。");
   }
   ReleaseHeldLog(HeldLogRelease::kWrite);  // the client is in place: from here on the log is written
+  if (copied) {
+    // The copy carries the download's web mark: without this every start
+    // of the installed client would be warned about or checked again.
+    LogInfo(std::wstring(L"install: web mark of the copy ") +
+            (RemoveWebMark(ExtendedLengthPath(target)) ? L"removed or none" : L"could not be removed"));
+  }
 
   UnistList items;
   CreateShortcut(target, std::wstring(product::kDisplayName) + L".lnk", true, items);
@@ -115,10 +122,20 @@ int InstallIfNeeded(const std::wstring& command) {
                   : L"install: a client runs, nothing started");
   } else {
     const std::wstring parameters = InstalledCopyParameters(command);
-    const auto started = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", target.c_str(), parameters.c_str(), installFolder.c_str(), SW_SHOW));
+    // No zone check: the installed copy is ours and unmarked, and a mark the
+    // system could not let go must not stop the first start.
+    SHELLEXECUTEINFOW start{};
+    start.cbSize = sizeof(start);
+    start.fMask = SEE_MASK_NOZONECHECKS;
+    start.lpVerb = L"open";
+    start.lpFile = target.c_str();
+    start.lpParameters = parameters.c_str();
+    start.lpDirectory = installFolder.c_str();
+    start.nShow = SW_SHOW;
+    const bool started = ShellExecuteExW(&start) != 0;
+    const DWORD startError = started ? 0 : GetLastError();
     LogInfo(L"install: installed copy started with \"" + parameters + L"\": " +
-            (started > 32 ? std::wstring(L"done") : ErrorText(static_cast<DWORD>(started))));
+            (started ? std::wstring(L"done") : ErrorText(startError)));
   }
 
   AddUnistItem(items, iniPath, kUnistFile);

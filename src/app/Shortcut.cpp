@@ -29,16 +29,19 @@ bool CreateShortcut(const std::wstring& target, const std::wstring& linkName, bo
       FAILED(link.As(&file))) {
     return false;
   }
-  const std::wstring startMenu = SpecialFolder(CSIDL_STARTMENU);
-  const std::wstring programFolder =
-      startMenu + L"\\" + product::kStartMenuPrograms + L"\\" + product::kDisplayName;
+  // The start menu's own programs folder (named "程序" on a Chinese
+  // system): Windows 10 and 11 list in "All apps" only what is under it.
+  const std::wstring programs = SpecialFolder(CSIDL_PROGRAMS);
+  const std::wstring programFolder = programs + L"\\" + product::kDisplayName;
   const std::wstring linkFolder = programFolder + L"\\" + product::kDisplayName;
-  CreateFolderPath(programFolder);
-  CreateFolderPath(linkFolder);
+  if (!programs.empty()) {
+    CreateFolderPath(programFolder);
+    CreateFolderPath(linkFolder);
+  }
 
   link->SetPath(target.c_str());
   const std::wstring menuLink = linkFolder + L"\\" + linkName;
-  if (!startMenu.empty() && SUCCEEDED(file->Save(menuLink.c_str(), TRUE))) {
+  if (!programs.empty() && SUCCEEDED(file->Save(menuLink.c_str(), TRUE))) {
     AddUnistItem(list, menuLink, kUnistFile);
   }
   if (alsoOnDesktop) {

@@ -65,7 +65,8 @@ void CVurerGame::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& ur
   if (RefuseNavigation(url, L"game window")) cancel = true;
 }
 
-void CVurerGame::OnDocumentComplete(UINT, IDispatch*, const std::wstring&) {
+void CVurerGame::OnDocumentComplete(UINT, IDispatch* disp, const std::wstring&) {
+  if (m_browser.IsTopLevel(disp)) m_browser.ZoomForDpi(m_nDpi);  // the game is drawn for 96 DPI
   const ComPtr<IDispatch> document = m_browser.Document();
   ComPtr<IHTMLDocument2> html;
   if (document && SUCCEEDED(document.As(&html)) && html) EmptyWorkingSet(GetCurrentProcess());

@@ -160,6 +160,7 @@ void CVurerGame::OnDpiChanged(int dpi, const RECT& suggested) {
   RECT client{};
   GetClientRect(m_hWnd, &client);
   LayoutClient(client.right - client.left, client.bottom - client.top);
+  m_browser.ZoomForDpi(m_nDpi);
   if (m_pPayWnd) m_pPayWnd->PlaceOverGame(m_hWnd);
 }
 

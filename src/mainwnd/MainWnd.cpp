@@ -217,7 +217,7 @@ void CMainWnd::OnPluginUnpacked() {
 }
 
 void CMainWnd::PlacePage() {
-  if (m_pWebDlg) m_pWebDlg->PlaceOver(m_hWnd, PageRect());
+  if (m_pWebDlg) m_pWebDlg->PlaceOver(m_hWnd, PageRect(), m_nDpi);
 }
 
 void CMainWnd::OnShowWindow(bool shown) {
@@ -320,6 +320,10 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       UnregisterSession(this);
       break;
     default:
+      if (message == TaskbarCreatedMessage() && message != 0) {
+        OnTaskbarCreated();
+        return 0;
+      }
       break;
   }
   return DefWindowProc(message, wParam, lParam);

@@ -28,6 +28,8 @@ inline constexpr UINT kFirstRunDelayMs = 300000;
 inline constexpr UINT kBossKeyRetryTimerId = 1104;
 inline constexpr UINT kBossKeyRetryMs = 5000;
 inline constexpr UINT kTrayIconId = 5;
+// The message a new taskbar sends every top-level window (registered by name).
+UINT TaskbarCreatedMessage();
 
 // The client's main window: the layered skinned face with the portal page
 // area over its content rectangle, the tray icon, the boss key, and the
@@ -135,6 +137,7 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   void ReadChoicesAfresh();
   void ShowTrayMenu();
   void TrayIcon(DWORD action);
+  void OnTaskbarCreated();
   void RegisterBossKey();
   void UnregisterBossKey();
   // The boss key was pressed here: every client of the install hides, or

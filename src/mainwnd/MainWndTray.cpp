@@ -3,11 +3,29 @@
 #include <shellapi.h>
 
 #include "AppMessages.h"
+#include "Log.h"
 #include "MainWnd.h"
 #include "OwnedPopups.h"
 #include "resource.h"
 
+UINT TaskbarCreatedMessage() {
+  static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+  return message;
+}
+
+void CMainWnd::OnTaskbarCreated() {
+  // A new taskbar (Explorer restarted, or started after us at boot) knows
+  // no icon: ours goes in again. Where the old one survived, it is refreshed.
+  m_bTrayIcon = false;
+  TrayIcon(NIM_ADD);
+  if (!m_bTrayIcon) TrayIcon(NIM_MODIFY);
+}
+
 void CMainWnd::TrayIcon(DWORD action) {
+  if (action == NIM_ADD) {
+    // The taskbar's announcement reaches a program running elevated too.
+    ChangeWindowMessageFilterEx(m_hWnd, TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
+  }
   NOTIFYICONDATAW data{};
   // The size of the record as far as the fields used here; 956 bytes in the 32-bit build.
   data.cbSize = NOTIFYICONDATAW_V3_SIZE;
@@ -18,8 +36,10 @@ void CMainWnd::TrayIcon(DWORD action) {
   data.hIcon = m_hIcon;
   lstrcpynW(data.szTip, L"ZanduSablor", ARRAYSIZE(data.szTip));
   const bool ok = Shell_NotifyIconW(action, &data) != 0;
-  if (action == NIM_ADD) m_bTrayIcon = ok;
+  if (action == NIM_ADD || action == NIM_MODIFY) m_bTrayIcon = ok;
   if (action == NIM_DELETE) m_bTrayIcon = false;
+  // No taskbar yet (a start at boot before it): the icon comes with its announcement.
+  if (action == NIM_ADD && !ok) LogWarn(L"tray: no icon yet, waiting for the taskbar");
 }
 
 void CMainWnd::OnTrayNotify(UINT mouseMessage) {

@@ -18,6 +18,9 @@ inline constexpr wchar_t kUninstallerName[] = L"unists.exe";
 inline constexpr wchar_t kUninstallListFolder[] = L"unist";
 inline constexpr wchar_t kUninstallListName[] = L"Unist.xml";
 inline constexpr wchar_t kUninstallKeyRoot[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-inline constexpr wchar_t kStartMenuPrograms[] = L"程序";
+// The start menu's programs folder is the system's known folder; earlier
+// installs made a folder of its Chinese display name inside the start menu
+// instead, which the uninstaller still cleans up.
+inline constexpr wchar_t kLegacyProgramsFolder[] = L"程序";
 inline constexpr wchar_t kDataFolderName[] = L"Zanduwd";
 }  // namespace product

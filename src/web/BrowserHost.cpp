@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "JSDispatch.h"
+#include "PageEngineSetup.h"
+#include "PageZoom.h"
 #include "SystemBrowser.h"
 #include "WebCtrlInterFace.h"
 
@@ -24,6 +26,7 @@ void CBrowserHost::ReplaceSite(CWebCtrlInterFace* site) {
 }
 
 bool CBrowserHost::Create(REFCLSID clsid, HWND parent, const RECT& rect, UINT id, CBrowserEvents* events) {
+  EnsurePageEngineSetUp();  // the engine reads its settings when its first control of the process starts
   if (!m_host.CreateControl(clsid, L"", WS_CHILD | WS_VISIBLE, rect, parent, id)) return false;
   if (events) ConnectBrowserEvents(m_host, events, id);
   AttachHostSite(m_host, m_pSite);
@@ -68,6 +71,8 @@ HRESULT CBrowserHost::Navigate(const std::wstring& url) {
   VariantClear(&target);
   return hr;
 }
+
+HRESULT CBrowserHost::ZoomForDpi(int dpi) { return SetOpticalZoom(m_browser.Get(), dpi); }
 
 void CBrowserHost::Refresh() {
   if (m_browser) m_browser->Refresh();

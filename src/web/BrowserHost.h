@@ -45,6 +45,8 @@ class CBrowserHost {
   // Navigate2 to `url` in the browser's own window; E_POINTER without one.
   HRESULT Navigate(const std::wstring& url);
   void Refresh();
+  // Zooms the loaded page for an area laid out at `dpi` (PageZoom.h).
+  HRESULT ZoomForDpi(int dpi);
   // The address of the top-level document; empty when there is none.
   std::wstring LocationUrl() const;
   // The loaded document; null when there is none.

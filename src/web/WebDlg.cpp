@@ -69,7 +69,11 @@ void CWebDlg::NavigateTo(const std::wstring& url) {
   m_browser.Navigate(url);
 }
 
-void CWebDlg::PlaceOver(HWND mainWindow, const RECT& pageRect) {
+void CWebDlg::PlaceOver(HWND mainWindow, const RECT& pageRect, int layoutDpi) {
+  if (layoutDpi > 0 && layoutDpi != m_nPageDpi) {
+    m_nPageDpi = layoutDpi;
+    m_browser.ZoomForDpi(m_nPageDpi);  // the page shown now; the next one at its completion
+  }
   RECT main{};
   if (!m_hWnd || !mainWindow || !GetWindowRect(mainWindow, &main)) return;
   MoveWindow(m_hWnd, main.left + pageRect.left, main.top + pageRect.top, pageRect.right - pageRect.left,
@@ -168,7 +172,8 @@ void CWebDlg::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, 
 
 void CWebDlg::OnNavigateComplete2(UINT, IDispatch*, const std::wstring&) {}
 
-void CWebDlg::OnDocumentComplete(UINT, IDispatch*, const std::wstring&) {
+void CWebDlg::OnDocumentComplete(UINT, IDispatch* disp, const std::wstring&) {
+  if (m_browser.IsTopLevel(disp)) m_browser.ZoomForDpi(m_nPageDpi);
   if (const ComPtr<IDispatch> document = m_browser.Document()) ApplyLoadedDocument(document.Get());
 }
 

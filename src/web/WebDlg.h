@@ -27,8 +27,12 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   static CWebDlg* CreatePage(CWnd* mainWnd);
 
   // Moves the page area over the main window's content rectangle
-  // `pageRect` (the session's PageRect, in the main window's coordinates).
-  void PlaceOver(HWND mainWindow, const RECT& pageRect);
+  // `pageRect` (the session's PageRect, in the main window's coordinates),
+  // laid out at `layoutDpi` (the main window's; 0 keeps the last one): its
+  // pages are zoomed to that DPI.
+  void PlaceOver(HWND mainWindow, const RECT& pageRect, int layoutDpi = 0);
+  // The DPI the page area's pages are zoomed to.
+  int PageDpi() const { return m_nPageDpi; }
 
   // Reloads the current page (the main window's refresh after a game).
   void Refresh();
@@ -106,4 +110,5 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   std::wstring m_strGameUrl;
   std::wstring m_strServerName;
   int m_bRegistered = 0;
+  int m_nPageDpi = 96;
 };

@@ -10,6 +10,7 @@
 
 #include "MessageBoxAnswerer.h"
 #include "SkinImage.h"
+#include "TestBrowser.h"
 #include "skin_ids.h"
 
 namespace {
@@ -130,9 +131,15 @@ TEST_F(GameWindowAtDpi, OpensScaledWithItsTitleBarAndBandsAtTheDisplaysDpi) {
   }
   ASSERT_NE(display, nullptr) << "no expectations for a " << sw << "x" << sh << " display at " << dpi
                               << " DPI with a task bar of " << TaskbarRows();
+  TestBrowserRegistration testBrowser;
+  ASSERT_TRUE(testBrowser.Registered());
   OpenGame();
   EXPECT_TRUE(Same(WindowRect(Game()), display->window)) << Show(WindowRect(Game()));
   ExpectLaidOutAt(display->windowDpi);
+  // The game is drawn for 96 DPI: zoomed to the window's scale once loaded.
+  HWND view = WaitForLoadedPage(GetCurrentProcessId(), L"/game/play/");
+  ASSERT_NE(view, nullptr) << "the game page did not load";
+  EXPECT_EQ(OpticalZoom(view), MulDiv(100, display->windowDpi, 96));
 
   // A button answers at its scaled rectangle: just inside its lower left
   // corner, which at 96 DPI would be left of it.
@@ -158,7 +165,11 @@ TEST_F(GameWindowAtDpi, OpensScaledWithItsTitleBarAndBandsAtTheDisplaysDpi) {
 // bands and minimum size for the new DPI; a maximised window keeps filling
 // the work area.
 TEST_F(GameWindowAtDpi, DpiChangeLaysItOutAgainAtTheSuggestedRectangle) {
+  TestBrowserRegistration testBrowser;
+  ASSERT_TRUE(testBrowser.Registered());
   OpenGame();
+  HWND view = WaitForLoadedPage(GetCurrentProcessId(), L"/game/play/");
+  ASSERT_NE(view, nullptr) << "the game page did not load";
   const struct {
     int dpi;
     RECT suggested;
@@ -174,6 +185,7 @@ TEST_F(GameWindowAtDpi, DpiChangeLaysItOutAgainAtTheSuggestedRectangle) {
     SendMessageW(Game(), WM_DPICHANGED, MAKEWPARAM(change.dpi, change.dpi), reinterpret_cast<LPARAM>(&suggested));
     EXPECT_TRUE(Same(WindowRect(Game()), change.suggested)) << Show(WindowRect(Game()));
     ExpectLaidOutAt(change.dpi);
+    EXPECT_EQ(OpticalZoom(view), MulDiv(100, change.dpi, 96)) << "the game page's zoom";
   }
   // A suggestion larger than the monitor: the window stays on it, laid out
   // at the DPI it fits at.

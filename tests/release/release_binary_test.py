@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The shipped client as built: under its size limit and without symbols,
 its symbols kept in the copy beside it that its debug link names; the
-programs it carries inside (uninstaller, plugin) without symbols too.
+programs it carries inside (uninstaller, plugin) without symbols too. All
+three carry a version block naming the product, its publisher and its
+copyright, and a manifest.
 
 usage: release_binary_test.py CLIENT SYMBOLS_COPY CARRIED...
 """
@@ -46,11 +48,79 @@ class Pe:
         end = self.data.find(b"\0", start)
         return self.data[start:end].decode("latin-1") if 0 <= start < end else name
 
+    def resources(self, kind):
+        """The data of every resource of type `kind` (an integer id) in .rsrc."""
+        found = []
+        for name, offset, size in self.sections:
+            if name != ".rsrc":
+                continue
+            rsrc = self.data[offset:offset + size]
+            # The section's virtual address, to turn data addresses into offsets.
+            virtual = self.section_address(".rsrc")
+
+            def entries(at):
+                named, ids = struct.unpack_from("<HH", rsrc, at + 12)
+                for i in range(named + ids):
+                    ident, target = struct.unpack_from("<II", rsrc, at + 16 + 8 * i)
+                    yield ident, target
+
+            for ident, target in entries(0):
+                if ident != kind or not target & 0x80000000:
+                    continue
+                stack = [target & 0x7FFFFFFF]
+                while stack:
+                    for _, child in entries(stack.pop()):
+                        if child & 0x80000000:
+                            stack.append(child & 0x7FFFFFFF)
+                        else:
+                            address, length = struct.unpack_from("<II", rsrc, child)
+                            start = address - virtual
+                            found.append(rsrc[start:start + length])
+        return found
+
+    def section_address(self, wanted):
+        d = self.data
+        pe = struct.unpack_from("<I", d, 0x3C)[0]
+        count = struct.unpack_from("<H", d, pe + 6)[0]
+        optional_size = struct.unpack_from("<H", d, pe + 20)[0]
+        table = pe + 24 + optional_size
+        for i in range(count):
+            at = table + 40 * i
+            if d[at:at + 8].rstrip(b"\0").decode("latin-1") == wanted:
+                return struct.unpack_from("<I", d, at + 12)[0]
+        return 0
+
     def section(self, name):
         for found, offset, size in self.sections:
             if found == name:
                 return self.data[offset:offset + size]
         return None
+
+
+RT_VERSION, RT_MANIFEST = 16, 24
+# What each version block must name, as the system's file properties show it.
+VERSION_VALUES = {"CompanyName": "Lumeqi", "ProductName": "Sablor", "LegalCopyright": "Lumeqi"}
+
+
+def version_block_failures(path, pe):
+    failures = []
+    blocks = pe.resources(RT_VERSION)
+    if len(blocks) != 1:
+        return [f"{path}: {len(blocks)} version blocks"]
+    block = blocks[0]
+    if b"VS_VERSION_INFO".decode().encode("utf-16-le") not in block:
+        failures.append(f"{path}: the version resource is not a version block")
+    for key, part in VERSION_VALUES.items():
+        at = block.find(key.encode("utf-16-le"))
+        value = block[at:at + 200].decode("utf-16-le", "replace") if at >= 0 else ""
+        if at < 0 or part not in value:
+            failures.append(f"{path}: no {key} naming {part!r} in its version block")
+    if b"FileVersion".decode().encode("utf-16-le") not in block:
+        failures.append(f"{path}: no FileVersion")
+    manifests = pe.resources(RT_MANIFEST)
+    if len(manifests) != 1 or b"<assembly" not in manifests[0]:
+        failures.append(f"{path}: {len(manifests)} manifests")
+    return failures
 
 
 def main(client, symbols, carried):
@@ -89,6 +159,9 @@ def main(client, symbols, carried):
         inner = Pe(path)
         if inner.symbol_count:
             failures.append(f"{path}: {inner.symbol_count} symbols (carried inside the client)")
+
+    for path in [client] + list(carried):
+        failures += version_block_failures(path, Pe(path))
 
     for failure in failures:
         print("FAIL", failure)

@@ -5,13 +5,16 @@
 
 #include <windows.h>
 #include <tlhelp32.h>
+#include <shlobj.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ClientRun.h"
+#include "EngineVersion.h"
 #include "FolderLink.h"
 #include "TempFolder.h"
 #include "Text.h"
@@ -23,10 +26,6 @@ constexpr wchar_t kProductKey[] = L"Software\\velgame\\qe";
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::wstring VendorFolder() { return RoamingAppData() + L"\\velgame"; }
-std::wstring ProgramsFolder() {
-  const std::wstring product = StartMenuProductFolder();
-  return product.substr(0, product.rfind(L'\\'));
-}
 std::wstring Uninstaller() { return InstallFolder() + L"unists.exe"; }
 std::wstring MenuLink() { return StartMenuLinkFolder() + L"Sablor.lnk"; }
 std::wstring UninstallLink() { return StartMenuLinkFolder() + L"卸载Sablor.lnk"; }
@@ -242,7 +241,8 @@ class Uninstall : public ::testing::Test {
     RemoveFolderLink(InstallFolder() + L"junc");
     RemoveInstall();
     RemovePath(VendorFolder());
-    RemovePath(ProgramsFolder());
+    RemovePath(LegacyProgramsFolder());
+    RemovePath(ProgramsFolder() + L"\\Other");
     RemovePath(DesktopFolder() + L"Other.lnk");
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\velgame");
   }
@@ -277,7 +277,8 @@ class Uninstall : public ::testing::Test {
   static void ExpectNoTraceOfTheInstall() {
     ExpectInstallGone();
     EXPECT_FALSE(Exists(VendorFolder()));
-    EXPECT_FALSE(Exists(ProgramsFolder()));
+    EXPECT_FALSE(Exists(LegacyProgramsFolder()));
+    EXPECT_TRUE(Exists(ProgramsFolder())) << "the system's programs folder went";
   }
   static void ExpectInstallIntact() {
     EXPECT_TRUE(FileExists(InstallFolder() + L"qe.exe"));
@@ -316,6 +317,30 @@ TEST_F(Uninstall, WhatOthersKeepBesideTheInstallStays) {
   EXPECT_EQ(ReadFileBytes(VendorFolder() + L"\\other\\keep.txt"), "other game");
   EXPECT_EQ(ReadFileBytes(ProgramsFolder() + L"\\Other\\Other.lnk"), "other link");
   EXPECT_EQ(ReadFileBytes(DesktopFolder() + L"Other.lnk"), "desktop link");
+}
+
+// An earlier install made its folder as "<start menu>\\程序\\Sablor"; a
+// reinstall lists the programs folder's instead. Both go; "程序" only
+// while nothing else is in it.
+TEST_F(Uninstall, TheFolderOfAnEarlierInstallInTheStartMenuGoesToo) {
+  for (bool otherThere : {false, true}) {
+    SCOPED_TRACE(otherThere ? "something else in it" : "nothing else in it");
+    const std::wstring legacy = LegacyProgramsFolder();
+    ASSERT_EQ(SHCreateDirectoryExW(nullptr, (legacy + L"\\Sablor\\Sablor").c_str(), nullptr), ERROR_SUCCESS);
+    ASSERT_TRUE(WriteFileBytes(legacy + L"\\Sablor\\Sablor\\Sablor.lnk", "old link"));
+    if (otherThere) {
+      CreateDirectoryW((legacy + L"\\Other").c_str(), nullptr);
+      ASSERT_TRUE(WriteFileBytes(legacy + L"\\Other\\Other.lnk", "other link"));
+    }
+    EXPECT_EQ(RunUninstaller(L"/S"), 0u);
+    ExpectInstallGone();
+    EXPECT_FALSE(Exists(legacy + L"\\Sablor"));
+    EXPECT_EQ(Exists(legacy), otherThere);
+    if (otherThere) EXPECT_EQ(ReadFileBytes(legacy + L"\\Other\\Other.lnk"), "other link");
+    EXPECT_TRUE(Exists(ProgramsFolder()));
+    CleanProfile();
+    InstallAgain();
+  }
 }
 
 // What the updater leaves: the version an update replaced, a staged update,
@@ -553,4 +578,52 @@ TEST_F(Uninstall, EntryOfAnotherInstallStays) {
   EXPECT_EQ(ReadRegistryValue(HKEY_CURRENT_USER, kUninstallKey, L"UninstallString").Text(), other);
   EXPECT_FALSE(Exists(InstallFolder()));
   EXPECT_FALSE(Exists(MenuLink()));
+}
+
+// The installed client sets the page engine up at its start: the newest
+// document mode the machine's engine has (Wine's reports 11.0.9600, then
+// the registry is made to report engine 10, then engine 8 with no
+// svcVersion) and GPU rendering, for qe.exe. The uninstaller removes those
+// values and nothing else under the feature-control key.
+TEST_F(Uninstall, ThePageEngineValuesOfTheClientGoAndNoOthers) {
+  const std::wstring client = InstallFolder() + L"qe.exe";
+  const struct {
+    std::optional<std::wstring> svcVersion, version;
+    DWORD mode;
+  } engines[] = {
+      {std::nullopt, std::nullopt, 11001},  // the machine as it is
+      {L"10.0.9200.16384", L"9.10.9200.16384", 10001},
+      {std::nullopt, L"8.0.7601.17514", 8888},
+  };
+  for (const auto& engine : engines) {
+    SCOPED_TRACE(engine.mode);
+    std::optional<EngineVersionOverride> machine;
+    if (engine.version) {
+      machine.emplace(engine.svcVersion, engine.version);
+      ASSERT_TRUE(machine->Applied());
+    }
+    DeleteFeatureControlValue(L"FEATURE_GPU_RENDERING", L"qe.exe");
+    {
+      StartedProgram started(client, L"");
+      ASSERT_TRUE(started.Started());
+      EXPECT_TRUE(WaitUntil([&] {
+        return FeatureControlValue(L"FEATURE_BROWSER_EMULATION", L"qe.exe") == std::optional<DWORD>(engine.mode) &&
+               FeatureControlValue(L"FEATURE_GPU_RENDERING", L"qe.exe") == std::optional<DWORD>(1);
+      }, 60000)) << "emulation " << FeatureControlValue(L"FEATURE_BROWSER_EMULATION", L"qe.exe").value_or(0);
+      ExitRunningClients();
+    }
+  }
+  ASSERT_TRUE(SetFeatureControlValue(L"FEATURE_BROWSER_EMULATION", L"other.exe", 9999));
+  ASSERT_TRUE(SetFeatureControlValue(L"FEATURE_GPU_RENDERING", L"other.exe", 1));
+  ASSERT_TRUE(SetFeatureControlValue(L"FEATURE_MIME_HANDLING", L"qe.exe", 1));  // not one the client writes
+
+  EXPECT_EQ(RunUninstaller(L"/S"), 0u);
+  EXPECT_EQ(FeatureControlValue(L"FEATURE_BROWSER_EMULATION", L"qe.exe"), std::nullopt);
+  EXPECT_EQ(FeatureControlValue(L"FEATURE_GPU_RENDERING", L"qe.exe"), std::nullopt);
+  EXPECT_EQ(FeatureControlValue(L"FEATURE_BROWSER_EMULATION", L"other.exe"), std::optional<DWORD>(9999));
+  EXPECT_EQ(FeatureControlValue(L"FEATURE_GPU_RENDERING", L"other.exe"), std::optional<DWORD>(1));
+  EXPECT_EQ(FeatureControlValue(L"FEATURE_MIME_HANDLING", L"qe.exe"), std::optional<DWORD>(1));
+  DeleteFeatureControlValue(L"FEATURE_BROWSER_EMULATION", L"other.exe");
+  DeleteFeatureControlValue(L"FEATURE_GPU_RENDERING", L"other.exe");
+  DeleteFeatureControlValue(L"FEATURE_MIME_HANDLING", L"qe.exe");
 }

@@ -169,7 +169,9 @@ void ExitRunningClients(DWORD timeoutMs) {
 
 std::wstring RoamingAppData() { return Special(CSIDL_APPDATA); }
 std::wstring InstallFolder() { return RoamingAppData() + L"\\velgame\\qe\\"; }
-std::wstring StartMenuProductFolder() { return Special(CSIDL_STARTMENU) + L"\\程序\\Sablor"; }
+std::wstring ProgramsFolder() { return Special(CSIDL_PROGRAMS); }
+std::wstring StartMenuProductFolder() { return ProgramsFolder() + L"\\Sablor"; }
+std::wstring LegacyProgramsFolder() { return Special(CSIDL_STARTMENU) + L"\\程序"; }
 std::wstring StartMenuLinkFolder() { return StartMenuProductFolder() + L"\\Sablor\\"; }
 std::wstring DesktopFolder() { return Special(CSIDL_DESKTOPDIRECTORY) + L"\\"; }
 
@@ -180,6 +182,7 @@ void RemoveInstall() {
   const std::wstring folder = RoamingAppData() + L"\\velgame";
   for (int attempt = 0; attempt < 50 && !RemovePath(folder) && FolderExists(folder); ++attempt) Sleep(100);
   RemovePath(StartMenuProductFolder());
+  RemovePath(LegacyProgramsFolder() + L"\\Sablor");
   RemovePath(DesktopFolder() + L"Sablor.lnk");
   RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey);
   RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"qe");

@@ -51,8 +51,11 @@ bool WaitUntilNoProcessNamed(const std::wstring& exeName, DWORD timeoutMs = 3000
 // Where an install puts things for the current user.
 std::wstring RoamingAppData();
 std::wstring InstallFolder();        // ...\velgame\qe\ (trailing backslash)
-std::wstring StartMenuLinkFolder();  // ...\程序\Sablor\Sablor\ (trailing backslash)
-std::wstring StartMenuProductFolder();  // ...\程序\Sablor (no trailing backslash)
+std::wstring ProgramsFolder();       // the start menu's programs folder (the known folder)
+std::wstring StartMenuLinkFolder();  // <programs>\Sablor\Sablor\ (trailing backslash)
+std::wstring StartMenuProductFolder();  // <programs>\Sablor (no trailing backslash)
+// "<start menu>\程序", where earlier installs made their folder.
+std::wstring LegacyProgramsFolder();
 std::wstring DesktopFolder();        // (trailing backslash)
 inline constexpr wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\qe";
 // The current user's programs started at boot.

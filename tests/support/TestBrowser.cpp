@@ -12,6 +12,8 @@ constexpr wchar_t kViewClass[] = L"QeTestBrowserView";
 int g_liveRegistrations = 0;  // in this process
 constexpr ULONG_PTR kRunScript = 1;
 constexpr ULONG_PTR kClick = 2;
+// The view's property with the optical zoom of its page (testbrowser/ViewWindow.h).
+constexpr wchar_t kOpticalZoomProperty[] = L"QeTestOpticalZoom";
 
 std::wstring ControlLibrary() {
   const std::wstring here = ProgramFolder();
@@ -172,6 +174,12 @@ HWND WaitForLoadedPage(DWORD processId, const std::wstring& urlPart, DWORD timeo
     if (GetTickCount64() >= end) return nullptr;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
   }
+}
+
+int OpticalZoom(HWND view) {
+  if (!view || !IsWindow(view)) return 0;
+  const auto zoom = static_cast<int>(reinterpret_cast<INT_PTR>(GetPropW(view, kOpticalZoomProperty)));
+  return zoom ? zoom : 100;
 }
 
 bool RunScriptInPage(HWND view, const std::wstring& script) { return SendText(view, kRunScript, script); }

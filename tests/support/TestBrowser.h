@@ -33,6 +33,9 @@ std::wstring LoadedUrl(HWND view);
 // time-out. Runs this thread's messages meanwhile (a control in this process loads on them).
 // An error page ("res://...#<url>") counts only when `urlPart` itself asks for "res://".
 HWND WaitForLoadedPage(DWORD processId, const std::wstring& urlPart, DWORD timeoutMs = 20000);
+// The optical zoom (percent) the view's host set for the page it shows:
+// 100 when the host set none, 0 when there is no such view.
+int OpticalZoom(HWND view);
 // Runs JScript in the view's current page, as the page's own script would (window.external is the
 // client's). False when the view is gone or the script failed to run.
 bool RunScriptInPage(HWND view, const std::wstring& script);

@@ -16,9 +16,12 @@ namespace {
 const std::wstring kAppData = L"C:\\users\\player\\AppData\\Roaming";
 const std::wstring kInstall = kAppData + L"\\velgame\\qe";
 const std::wstring kStartMenu = L"C:\\users\\player\\Start Menu";
-const std::wstring kProductMenu = kStartMenu + L"\\程序\\Sablor";
+const std::wstring kPrograms = kStartMenu + L"\\Programs";
+const std::wstring kProductMenu = kPrograms + L"\\Sablor";
+// Where earlier installs made the product's folder.
+const std::wstring kLegacyMenu = kStartMenu + L"\\程序\\Sablor";
 const std::wstring kDesktop = L"C:\\users\\player\\Desktop";
-const InstallContext kContext{kAppData, kInstall, kStartMenu, kDesktop};
+const InstallContext kContext{kAppData, kInstall, kStartMenu, kDesktop, kPrograms};
 
 std::wstring Show(const std::optional<std::wstring>& value) { return value ? *value : L"<refused>"; }
 
@@ -137,15 +140,18 @@ TEST(PlanUninstall, GenuineItemsBecomeStepsUnderTheirTrustedFolders) {
     std::vector<Step> steps;  // before the install folder step; none for the uid
   };
   const std::vector<Case> cases = {
-      {kProductMenu + L"\\Sablor\\Sablor.lnk", 3, {Step{StepKind::kDeleteFile, kProductMenu + L"\\Sablor\\Sablor.lnk", kStartMenu}}},
-      {kProductMenu + L"\\Sablor\\卸载Sablor.LNK", 3, {Step{StepKind::kDeleteFile, kProductMenu + L"\\Sablor\\卸载Sablor.LNK", kStartMenu}}},
+      {kProductMenu + L"\\Sablor\\Sablor.lnk", 3, {Step{StepKind::kDeleteFile, kProductMenu + L"\\Sablor\\Sablor.lnk", kPrograms}}},
+      {kProductMenu + L"\\Sablor\\卸载Sablor.LNK", 3, {Step{StepKind::kDeleteFile, kProductMenu + L"\\Sablor\\卸载Sablor.LNK", kPrograms}}},
+      {kLegacyMenu + L"\\Sablor\\Sablor.lnk", 3, {Step{StepKind::kDeleteFile, kLegacyMenu + L"\\Sablor\\Sablor.lnk", kStartMenu}}},
       {kDesktop + L"\\Sablor.lnk", 3, {Step{StepKind::kDeleteFile, kDesktop + L"\\Sablor.lnk", kDesktop}}},
       {kInstall + L"\\qe.exe", 3, {Step{StepKind::kDeleteFile, kInstall + L"\\qe.exe", kAppData}}},
       {kInstall + L"\\static.ini", 3, {Step{StepKind::kDeleteFile, kInstall + L"\\static.ini", kAppData}}},
       {kInstall + L"\\sub\\..\\KFCser_vg.dll", 3, {Step{StepKind::kDeleteFile, kInstall + L"\\KFCser_vg.dll", kAppData}}},
       {kInstall + L"\\unists.exe", 3, {}},  // goes with its folder
       {kInstall + L"\\unist", 4, {Step{StepKind::kDeleteTree, kInstall + L"\\unist", kAppData}}},
-      {L"Sablor", 5, {Step{StepKind::kDeleteStartMenuFolder, kProductMenu, kStartMenu}}},
+      // The programs folder's, then an earlier install's beside it.
+      {L"Sablor", 5, {Step{StepKind::kDeleteStartMenuFolder, kProductMenu, kPrograms},
+                      Step{StepKind::kDeleteStartMenuFolder, kLegacyMenu, kStartMenu}}},
       {L"qe", 7, {}},
       {L"QE", 7, {}},
       {L"12345", 8, {}},
@@ -198,6 +204,10 @@ TEST(PlanUninstall, HostileItemsAreRefusedAndPlanNothing) {
       {kStartMenu + L"\\程序\\Other\\Other.lnk", 3},
       {kStartMenu + L"\\Sablor.lnk", 3},
       {kStartMenu + L"\\程序\\Sablor.lnk", 3},
+      {kPrograms + L"\\Sablor.lnk", 3},
+      {kPrograms + L"\\Other\\Other.lnk", 3},
+      {kLegacyMenu + L"\\Sablor\\notes.txt", 3},
+      {kPrograms, 5},
       {kDesktop + L"\\Other.lnk", 3},
       {kDesktop + L"\\sub\\Sablor.lnk", 3},
       {kDesktop + L"\\Sablor.lnk", 4},
@@ -237,7 +247,7 @@ TEST(PlanUninstall, HostileItemsAreRefusedAndPlanNothing) {
 }
 
 TEST(PlanUninstall, OutsideAnInstallEverythingIsRefused) {
-  const InstallContext elsewhere{kAppData, L"C:\\Downloads", kStartMenu, kDesktop};
+  const InstallContext elsewhere{kAppData, L"C:\\Downloads", kStartMenu, kDesktop, kPrograms};
   const std::vector<__UNISTINFO> items = StandardItems(kContext);
   const UninstallPlan plan = PlanUninstall(elsewhere, items);
   EXPECT_TRUE(plan.steps.empty());
@@ -256,9 +266,10 @@ TEST(PlanUninstall, StandardItemsAreAllAcceptedRepeatsAreDroppedAndTheFolderCome
   const auto repeated = PlanUninstall(kContext, twice);
   EXPECT_EQ(repeated.steps, once.steps);
   // Three links, the uninstall key, two files, the list folder, the menu
-  // folder, the product key, the updater's folder and previous version, the
-  // lock file, the install folder.
-  ASSERT_EQ(once.steps.size(), 13u);
+  // folder and an earlier install's, the product key, the updater's folder
+  // and previous version, the lock file, the install folder.
+  ASSERT_EQ(once.steps.size(), 14u);
+  EXPECT_EQ(once.steps[0], (Step{StepKind::kDeleteFile, kProductMenu + L"\\Sablor\\Sablor.lnk", kPrograms}));
   EXPECT_EQ(once.steps.back().kind, StepKind::kDeleteInstallFolder);
 }
 

@@ -87,6 +87,7 @@ def main():
             ('an empty build', ['--version', '1.2.3.4', empty]),
             ('a build past 32 MiB', ['--version', '1.2.3.4', big]),
             ('a key that is not a private key', ['--version', '1.2.3.4', exe]),
+            ('an unsigned build where a signature is required', ['--version', '1.2.3.4', '--require-signature', exe]),
         ]
         for what, args in refusals:
             target = os.path.join(root, 'refused')

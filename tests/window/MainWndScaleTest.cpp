@@ -15,6 +15,8 @@
 #include "RecordingBrowser.h"
 #include "SkinImage.h"
 #include "TempFolder.h"
+#include "TestBrowser.h"
+#include "Deployment.h"
 #include "WebDlg.h"
 
 namespace {
@@ -216,4 +218,30 @@ TEST_F(MainWindowScaled, ADpiChangeReLaysTheWindowOutAtTheSuggestedRectangle) {
     EXPECT_EQ(w.Buttons()[kBtnHome].state, 1);
     Hover({5, 5});
   }
+}
+
+// The page area's pages are drawn for 96 DPI: each is zoomed to the scale
+// the face took (the fitted one, where that is less than the display's),
+// when it has loaded and again when the DPI changes.
+TEST_F(MainWindowScaled, PagesAreZoomedToTheScaleOfThePageArea) {
+  TestBrowserRegistration testBrowser;
+  ASSERT_TRUE(testBrowser.Registered());
+  CMainWnd& w = Open();
+  const std::wstring portal = deploy::kPortalHost;
+  HWND view = WaitForLoadedPage(GetCurrentProcessId(), portal);
+  ASSERT_NE(view, nullptr) << "the access page did not load";
+  ASSERT_NE(w.PageArea(), nullptr);
+  EXPECT_EQ(w.PageArea()->PageDpi(), display->layoutDpi);
+  EXPECT_EQ(OpticalZoom(view), MulDiv(100, display->layoutDpi, 96));
+
+  RECT suggested = kTo192;
+  SendMessageW(w.m_hWnd, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+  Pump();
+  EXPECT_EQ(OpticalZoom(view), MulDiv(100, display->dpiAfter192, 96)) << "after a DPI change";
+
+  // The next page starts unzoomed in the engine: it gets the zoom when complete.
+  const std::wstring next = L"http://" + portal + L"/game/s/pay/?g=zoom";
+  ASSERT_TRUE(RunScriptInPage(view, L"location.href = '" + next + L"';"));
+  ASSERT_NE(WaitForLoadedPage(GetCurrentProcessId(), next), nullptr);
+  EXPECT_EQ(OpticalZoom(view), MulDiv(100, display->dpiAfter192, 96)) << "on the next page";
 }

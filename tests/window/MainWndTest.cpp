@@ -114,6 +114,33 @@ TEST_F(MainWindow, OpensCentredAndLayeredWithItsTrayIcon) {
   EXPECT_TRUE(TrayIconPresent(w.m_hWnd));
 }
 
+// A new taskbar (Explorer restarted, or one that came up after a start at
+// boot, when the first add failed) knows no icons; its announcement brings
+// ours back. One that somehow kept it keeps one icon.
+TEST_F(MainWindow, TrayIconComesBackWhenANewTaskbarAnnouncesItself) {
+  CMainWnd& w = Open();
+  ASSERT_TRUE(TrayIconPresent(w.m_hWnd));
+  NOTIFYICONDATAW gone{};
+  gone.cbSize = NOTIFYICONDATAW_V3_SIZE;
+  gone.hWnd = w.m_hWnd;
+  gone.uID = kTrayIconId;
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &gone));  // what a taskbar's restart does to it
+  ASSERT_FALSE(TrayIconPresent(w.m_hWnd));
+
+  const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+  ASSERT_NE(taskbarCreated, 0u);
+  SendMessageW(w.m_hWnd, taskbarCreated, 0, 0);
+  EXPECT_TRUE(TrayIconPresent(w.m_hWnd));
+  EXPECT_TRUE(w.HasTrayIcon());
+
+  SendMessageW(w.m_hWnd, taskbarCreated, 0, 0);
+  EXPECT_TRUE(TrayIconPresent(w.m_hWnd));
+  EXPECT_TRUE(w.HasTrayIcon());
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &gone));
+  EXPECT_FALSE(TrayIconPresent(w.m_hWnd)) << "the announcement added a second icon";
+  SendMessageW(w.m_hWnd, taskbarCreated, 0, 0);  // the window still ends with its icon
+}
+
 TEST_F(MainWindow, VisibleStartPlacesThePageAreaOverTheContent) {
   CMainWnd& w = Open();
   ASSERT_NE(w.PageArea(), nullptr);

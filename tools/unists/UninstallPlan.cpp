@@ -160,7 +160,7 @@ std::vector<__UNISTINFO> StandardItems(const InstallContext& context) {
   const auto install = InstallFolderOf(context);
   if (!install) return {};
   const std::wstring name = product::kDisplayName;
-  const std::wstring linkFolder = Join(Join(Join(context.startMenu, product::kStartMenuPrograms), name), name);
+  const std::wstring linkFolder = Join(Join(context.programs, name), name);
   return {
       {Join(linkFolder, name + L".lnk"), kUnistFile},
       {Join(context.desktop, name + L".lnk"), kUnistFile},
@@ -192,66 +192,81 @@ UninstallPlan PlanUninstall(const InstallContext& context, const std::vector<__U
   const std::wstring ownExe = Join(*install, product::kUninstallerName);
   const auto startMenu = CanonicalPath(context.startMenu);
   const auto desktop = CanonicalPath(context.desktop);
-  std::optional<std::wstring> productMenu;
-  if (startMenu) productMenu = Join(Join(*startMenu, product::kStartMenuPrograms), product::kDisplayName);
+  const auto programs = CanonicalPath(context.programs);
+  // The product's folder in the start menu's programs folder, and where
+  // earlier installs put it: a folder named like that one inside the start menu.
+  struct Menu {
+    std::wstring folder, anchor;
+  };
+  std::vector<Menu> menus;
+  if (programs) menus.push_back({Join(*programs, product::kDisplayName), *programs});
+  if (startMenu) {
+    menus.push_back({Join(Join(*startMenu, product::kLegacyProgramsFolder), product::kDisplayName), *startMenu});
+  }
   std::optional<std::wstring> desktopLink;
   if (desktop) desktopLink = Join(*desktop, std::wstring(product::kDisplayName) + L".lnk");
   const Step installStep{StepKind::kDeleteInstallFolder, *install, appData};
 
   for (const __UNISTINFO& item : items) {
-    std::optional<Step> step;
+    std::vector<Step> steps;
     bool nothingToDo = false;
     const bool ourName = IsPlainName(item.name);
     switch (item.type) {
       case kUnistFile:
         if (const auto path = CanonicalPath(item.name)) {
           if (SameName(*path, ownExe)) {
-            step = installStep;  // this program goes with its folder
+            steps.push_back(installStep);  // this program goes with its folder
           } else if (IsStrictlyInside(*path, *install)) {
-            step = Step{StepKind::kDeleteFile, *path, appData};
-          } else if (productMenu && IsStrictlyInside(*path, *productMenu) && EndsWithLink(*path)) {
-            step = Step{StepKind::kDeleteFile, *path, *startMenu};
+            steps.push_back(Step{StepKind::kDeleteFile, *path, appData});
           } else if (desktopLink && SameName(*path, *desktopLink)) {
-            step = Step{StepKind::kDeleteFile, *desktopLink, *desktop};
+            steps.push_back(Step{StepKind::kDeleteFile, *desktopLink, *desktop});
+          } else if (EndsWithLink(*path)) {
+            for (const Menu& menu : menus) {
+              if (IsStrictlyInside(*path, menu.folder)) {
+                steps.push_back(Step{StepKind::kDeleteFile, *path, menu.anchor});
+                break;
+              }
+            }
           }
         }
         break;
       case kUnistFolder:
         if (const auto path = CanonicalPath(item.name); path && IsStrictlyInside(*path, *install)) {
-          step = Step{StepKind::kDeleteTree, *path, appData};
+          steps.push_back(Step{StepKind::kDeleteTree, *path, appData});
         }
         break;
       case kUnistStartMenuFolder:
-        if (ourName && productMenu && SameName(item.name, product::kDisplayName)) {
-          step = Step{StepKind::kDeleteStartMenuFolder, *productMenu, *startMenu};
+        if (ourName && SameName(item.name, product::kDisplayName)) {
+          for (const Menu& menu : menus) steps.push_back(Step{StepKind::kDeleteStartMenuFolder, menu.folder, menu.anchor});
         }
         break;
       case kUnistInstallFolder:
-        if (ourName && SameName(item.name, product::kKey)) step = installStep;
+        if (ourName && SameName(item.name, product::kKey)) steps.push_back(installStep);
         break;
       case kUnistUid:
         nothingToDo = true;
         break;
       case kUnistUninstallKey:
         if (ourName && SameName(item.name, product::kKey)) {
-          step = Step{StepKind::kDeleteUninstallKey, std::wstring(product::kUninstallKeyRoot) + product::kKey, L""};
+          steps.push_back(Step{StepKind::kDeleteUninstallKey, std::wstring(product::kUninstallKeyRoot) + product::kKey, L""});
         }
         break;
       case kUnistProductKey:
         if (ourName && SameName(item.name, product::kKey)) {
-          step = Step{StepKind::kDeleteProductKey,
-                      std::wstring(L"Software\\") + product::kVendorFolder + L"\\" + product::kKey, L""};
+          steps.push_back(Step{StepKind::kDeleteProductKey,
+                               std::wstring(L"Software\\") + product::kVendorFolder + L"\\" + product::kKey, L""});
         }
         break;
       default:
         break;
     }
-    if (step) {
-      const auto same = [&](const Step& planned) { return SameStep(planned, *step); };
-      if (!SameStep(*step, installStep) && std::none_of(plan.steps.begin(), plan.steps.end(), same)) {
-        plan.steps.push_back(*step);
+    for (const Step& step : steps) {
+      const auto same = [&](const Step& planned) { return SameStep(planned, step); };
+      if (!SameStep(step, installStep) && std::none_of(plan.steps.begin(), plan.steps.end(), same)) {
+        plan.steps.push_back(step);
       }
-    } else if (!nothingToDo) {
+    }
+    if (steps.empty() && !nothingToDo) {
       plan.refused.push_back(item);
     }
   }

@@ -17,12 +17,13 @@ struct InstallContext {
   std::wstring ownFolder;  // folder of the running uninstaller
   std::wstring startMenu;  // the user's start-menu folder
   std::wstring desktop;    // the user's desktop folder
+  std::wstring programs;   // the start menu's programs folder (the known folder)
 };
 
 enum class StepKind {
   kDeleteFile,             // one file or shortcut
   kDeleteTree,             // a folder with everything in it
-  kDeleteStartMenuFolder,  // the product's start-menu folder, then its parent if empty
+  kDeleteStartMenuFolder,  // the product's start-menu folder, then its parent if empty and not the anchor
   kDeleteUninstallKey,     // a key under HKEY_CURRENT_USER
   kDeleteProductKey,       // a key under HKEY_CURRENT_USER
   kDeleteInstallFolder,    // the install folder and its parent if empty; done last

@@ -5,10 +5,12 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "BootCommand.h"
 #include "ClientShutdown.h"
 #include "ModulePath.h"
+#include "PageEngineKeys.h"
 #include "Product.h"
 #include "Removal.h"
 #include "SelfDelete.h"
@@ -46,7 +48,7 @@ std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.fin
 
 InstallContext CurrentContext(const std::wstring& ownExe) {
   return InstallContext{SpecialFolder(CSIDL_APPDATA), FolderOf(ownExe), SpecialFolder(CSIDL_STARTMENU),
-                        SpecialFolder(CSIDL_DESKTOPDIRECTORY)};
+                        SpecialFolder(CSIDL_DESKTOPDIRECTORY), SpecialFolder(CSIDL_PROGRAMS)};
 }
 
 int Box(const std::wstring& text, UINT style) {
@@ -91,6 +93,28 @@ bool RemoveOwnBootCommand(const std::wstring& clientExe) {
   return ok;
 }
 
+// The page engine's values the client wrote for itself (named after its
+// file); other programs' values and the keys themselves stay.
+bool RemovePageEngineValues(std::vector<std::wstring>& notRemoved) {
+  bool all = true;
+  for (const wchar_t* feature : page_engine::kWrittenFeatures) {
+    const std::wstring subKey = std::wstring(page_engine::kFeatureControlKey) + L"\\" + feature;
+    HKEY key = nullptr;
+    const LONG opened = RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_SET_VALUE, &key);
+    if (opened == ERROR_FILE_NOT_FOUND) continue;
+    LONG deleted = opened;
+    if (opened == ERROR_SUCCESS) {
+      deleted = RegDeleteValueW(key, product::kExeName);
+      RegCloseKey(key);
+    }
+    if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) {
+      notRemoved.push_back(L"HKEY_CURRENT_USER\\" + subKey + L"\\" + product::kExeName);
+      all = false;
+    }
+  }
+  return all;
+}
+
 bool Execute(const Step& step, const std::wstring& uninstallerExe) {
   switch (step.kind) {
     case StepKind::kDeleteFile:
@@ -99,7 +123,10 @@ bool Execute(const Step& step, const std::wstring& uninstallerExe) {
       return NoLinkBetween(step.anchor, step.target) && RemoveTree(step.target);
     case StepKind::kDeleteStartMenuFolder: {
       if (!NoLinkBetween(step.anchor, step.target) || !RemoveTree(step.target)) return false;
-      RemoveEmptyFolder(FolderOf(step.target));  // "程序" goes only when nothing else is in it
+      // An earlier install's "程序" goes only when nothing else is in it;
+      // the system's programs folder (the anchor) always stays.
+      const std::wstring parent = FolderOf(step.target);
+      if (!SameName(parent, step.anchor)) RemoveEmptyFolder(parent);
       return true;
     }
     case StepKind::kDeleteUninstallKey:
@@ -157,6 +184,7 @@ int RunUninstaller(const UninstallerArguments& arguments) {
   if (!RemoveOwnBootCommand(clientExe)) {
     outcome.notRemoved.push_back(std::wstring(L"HKEY_CURRENT_USER\\") + kRunKey + L"\\" + kRunValueName);
   }
+  RemovePageEngineValues(outcome.notRemoved);
   auto items = ReadUnistList(installFolder + L"\\" + product::kUninstallListFolder + L"\\" +
                              product::kUninstallListName);
   if (!items) {

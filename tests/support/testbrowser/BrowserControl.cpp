@@ -293,6 +293,28 @@ HRESULT CTestBrowserControl::put_Silent(VARIANT_BOOL silent) {
   return S_OK;
 }
 
+// The optical zoom, as the system's control takes it: a percentage of 10
+// to 1000 for the page shown, refused while there is none.
+HRESULT CTestBrowserControl::ExecWB(OLECMDID command, OLECMDEXECOPT, VARIANT* in, VARIANT* out) {
+  if (command != OLECMDID_OPTICAL_ZOOM) return OLECMDERR_E_NOTSUPPORTED;
+  if (!m_page) return OLECMDERR_E_DISABLED;
+  if (in && in->vt == VT_I4) {
+    if (in->lVal < 10 || in->lVal > 1000) return E_INVALIDARG;
+    SetZoom(in->lVal);
+  }
+  if (out) {
+    VariantClear(out);
+    out->vt = VT_I4;
+    out->lVal = m_zoom;
+  }
+  return S_OK;
+}
+
+void CTestBrowserControl::SetZoom(int percent) {
+  m_zoom = percent;
+  if (m_view) SetPropW(m_view, kOpticalZoomProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(percent)));
+}
+
 // --- navigation ---
 
 HRESULT CTestBrowserControl::StartNavigation(const std::wstring& url, long flags, const std::wstring& targetFrame,
@@ -442,6 +464,7 @@ void CTestBrowserControl::ShowPage(std::unique_ptr<CPage> page) {
   RetirePage();
   m_page = std::move(page);
   m_hitBoxes.clear();
+  SetZoom(100);
   if (m_view) InvalidateRect(m_view, nullptr, FALSE);
 }
 

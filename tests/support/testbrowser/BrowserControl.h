@@ -76,6 +76,7 @@ class CTestBrowserControl final : public UnimplementedIWebBrowser2,
   HRESULT STDMETHODCALLTYPE get_ReadyState(READYSTATE* state) override;
   HRESULT STDMETHODCALLTYPE get_Silent(VARIANT_BOOL* silent) override;
   HRESULT STDMETHODCALLTYPE put_Silent(VARIANT_BOOL silent) override;
+  HRESULT STDMETHODCALLTYPE ExecWB(OLECMDID command, OLECMDEXECOPT option, VARIANT* in, VARIANT* out) override;
 
   // IOleObject
   HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override;
@@ -170,6 +171,7 @@ class CTestBrowserControl final : public UnimplementedIWebBrowser2,
   }
   void OpenWindow(const std::wstring& url, bool byUser);
   void SetViewText(const std::wstring& text);
+  void SetZoom(int percent);
 
   // PageHost
   void NavigateFromPage(const std::wstring& url) override;
@@ -205,6 +207,7 @@ class CTestBrowserControl final : public UnimplementedIWebBrowser2,
   bool m_fetching = false;
   bool m_closed = false;
   bool m_silent = false;
+  int m_zoom = 100;  // the optical zoom of the page shown; each new page starts at 100
   bool m_byUser = false;  // a click of the user (or the test driver) is being handled
   std::vector<HitBox> m_hitBoxes;
   UINT_PTR m_nextTimer = 0;

@@ -49,6 +49,7 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         owner->OnViewClick(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
         return 0;
       case WM_NCDESTROY:
+        RemovePropW(window, kOpticalZoomProperty);
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         owner->OnViewDestroyed();
         break;

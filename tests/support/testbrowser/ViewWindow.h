@@ -9,6 +9,9 @@
 inline constexpr wchar_t kTestBrowserViewClass[] = L"QeTestBrowserView";
 // Posted to the view to load the pending page; wParam is the navigation's number.
 inline constexpr UINT kFetchMessage = WM_APP + 0x51;
+// The view's property holding the optical zoom (percent) of the page it
+// shows: 100 until the host sets another for that page.
+inline constexpr wchar_t kOpticalZoomProperty[] = L"QeTestOpticalZoom";
 // WM_COPYDATA kinds a test sends to the view (UTF-16 payload).
 inline constexpr ULONG_PTR kCopyRunScript = 1;
 inline constexpr ULONG_PTR kCopyClick = 2;

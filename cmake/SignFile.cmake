@@ -1,0 +1,33 @@
+# Signs one shipped binary in place with the operator's command:
+#   cmake -DSIGN_COMMAND=<QE_SIGN_COMMAND> -DSIGN_FILE=<binary> -P SignFile.cmake
+# SIGN_COMMAND is split like a shell command line; "{in}" in it becomes SIGN_FILE and
+# "{out}" a new file beside it, which then replaces SIGN_FILE. Any failure fails
+# the build, and SIGN_FILE is left as it was.
+if(NOT SIGN_COMMAND OR NOT SIGN_FILE)
+  message(FATAL_ERROR "SignFile.cmake: SIGN_COMMAND and SIGN_FILE are required")
+endif()
+if(NOT SIGN_COMMAND MATCHES "\\{in\\}" OR NOT SIGN_COMMAND MATCHES "\\{out\\}")
+  message(FATAL_ERROR "QE_SIGN_COMMAND must name {in} and {out}: ${SIGN_COMMAND}")
+endif()
+set(signed "${SIGN_FILE}.signed")
+file(REMOVE "${signed}")
+separate_arguments(arguments UNIX_COMMAND "${SIGN_COMMAND}")
+set(command_line "")
+foreach(argument IN LISTS arguments)
+  string(REPLACE "{in}" "${SIGN_FILE}" argument "${argument}")
+  string(REPLACE "{out}" "${signed}" argument "${argument}")
+  list(APPEND command_line "${argument}")
+endforeach()
+execute_process(COMMAND ${command_line} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0 OR NOT EXISTS "${signed}")
+  file(REMOVE "${signed}")
+  message(FATAL_ERROR "signing ${SIGN_FILE} failed (${result}): ${output}")
+endif()
+file(SIZE "${signed}" signed_size)
+file(SIZE "${SIGN_FILE}" unsigned_size)
+if(signed_size LESS_EQUAL unsigned_size)
+  file(REMOVE "${signed}")
+  message(FATAL_ERROR "signing ${SIGN_FILE}: the command wrote nothing larger than the file; no signature was added")
+endif()
+file(RENAME "${signed}" "${SIGN_FILE}")
+message(STATUS "signed ${SIGN_FILE}")
