@@ -97,6 +97,7 @@ void WriteFirstRunDate(const std::wstring& iniPath, const SYSTEMTIME& localTime)
 void WriteRegisteredFlag(const std::wstring& dataFolder) {
   if (dataFolder.empty()) return;
   const std::wstring path = dataFolder + L"data.dat";
-  CreateUnicodeIniIfMissing(path);
+  // Plain text, as other programs of the portal read it: the system writes
+  // a file it makes itself in the ANSI code page, with no byte-order mark.
   WritePrivateProfileStringW(L"account", L"reg", L"1", path.c_str());
 }

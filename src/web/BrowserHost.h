@@ -8,9 +8,9 @@
 
 #include "BrowserEvents.h"
 #include "ControlHost.h"
+#include "JSDispatch.h"
 
 class CWebCtrlInterFace;
-class IJSDispatch;
 
 // The browser control as a window hosts it: the control's host window, our
 // client site (with the page's window.external when the window has a
@@ -72,6 +72,9 @@ class CBrowserHost {
   IWebBrowser2* WebBrowser() const { return m_browser.Get(); }
   // Our client site; null after the tear-down.
   CWebCtrlInterFace* Site() const { return m_pSite; }
+  // The page outside the trusted origins the script bridge also answers,
+  // for the calls `guest` names (none by default).
+  void SetScriptGuest(BridgeGuest guest) { m_guest = std::move(guest); }
   // Puts `site` (its external already set, or none) in place of the one
   // made at construction; before Create only. Takes a reference.
   void ReplaceSite(CWebCtrlInterFace* site);
@@ -80,6 +83,7 @@ class CBrowserHost {
   CControlHost m_host;
   CWebCtrlInterFace* m_pSite = nullptr;  // one reference, ours
   Microsoft::WRL::ComPtr<IWebBrowser2> m_browser;
+  BridgeGuest m_guest;
 };
 
 // Puts `site` under the control hosted in `host` in place of the client

@@ -23,6 +23,7 @@
 #include "RecordingBrowser.h"
 #include "ScreenCapture.h"
 #include "SkinColors.h"
+#include "TestBrowser.h"
 #include "WebDlg.h"
 #include "WinApp.h"
 
@@ -324,29 +325,45 @@ TEST_F(MainWindowAccess, SpaceAndShiftTabFromTheStart) {
   EXPECT_TRUE(IsIconic(w.m_hWnd));
 }
 
-TEST_F(MainWindowAccess, TabGoesIntoThePageAreaAndOutAgain) {
+// Tab walks the buttons into the page area and then belongs to the page:
+// the page gets it and the keyboard stays there. F6 reaches the first
+// button, Shift+F6 the last; F6 on a button goes back into the page.
+TEST_F(MainWindowAccess, TabStaysInThePageAreaAndF6ReachesTheButtons) {
+  TestBrowserRegistration pages;
+  ASSERT_TRUE(pages.Registered());
+  TestBrowserJournal journal;
   CMainWnd& w = Open();
   const HWND page = ShowPageArea();
   ASSERT_NE(page, nullptr);
+  ASSERT_NE(WaitForLoadedPage(GetCurrentProcessId(), L"/game/s/wdAccess/"), nullptr);
+  auto inPage = [&] {
+    const HWND focus = GetFocus();
+    return focus && (focus == page || IsChild(page, focus));
+  };
   for (int i = 0; i < 7; ++i) Key(VK_TAB);
   EXPECT_EQ(w.FocusedItem(), CMainWnd::kMainPageItem);
-  const HWND focus = GetFocus();
-  EXPECT_TRUE(focus && (focus == page || IsChild(page, focus)));
-  // The control takes no Tab past its own links: the focus comes back round
-  // to the first button.
+  EXPECT_TRUE(inPage());
   Key(VK_TAB);
+  Key(VK_TAB);
+  PumpAsTheClient();
+  EXPECT_TRUE(inPage());
+  EXPECT_EQ(journal.Count("KeyDown 9"), 2) << "the page did not get its Tabs";
+
+  Key(VK_F6);
   PumpAsTheClient();
   EXPECT_EQ(GetFocus(), w.m_hWnd);
   EXPECT_EQ(w.FocusedItem(), 0);
-  // And backwards out of the page to the last button.
+  Key(VK_F6);
+  EXPECT_EQ(w.FocusedItem(), CMainWnd::kMainPageItem);
+  EXPECT_TRUE(inPage());
   {
     ShiftHeld shift;
-    Key(VK_TAB);
-    EXPECT_EQ(w.FocusedItem(), CMainWnd::kMainPageItem);
-    Key(VK_TAB);
+    Key(VK_F6);
     PumpAsTheClient();
   }
   EXPECT_EQ(w.FocusedItem(), 5);
+  EXPECT_EQ(GetFocus(), w.m_hWnd);
+  EXPECT_EQ(journal.Count("KeyDown"), 2) << "a key that moved the focus reached the page";
 }
 
 TEST_F(MainWindowAccess, GoldRingOnlyAfterTheKeyboardWasUsed) {
