@@ -198,10 +198,14 @@ BOOL CWebDlg::PreTranslateMessage(MSG* msg) {
     return TRUE;  // the page area may be gone now: touch nothing
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5) return TRUE;
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_F6 && GetKeyState(VK_CONTROL) >= 0 &&
-      GetKeyState(VK_MENU) >= 0) {
-    // Tab belongs to the page (its links, its own key handlers); F6 takes
-    // the keyboard to the main window's buttons, Shift+F6 to the last one.
+  const bool plain = GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+  // Tab belongs to the page (its links, its own key handlers); F6 takes
+  // the keyboard to the main window's buttons, Shift+F6 to the last one. So
+  // does a Tab while the keyboard is on the page area itself and not in its
+  // page (as at the start, before the first page shows).
+  const bool leaves = msg->message == WM_KEYDOWN && plain &&
+                      (msg->wParam == VK_F6 || (msg->wParam == VK_TAB && msg->hwnd == m_hWnd));
+  if (leaves) {
     PostMessageW(MainWindowHandle(), WM_PAGEKEYSOUT, GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0);
     return TRUE;
   }

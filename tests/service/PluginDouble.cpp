@@ -40,9 +40,13 @@ LRESULT CALLBACK PollWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // A window of the thread that called "init", and a 30 ms timer on it.
 void StartPollTimer() {
   if (g_timerThread.load() != 0) return;
+  // The class is this library's own: every variant of the double has one.
+  HMODULE self = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&PollWindowProc), &self);
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = PollWindowProc;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.hInstance = self;
   windowClass.lpszClassName = "QePluginDoublePoll";
   RegisterClassA(&windowClass);
   HWND window = CreateWindowA("QePluginDoublePoll", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,

@@ -347,7 +347,7 @@ TEST_F(ScriptBridge, EveryCommandReachesItsOwnOperation) {
       {L"getClientVersion", L"p", L"", L"", L"1001"},
       {L"ShowIM", L"a|b", L"ShowIM(a|b)", L"ShowIM()", L"undefined"},
       {L"DialogBoxTopInfo", L"t", L"DialogBoxTopInfo(t)", L"DialogBoxTopInfo()", L"undefined"},
-      {L"openPay", pay, L"OpenPay(" + pay + L")", L"refused", L"undefined"},
+      {L"openPay", pay, L"OpenPay(" + pay + L")", L"OpenPay()", L"undefined"},  // empty: cleared
       {L"closedBox", L"p", L"ClosedBox()", L"ClosedBox()", L"undefined"},
   };
   auto calls = [](const std::wstring& call) {

@@ -302,7 +302,8 @@ TEST_F(MainWindowAccess, TabToTheForumLinkAndEnterAsksTheSystemBrowserForTheForu
   FocusEvents focus;
   ASSERT_TRUE(focus.Hooked());
   CMainWnd& w = Open();
-  for (int i = 0; i < 6; ++i) Key(VK_TAB);
+  Key(VK_F6);  // from the page area, where the keyboard starts, to the first button
+  for (int i = 0; i < 5; ++i) Key(VK_TAB);
   PumpFor(50);
   EXPECT_EQ(w.FocusedItem(), 5);
   EXPECT_EQ(focus.For(w.m_hWnd), (std::vector<long>{1, 2, 3, 4, 5, 6}));
@@ -316,10 +317,10 @@ TEST_F(MainWindowAccess, SpaceAndShiftTabFromTheStart) {
   CMainWnd& w = Open();
   {
     ShiftHeld shift;
-    Key(VK_TAB);  // backwards from nothing: the last button (the page area is hidden)
+    Key(VK_F6);  // from the page area, where the keyboard starts: the last button
   }
   EXPECT_EQ(w.FocusedItem(), 5);
-  Key(VK_TAB);  // wraps to the first
+  Key(VK_TAB);  // wraps to the first (the page area is hidden)
   EXPECT_EQ(w.FocusedItem(), 0);
   Key(VK_SPACE);  // the minimise button
   EXPECT_TRUE(IsIconic(w.m_hWnd));
@@ -340,7 +341,9 @@ TEST_F(MainWindowAccess, TabStaysInThePageAreaAndF6ReachesTheButtons) {
     const HWND focus = GetFocus();
     return focus && (focus == page || IsChild(page, focus));
   };
-  for (int i = 0; i < 7; ++i) Key(VK_TAB);
+  Key(VK_F6);  // the keyboard starts in the page area: to the first button
+  EXPECT_EQ(w.FocusedItem(), 0);
+  for (int i = 0; i < 6; ++i) Key(VK_TAB);
   EXPECT_EQ(w.FocusedItem(), CMainWnd::kMainPageItem);
   EXPECT_TRUE(inPage());
   Key(VK_TAB);
@@ -390,10 +393,11 @@ TEST_F(MainWindowAccess, GoldRingOnlyAfterTheKeyboardWasUsed) {
   EXPECT_EQ(goldOnScreen(), 0);
   SaveScreenshot(L"main-window-without-keyboard");
 
-  Key(VK_TAB);
+  // The keyboard starts in the page area: F6 takes it to the first button.
+  Key(VK_F6);
   EXPECT_EQ(Pixel(edge), SkinColor::kFocusGold);  // opaque, so premultiplied it is the same
   EXPECT_EQ(goldOnScreen(), minimise.bottom - minimise.top);
-  SaveScreenshot(L"main-window-focus-ring-after-tab");
+  SaveScreenshot(L"main-window-focus-ring-after-f6");
   // Gone when the window loses the focus, back when it has it again.
   SetFocus(nullptr);
   EXPECT_EQ(Pixel(edge), before);
