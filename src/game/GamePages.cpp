@@ -72,6 +72,7 @@ void CVurerGame::OnDocumentComplete(UINT, IDispatch*, const std::wstring&) {
 void CVurerGame::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD flags, const std::wstring& opener,
                               const std::wstring& url) {
   cancel = true;  // the control would open any scheme itself: web addresses go to the default browser
-  if (RefusePopup(flags, opener, L"game window")) return;
+  // The game's own page keeps its script's windows, wherever the portal put the game.
+  if (RefusePopup(flags, opener, L"game window", OriginOf(m_strOpenedUrl))) return;
   OpenInSystemBrowser(url, SW_SHOWNORMAL);
 }

@@ -33,8 +33,9 @@ bool OpenInSystemBrowser(const std::wstring& url, int show) {
   return true;
 }
 
-bool RefusePopup(DWORD flags, const std::wstring& opener, const wchar_t* browser) {
-  if ((flags & NWMF_USERINITED) != 0 || IsClientTrustedPage(opener)) return false;
+bool RefusePopup(DWORD flags, const std::wstring& opener, const wchar_t* browser,
+                 const std::optional<WebOrigin>& alsoTrusted) {
+  if ((flags & NWMF_USERINITED) != 0 || IsTrustedOrigin(opener, ClientTrustedOrigins(), alsoTrusted)) return false;
   LogWarn(std::wstring(L"new window refused in the ") + browser + L": opened without a click by " +
           AddressForLog(opener));
   return true;

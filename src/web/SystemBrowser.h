@@ -3,7 +3,10 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <optional>
 #include <string>
+
+#include "WebOrigin.h"
 
 class CControlHost;
 
@@ -15,9 +18,11 @@ bool OpenInSystemBrowser(const std::wstring& url, int show);
 
 // Whether a new window a page asks for goes nowhere: one no user action
 // opened (`flags` without NWMF_USERINITED) from a page that is not ours
-// (`opener`, the event's context address). A refusal is logged, naming
-// `browser`; a trusted page's own script keeps its new windows.
-bool RefusePopup(DWORD flags, const std::wstring& opener, const wchar_t* browser);
+// (`opener`, the event's context address) nor of `alsoTrusted` (the game
+// window's own game origin). A refusal is logged, naming `browser`; a
+// trusted page's own script keeps its new windows.
+bool RefusePopup(DWORD flags, const std::wstring& opener, const wchar_t* browser,
+                 const std::optional<WebOrigin>& alsoTrusted = std::nullopt);
 
 // True when our browsers must not load `url` (a scheme other than http,
 // https, about: and javascript:); the refusal is logged, naming `browser`.

@@ -246,6 +246,11 @@ TEST_F(GameWindow, F9ReloadsTheGameAndLoadGameLinksAreFollowed) {
 TEST_F(GameWindow, NewWindowsOpenOnlyWebAddressesInTheDefaultBrowser) {
   RecordingBrowser browser;
   ASSERT_TRUE(browser.Ready());
+  // The game on a host the client does not list (the same machine under another name).
+  const std::wstring portal = deploy::kPortalHost;
+  const std::wstring gameHost =
+      L"http://localhost" + (portal.find(L':') == std::wstring::npos ? L"" : portal.substr(portal.find(L':')));
+  opening.gameUrl = gameHost + L"/game/play/?server=1&client=1";
   CVurerGame& game = OpenGame();
   for (const wchar_t* dropped : {L"file:///C:/Windows/notepad.exe", L"C:\\Windows\\notepad.exe",
                                  L"qetestlink://x", L"javascript:alert(1)"}) {
@@ -259,7 +264,14 @@ TEST_F(GameWindow, NewWindowsOpenOnlyWebAddressesInTheDefaultBrowser) {
   game.OnNewWindow3(kGameBrowserId, nullptr, cancel, NWMF_USERINITED, L"", news);
   EXPECT_TRUE(cancel);
   EXPECT_EQ(browser.FirstAddress(), news);
-  EXPECT_EQ(browser.OpenedUrls(), std::vector<std::wstring>{news});
+
+  // Without a click: the game's own page (wherever the portal put the game)
+  // keeps its script's windows; a stranger's frame in it opens nothing.
+  const std::wstring offer = gameHost + L"/offer";
+  game.OnNewWindow3(kGameBrowserId, nullptr, cancel, NWMF_FIRST, opening.gameUrl, offer);
+  game.OnNewWindow3(kGameBrowserId, nullptr, cancel, NWMF_FIRST, L"http://stranger.example/ad", offer + L"?ad");
+  EXPECT_TRUE(cancel);
+  EXPECT_EQ(browser.OpenedUrls(), (std::vector<std::wstring>{news, offer}));
 }
 
 TEST_F(GameWindow, TitleTextOnlyWithAServerName) {

@@ -492,7 +492,11 @@ TEST_F(Road, AStrangersPageReachesNothingThePortalsPageStillDoes) {
                      ", not a trusted origin"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("new window dropped: not a web address (file:)"), std::string::npos) << log;
+  // Its script's window (no click) goes nowhere, whatever the address.
+  EXPECT_NE(log.find("new window refused in the page area: opened without a click by " +
+                     WideToUtf8(StrangerAddress(L"/game/s/wdAccess/"))),
+            std::string::npos)
+      << log;
 
   // The pay address is still the one the portal's page handed over.
   RECT client{};
