@@ -668,7 +668,7 @@ TEST_F(Road, AnAdvertisementsNewWindowCannotAimF9AtAStrangersSite) {
   EXPECT_EQ(FindVisibleTopLevel(m_pid, kTitle, game), nullptr) << "another window with the client's title";
 }
 
-TEST_F(Road, ASignedGameAddressOpensTheGameAndNeverReachesTheShell) {
+TEST_F(Road, ASignedGameAddressOpensTheGameAndReachesTheShellOnlyEncoded) {
   RecordingBrowser browser;
   ASSERT_TRUE(browser.Ready());
   // Signed addresses carry '|' and spaces in their query.
@@ -684,12 +684,11 @@ TEST_F(Road, ASignedGameAddressOpensTheGameAndNeverReachesTheShell) {
   EXPECT_EQ(PortalRequestsStartingWith(L"/game/play/?server=2"),
             std::vector<std::wstring>{L"/game/play/?server=2&sig=a|b&n=a%20b&client=1"});
 
-  // The same address for a new window (the system's default browser) is refused.
+  // The same address for a new window reaches the system's default browser
+  // with its '|' and space percent-encoded: one word of a command line.
   ASSERT_TRUE(RunScriptInPage(view, L"window.open('" + PortalAddress(query) + L"');"));
-  Sleep(500);
-  EXPECT_TRUE(browser.OpenedUrls().empty());
-  const std::string log = ReadFileBytes(InstallFolder() + L"logs\\qe.log");
-  EXPECT_NE(log.find("new window dropped: not a web address (http:)"), std::string::npos) << log;
+  EXPECT_EQ(browser.OpenedUrls(),
+            std::vector<std::wstring>{PortalAddress(L"/game/play/?server=2&sig=a%7Cb&n=a%20b&client=1")});
 }
 
 TEST_F(Road, TheControlsOwnErrorPageIsShown) {
