@@ -57,10 +57,12 @@ using GuestSource = std::function<BridgeGuest()>;
 // The object behind window.external: a late-bound IDispatch with a fixed set
 // of names that turns each call into one IJSDispatch call on its target.
 //
-// It answers trusted pages only. The calling document decides: the one the
+// It answers trusted pages, and its window's guest (BridgeGuest) for the
+// calls the guest may make. The calling document decides: the one the
 // script engine's caller names (IDispatchEx::InvokeEx), or else the
 // top-level document of the bridge's browser at the moment of the call. A
-// stranger's call does nothing and fails with E_ACCESSDENIED; reading a
+// stranger's call, or a guest's call beyond its own, does nothing and fails
+// with E_ACCESSDENIED; reading a
 // name as a property never runs anything; addresses handed over must be
 // absolute web addresses (E_INVALIDARG otherwise).
 //
