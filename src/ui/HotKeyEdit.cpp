@@ -47,6 +47,8 @@ LRESULT CHotKeyEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, m_hWnd, OBJID_CLIENT, CHILDID_SELF);
     return 0;
   }
+  // The character the Tab key made is the key just taken, not another one.
+  if ((message == WM_CHAR || message == WM_SYSCHAR) && wParam == L'\t') return 0;
   return CWnd::WindowProc(message, wParam, lParam);
 }
 

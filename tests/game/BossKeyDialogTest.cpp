@@ -11,6 +11,7 @@
 #include "BossKeyDialog.h"
 #include "GdiplusTest.h"
 #include "MessageBoxAnswerer.h"
+#include "ScreenCapture.h"
 #include "WinApp.h"
 
 namespace {
@@ -180,6 +181,13 @@ void Press(const CBosskey& d, const std::vector<Key>& keys) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
+    // And what the key left queued (the character it made), as the loop runs it.
+    MSG queued;
+    while (PeekMessageW(&queued, nullptr, 0, 0, PM_REMOVE)) {
+      if (CWinApp::PreTranslate(queued)) continue;
+      TranslateMessage(&queued);
+      DispatchMessageW(&queued);
+    }
   }
   BYTE state[256]{};
   GetKeyboardState(state);
@@ -249,6 +257,8 @@ TEST_F(BossKeyDialog, TabCanBePartOfTheBossKey) {
     Press(dialog, {c.key});
     EXPECT_EQ(GetFocus(), dialog.KeyField()) << c.what;
     EXPECT_EQ(LOWORD(SendMessageW(dialog.KeyField(), HKM_GETHOTKEY, 0, 0)), MAKEWORD(VK_TAB, c.flags)) << c.what;
+    ShowForScreenshot({dialog.m_hWnd}, std::wstring(L"bosskey-") + (c.flags == HOTKEYF_CONTROL ? L"ctrl" : L"shift") +
+                                           L"-tab");
     PressOk(dialog);
     EXPECT_EQ(dialog.m_hWnd, nullptr) << c.what;
     EXPECT_EQ(value, MAKELONG(VK_TAB, c.flags)) << c.what;

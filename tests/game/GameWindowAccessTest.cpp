@@ -315,6 +315,8 @@ TEST_F(GameWindowAccess, TabStaysInTheGamePageAndF6ReachesTheTitleBar) {
   Key(VK_F6);  // to the first button: pay (the account is bound, no VIP yet)
   EXPECT_EQ(GetFocus(), Game());
   EXPECT_EQ(game.FocusedItem(), 2);
+  UpdateWindow(Game());
+  SaveScreenshot(L"game-window-f6-from-the-page");
   Key(VK_F6);  // back into the page
   EXPECT_TRUE(inPage());
   {

@@ -466,7 +466,7 @@ TEST_F(AccessibleDialogs, VipCloseButtonIsReachedWithF6AndPressedWithEnter) {
 
 // The boss-key dialog's face has no ring until F6 leaves the field for a
 // button; then the ring stands around that button only.
-TEST_F(AccessibleDialogs, BossKeyRingShowsOnlyOnTheButtonTabReached) {
+TEST_F(AccessibleDialogs, BossKeyRingShowsOnlyOnTheButtonF6Reached) {
   const HWND owner =
       CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
