@@ -182,8 +182,9 @@ bool CVipmsgWnd::OnCaptionKey(MSG& msg) {
   const bool inCaption = msg.hwnd == m_hWnd;  // the window itself, not the page
   const bool onClose = inCaption && m_bKeyOnClose;
   const bool tab = msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
-  // In the page Tab is the page's (its links and fields); F6 leaves it.
-  if (tab && !inCaption) return false;
+  // In the page Tab is the page's: a Tab the control used moved among its
+  // links; one it did not use goes on to the page. F6 leaves it.
+  if (tab && !inCaption) return m_browser.TakesTab(&msg);
   if (msg.wParam == VK_F6 || tab) {
     ShowFocusCues(m_hWnd);
     if (inCaption) {
@@ -251,6 +252,11 @@ BOOL CVipmsgWnd::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
     AskExit(m_hWnd, MainWindowHandle());
     return TRUE;
+  }
+  // A plain Tab in the page was offered to the control already.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
+      GetKeyState(VK_MENU) >= 0) {
+    return FALSE;
   }
   return m_browser.ForwardKey(msg);
 }

@@ -94,6 +94,8 @@ bool CBrowserHost::IsTopLevel(IDispatch* frame) const { return IsTopLevelFrame(m
 
 BOOL CBrowserHost::ForwardKey(MSG* msg) { return ForwardKeyToBrowser(m_host, msg); }
 
+bool CBrowserHost::TakesTab(MSG* msg) { return BrowserUsedKey(m_host, msg); }
+
 bool CBrowserHost::FocusControl() {
   const HWND host = m_host.GetSafeHwnd();
   if (!host) return false;
@@ -124,6 +126,12 @@ bool AttachHostSite(CControlHost& host, CWebCtrlInterFace* site) {
     site->SetDefaultSite(current.Get());
   }
   return SUCCEEDED(object->SetClientSite(site));
+}
+
+bool BrowserUsedKey(CControlHost& host, MSG* msg) {
+  ComPtr<IOleInPlaceActiveObject> active;
+  ComPtr<IUnknown> control = host.GetControlUnknown();
+  return control && msg && SUCCEEDED(control.As(&active)) && active->TranslateAccelerator(msg) == S_OK;
 }
 
 BOOL ForwardKeyToBrowser(CControlHost& host, MSG* msg) {

@@ -54,6 +54,10 @@ class CBrowserHost {
   // The last step of a window's key pre-translation: the control sees the
   // message (its accelerators); never reports it handled.
   BOOL ForwardKey(MSG* msg);
+  // Offers a Tab key to the control: true when the control used it (it moved
+  // the focus within its page), false when it did not; the page then gets
+  // the key as any other.
+  bool TakesTab(MSG* msg);
   // Puts the keyboard focus into the control (its own window when it has
   // one, else the host window). False when there is no host window.
   bool FocusControl();
@@ -90,3 +94,5 @@ bool AttachHostSite(CControlHost& host, CWebCtrlInterFace* site);
 
 // Lets the control in `host` see `msg` (its accelerators); always FALSE.
 BOOL ForwardKeyToBrowser(CControlHost& host, MSG* msg);
+// Whether the control in `host` used `msg` (its TranslateAccelerator said S_OK).
+bool BrowserUsedKey(CControlHost& host, MSG* msg);

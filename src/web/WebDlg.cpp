@@ -209,6 +209,9 @@ BOOL CWebDlg::PreTranslateMessage(MSG* msg) {
     PostMessageW(MainWindowHandle(), WM_PAGEKEYSOUT, GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0);
     return TRUE;
   }
+  // A Tab the control used moved among the page's links, once; one it did
+  // not use goes on to the page (its fields' and script's own).
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && plain) return m_browser.TakesTab(msg) ? TRUE : FALSE;
   if (msg->wParam == VK_BACK) return CDialog::PreTranslateMessage(msg);
   return m_browser.ForwardKey(msg);
 }
