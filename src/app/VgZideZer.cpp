@@ -14,6 +14,7 @@
 #include "Installer.h"
 #include "Log.h"
 #include "ModulePath.h"
+#include "PluginCalls.h"
 #include "MainWndFactory.h"
 #include "Product.h"
 #include "StartCommand.h"
@@ -195,6 +196,9 @@ int CVgZideZer::ExitInstance() {
   // this process; waiting for it keeps the claim from being closed twice.
   m_firstFrameWatch.reset();
   m_mainWindow.reset();
+  // The game window is gone and has told the plugin to end its poll; a
+  // plugin blocked in a call is not waited for beyond a bound.
+  StopPluginCalls();
   if (m_gdiplusToken) {
     Gdiplus::GdiplusShutdown(m_gdiplusToken);
     m_gdiplusToken = 0;

@@ -18,7 +18,7 @@
 // its own HWND; the newest one is the process's current service, the one
 // the plugin's message callback reaches.
 //
-// The plugin's calls may wait on the network, so they run on a worker
+// The plugin's calls may wait on the network, so they run on the plugin thread
 // (PluginCalls.h) and the game window's thread never waits for them. Their
 // outcomes come back as tasks run on the game window's thread, and what
 // one asks of the window reaches Options::onUpdate; an outcome for a
@@ -42,7 +42,7 @@ class CCustomerService {
     std::string serviceHost;   // empty: the deployment's customer-service host
     DWORD heartbeatIntervalMs = CHeartbeat::kDefaultIntervalMs;
     DWORD heartbeatTimeoutMs = CHeartbeat::kDefaultTimeoutMs;
-    // Called on the game window's thread after each outcome of the worker.
+    // Called on the game window's thread after each outcome of the plugin thread.
     std::function<void(const Update&)> onUpdate;
   };
 
@@ -53,7 +53,7 @@ class CCustomerService {
   CCustomerService& operator=(const CCustomerService&) = delete;
 
   // The page's "ShowIM". Without a "|" nothing happens (false). Otherwise
-  // keeps the fields, (re)starts the heartbeat and has the worker load and
+  // keeps the fields, (re)starts the heartbeat and has the plugin thread load and
   // initialise the plugin and register the message callback (true). The
   // VIP button shows once that has succeeded.
   bool Start(const std::wstring& parameter);
@@ -63,11 +63,11 @@ class CCustomerService {
   // The VIP button belongs in the title bar (a plugin was set up once).
   bool VipButtonShown() const { return m_bPluginReady.load(); }
 
-  // A click on the VIP button (while no VIP window exists): the worker sets
+  // A click on the VIP button (while no VIP window exists): the plugin thread sets
   // the account, and only when that succeeds requests the link, which ends
   // in WM_SHOWVIPMSG with wParam 1. False when no plugin is set up.
   bool OnVipButtonClick();
-  // An incoming message: while no link has been obtained, the worker sets
+  // An incoming message: while no link has been obtained, the plugin thread sets
   // the account (result ignored) and requests the link, which ends in
   // WM_SHOWVIPMSG with wParam 0. One request at a time. A message before
   // the set-up's outcome has its request sent once the set-up succeeded.
@@ -85,7 +85,7 @@ class CCustomerService {
   bool HeartbeatRunning() const { return m_heartbeat.Running(); }
 
   // Detaches the plugin's callback from this object (what the plugin still
-  // reports reaches nobody), has the worker end our plugin's poll, cancels
+  // reports reaches nobody), has the plugin thread end our plugin's poll, cancels
   // and joins the heartbeat, and drops every outcome still to come. Never
   // waits for the plugin. Also done by the destructor.
   void Stop();
@@ -96,7 +96,7 @@ class CCustomerService {
  private:
   static void __stdcall OnPluginMessage(const char* utf8Link);
   bool Queue(PluginCall::Kind kind);
-  // A worker's outcome, on the game window's thread.
+  // A plugin call's outcome, on the game window's thread.
   void TakeOutcome(PluginCallOutcome outcome);
   void SetLink(std::wstring link);
 

@@ -12,35 +12,43 @@
 #include "WindowTask.h"
 
 namespace {
-void ClearCacheAndReport() {
-  ClearCache();
+// The steps are done; the button keeps turning this long before the result.
+constexpr DWORD kClearedWaitMs = 1000;
+
+void ShowCleared() {
   MessageBoxW(nullptr, L"\u6E05\u9664\u7F13\u5B58\u6210\u529F", L"\u6E05\u9664\u63D0\u793A", MB_OK);  // 清除缓存成功 / 清除提示
 }
 
-// What the clearing worker owns: the job, and where its end is reported
-// (nothing of the window itself, which may be gone by the end).
+// What the clearing worker owns: the job, its report, and where its end is
+// reported (nothing of the window itself, which may be gone by the end).
 struct ClearingRun {
   CVurerGame::ClearJob job;
+  CVurerGame::ClearJob report;
   HWND window;
   std::function<void()> done;
 };
 
+// The steps, a second's wait, the button freed, then the result: the box
+// has no owner, so the player may go on playing while it is open.
 DWORD WINAPI ClearingThread(LPVOID param) {
   std::unique_ptr<ClearingRun> run(static_cast<ClearingRun*>(param));
   try {
     if (run->job) run->job();
   } catch (...) {
   }
+  Sleep(kClearedWaitMs);
   PostTask(run->window, std::move(run->done));  // dropped once the window is gone
-  return 0;
+  if (run->report) run->report();
+  return 1;
 }
 }  // namespace
 
-CVurerGame::ClearJob CVurerGame::s_clearJob = &ClearCacheAndReport;
+CVurerGame::ClearJob CVurerGame::s_clearJob = &ClearCache;
+CVurerGame::ClearJob CVurerGame::s_clearReport = &ShowCleared;
 
 void CVurerGame::StartClearing() {
   if (IsClearing()) return;
-  auto* run = new ClearingRun{s_clearJob, m_hWnd, [this] {
+  auto* run = new ClearingRun{s_clearJob, s_clearReport, m_hWnd, [this] {
                                 m_bClearing = false;
                                 InvalidateClearButton();
                               }};

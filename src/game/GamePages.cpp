@@ -55,13 +55,11 @@ void CVurerGame::OpenPay() {
 
 void CVurerGame::OnTitleChange(UINT, const std::wstring&) {}
 
-void CVurerGame::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, long, const std::wstring&,
+void CVurerGame::OnBeforeNavigate2(UINT, IDispatch*, const std::wstring& url, long, const std::wstring&,
                                    const VARIANT*, const std::wstring&, bool& cancel) {
-  // The loader address is the game page's own way to reload the game; a
-  // sub-frame's navigation is an ordinary one.
-  if (m_browser.IsTopLevel(disp)) {
-    if (const auto target = LoadGameTarget(url)) NavigateGame(*target);
-  }
+  // The loader address is the game page's own way to reload the game,
+  // from whichever of its frames it comes.
+  if (const auto target = LoadGameTarget(url)) NavigateGame(*target);
   if (RefuseNavigation(url, L"game window")) cancel = true;
 }
 
@@ -72,7 +70,10 @@ void CVurerGame::OnDocumentComplete(UINT, IDispatch* disp, const std::wstring&) 
   if (document && SUCCEEDED(document.As(&html)) && html) EmptyWorkingSet(GetCurrentProcess());
 }
 
-void CVurerGame::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::wstring&, const std::wstring& url) {
+void CVurerGame::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD flags, const std::wstring& opener,
+                              const std::wstring& url) {
   cancel = true;  // the control would open any scheme itself: web addresses go to the default browser
+  // The game's own page keeps its script's windows, wherever the portal put the game.
+  if (RefusePopup(flags, opener, L"game window", OriginOf(m_strOpenedUrl))) return;
   OpenInSystemBrowser(url, SW_SHOWNORMAL);
 }

@@ -147,7 +147,7 @@ void CVurerGame::SetKeyFocus(int index) {
   if (index < 0) return;
   const int old = m_nKeyFocus;
   if (index == kPageItem) {
-    // The page walks its own links from here; a Tab past them comes back.
+    // Tab stays in the page from here; F6 there comes back to the buttons.
     if (!m_browser.FocusControl()) return;
     m_nKeyFocus = index;
     RedrawKeyFocus(old);
@@ -172,6 +172,11 @@ bool CVurerGame::OnKeyDown(WPARAM key) {
       if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
       MoveKeyFocus(GetKeyState(VK_SHIFT) < 0);
       return true;
+    case VK_F6:
+      // The other pane: from the title bar into the game page.
+      if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+      SetKeyFocus(kPageItem);
+      return true;
     case VK_RETURN:
     case VK_SPACE:
       if (m_nKeyFocus < 0 || m_nKeyFocus >= kPageItem) return false;
@@ -182,13 +187,14 @@ bool CVurerGame::OnKeyDown(WPARAM key) {
   }
 }
 
-bool CVurerGame::OnPageTab(MSG* msg) {
-  if (msg->message != WM_KEYDOWN || msg->wParam != VK_TAB || msg->hwnd == m_hWnd) return false;
+bool CVurerGame::OnPageKey(MSG* msg) {
+  // Tab is the game's (it cycles targets with it) and goes on to the page
+  // untouched; F6 takes the keyboard to the title bar.
+  if (msg->message != WM_KEYDOWN || msg->wParam != VK_F6 || msg->hwnd == m_hWnd) return false;
   if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
   const HWND page = m_browser.Window();
   if (!page || (msg->hwnd != page && !IsChild(page, msg->hwnd))) return false;
-  if (m_browser.TakesTab(msg)) return true;
-  // Past the page's last link: on round to the first button (or back to the last).
+  // To the first button (Shift+F6: the last).
   m_nKeyFocus = kPageItem;
   MoveKeyFocus(GetKeyState(VK_SHIFT) < 0);
   return true;

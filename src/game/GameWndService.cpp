@@ -20,7 +20,7 @@ void CVurerGame::StartCustomerService(const std::wstring& parameter) {
     };
     m_service = std::make_unique<CCustomerService>(m_hWnd, std::move(options));
   }
-  // The plugin is set up on a worker, whose outcome comes back here. A
+  // The plugin is set up on the plugin thread, whose outcome comes back here. A
   // "ShowIM" the service takes stops the button's blinking.
   if (m_service->Start(parameter) && Blinking()) StopBlinking();
 }
@@ -41,7 +41,7 @@ void CVurerGame::OnVipClick() {
     ShowWindow(m_pVipWnd->m_hWnd, SW_SHOW);
     return;
   }
-  // The worker sets the account, then asks for the link: WM_SHOWVIPMSG follows.
+  // The plugin thread sets the account, then asks for the link: WM_SHOWVIPMSG follows.
   m_service->OnVipButtonClick();
 }
 
@@ -61,7 +61,7 @@ void CVurerGame::OnShowVipMessages(WPARAM clicked) {
 
 void CVurerGame::OnVipMessage() {
   if (m_service) {
-    // Without a link yet, a worker asks for one (WM_SHOWVIPMSG with wParam 0 follows).
+    // Without a link yet, the plugin thread asks for one (WM_SHOWVIPMSG with wParam 0 follows).
     m_service->OnIncomingMessage();
   }
   m_vipBlink.Start(m_hWnd, [this](long tick) { OnFrame(kVipBlinkFrames, tick); }, kVipBlinkMs, m_visible.Event());
@@ -87,6 +87,6 @@ void CVurerGame::StopServiceWorkers() {
     m_pVipWnd = nullptr;
   }
   // Cancels and joins the heartbeat; the plugin's calls still under way are
-  // left to the worker, and its callback reaches nobody after this.
+  // left to the plugin thread, and its callback reaches nobody after this.
   m_service.reset();
 }

@@ -6,8 +6,15 @@
 #include "ClientSession.h"
 #include "Dpi.h"
 #include "SystemBrowser.h"
+#include "WebOrigin.h"
 
 CPayWnd::CPayWnd(CWnd* owner, std::wstring tag) : CPageWnd(owner, kSize96, kBrowserId, std::move(tag)) {
+  // The pay address came from a trusted page; the provider's page on its
+  // own host may close the window when the payment is done.
+  BridgeGuest guest;
+  guest.origin = OriginOf(PageUrl());
+  guest.closedBox = true;
+  m_browser.SetScriptGuest(std::move(guest));
   CreatePageWindow();
 }
 
@@ -31,7 +38,11 @@ void CPayWnd::OnClosedBox() {
   PostMessageW(GameWindowHandle(), WM_CLOSEPAY, 0, 0);
 }
 
-void CPayWnd::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::wstring&, const std::wstring& url) {
+void CPayWnd::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD flags, const std::wstring& opener,
+                           const std::wstring& url) {
   cancel = true;  // never a second client window: the system browser takes it
+  // The provider's page is no page of ours: its clicks open links, its
+  // script alone opens nothing.
+  if (RefusePopup(flags, opener, L"pay window")) return;
   OpenInSystemBrowser(url, SW_SHOWNORMAL);
 }

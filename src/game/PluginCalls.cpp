@@ -1,51 +1,146 @@
 #include "PluginCalls.h"
 
+#include "Log.h"
 #include "WindowTask.h"
 
-#include <condition_variable>
 #include <deque>
-#include <thread>
 #include <utility>
 
-namespace {
-struct CallQueue {
+struct PluginCallThread::State {
   std::mutex lock;
   std::deque<PluginCall> calls;
-  bool running = false;
+  HANDLE wake = nullptr;     // auto-reset: calls wait, or the thread is to stop
+  HANDLE thread = nullptr;
+  DWORD threadId = 0;
+  bool stopping = false;
+  const wchar_t* current = nullptr;  // the call under way, for a report at exit
 };
 
-// Never destroyed: a worker still blocked in the plugin at process exit must
-// not find its queue gone.
-CallQueue& Queue() {
-  static CallQueue* queue = new CallQueue;
-  return *queue;
+namespace {
+using State = PluginCallThread::State;
+
+const wchar_t* CallName(PluginCall::Kind kind) {
+  switch (kind) {
+    case PluginCall::Kind::kSetUp:
+      return L"init";
+    case PluginCall::Kind::kClick:
+    case PluginCall::Kind::kMessage:
+      return L"setacc/setlnk";
+    case PluginCall::Kind::kEndPoll:
+      return L"the end of its poll";
+  }
+  return L"?";
 }
 
-void Work() {
-  CallQueue& queue = Queue();
+// Runs every call that waits; false once the thread is to end.
+bool RunQueuedCalls(State& state) {
   for (;;) {
     PluginCall call;
     {
-      std::lock_guard<std::mutex> guard(queue.lock);
-      if (queue.calls.empty()) {
-        queue.running = false;
-        return;
-      }
-      call = std::move(queue.calls.front());
-      queue.calls.pop_front();
+      std::lock_guard<std::mutex> guard(state.lock);
+      if (state.calls.empty()) return !state.stopping;
+      call = std::move(state.calls.front());
+      state.calls.pop_front();
+      state.current = CallName(call.kind);
     }
     try {
       PluginCallOutcome outcome = RunPluginCall(call);
-      if (call.kind == PluginCall::Kind::kEndPoll || !call.deliver) continue;
-      PostTask(call.target, [deliver = std::move(call.deliver), outcome = std::move(outcome)]() mutable {
-        deliver(std::move(outcome));
-      });
+      if (call.kind != PluginCall::Kind::kEndPoll && call.deliver) {
+        PostTask(call.target, [deliver = std::move(call.deliver), outcome = std::move(outcome)]() mutable {
+          deliver(std::move(outcome));
+        });
+      }
     } catch (const std::exception&) {
       // Out of memory: this call has no outcome; the caller's next one tries again.
     }
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.current = nullptr;
   }
 }
+
+DWORD WINAPI PluginThreadMain(LPVOID param) {
+  // The thread owns a reference: left behind at exit, it still has its queue.
+  std::unique_ptr<std::shared_ptr<State>> owned(static_cast<std::shared_ptr<State>*>(param));
+  State& state = **owned;
+  MSG msg;
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // a message queue from the start
+  while (RunQueuedCalls(state)) {
+    // The plugin's windows and timers are served while no call waits.
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &state.wake, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_FAILED) Sleep(10);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) continue;  // only Stop ends this loop
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return 0;
+}
 }  // namespace
+
+PluginCallThread::PluginCallThread() : m_state(std::make_shared<State>()) {
+  m_state->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+}
+
+PluginCallThread::~PluginCallThread() {
+  Stop(kPluginExitWaitMs);
+  // A thread left behind keeps the state, and the event in it, to the process's end.
+  if (m_state.use_count() == 1 && m_state->wake) CloseHandle(m_state->wake);
+}
+
+bool PluginCallThread::Queue(PluginCall call) {
+  State& state = *m_state;
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (state.stopping || !state.wake) return false;
+  state.calls.push_back(std::move(call));
+  if (!state.thread) {
+    auto* owned = new std::shared_ptr<State>(m_state);
+    state.thread = CreateThread(nullptr, 0, &PluginThreadMain, owned, 0, &state.threadId);
+    if (!state.thread) {
+      delete owned;
+      state.calls.pop_back();
+      return false;
+    }
+  }
+  SetEvent(state.wake);
+  return true;
+}
+
+bool PluginCallThread::Stop(DWORD waitMs) {
+  State& state = *m_state;
+  HANDLE thread = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.stopping) {
+      state.stopping = true;
+      // Cancel: what has not begun is dropped, but a library told to end its
+      // poll is told still.
+      std::deque<PluginCall> kept;
+      for (PluginCall& call : state.calls) {
+        if (call.kind == PluginCall::Kind::kEndPoll) kept.push_back(std::move(call));
+      }
+      state.calls.swap(kept);
+      if (state.wake) SetEvent(state.wake);
+    }
+    thread = state.thread;
+  }
+  if (!thread) return true;
+  if (WaitForSingleObject(thread, waitMs) != WAIT_OBJECT_0) {
+    std::lock_guard<std::mutex> guard(state.lock);
+    LogWarn(std::wstring(L"plugin thread left behind: still in ") + (state.current ? state.current : L"its messages") +
+            L" after " + std::to_wstring(waitMs) + L" ms");
+    return false;
+  }
+  std::lock_guard<std::mutex> guard(state.lock);
+  CloseHandle(state.thread);
+  state.thread = nullptr;
+  return true;
+}
+
+DWORD PluginCallThread::ThreadId() const {
+  std::lock_guard<std::mutex> guard(m_state->lock);
+  return m_state->threadId;
+}
 
 void PluginLibrary::SetModule(HMODULE module) {
   std::lock_guard<std::mutex> guard(m_lock);
@@ -57,20 +152,18 @@ HMODULE PluginLibrary::Module() const {
   return m_module;
 }
 
-bool QueuePluginCall(PluginCall call) {
-  CallQueue& queue = Queue();
-  std::lock_guard<std::mutex> guard(queue.lock);
-  queue.calls.push_back(std::move(call));
-  if (queue.running) return true;
-  try {
-    std::thread(Work).detach();
-  } catch (const std::exception&) {
-    queue.calls.pop_back();
-    return false;
-  }
-  queue.running = true;
-  return true;
+namespace {
+// Never destroyed: its thread is ended by StopPluginCalls at exit, and one
+// left behind in the plugin must still find its queue.
+PluginCallThread& ProcessPluginThread() {
+  static PluginCallThread* thread = new PluginCallThread;
+  return *thread;
 }
+}  // namespace
+
+bool QueuePluginCall(PluginCall call) { return ProcessPluginThread().Queue(std::move(call)); }
+
+bool StopPluginCalls() { return ProcessPluginThread().Stop(kPluginExitWaitMs); }
 
 PluginCallOutcome RunPluginCall(const PluginCall& call) {
   PluginCallOutcome outcome;

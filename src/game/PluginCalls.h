@@ -11,14 +11,16 @@
 
 // The plugin's calls that may wait on the network ("init", "setacc",
 // "setlnk") and the callback's registration, run one after another on one
-// worker thread for the whole process, never on a window's thread. The
+// plugin thread for the whole process, never on a window's thread. The
 // plugin is one library for the process, so one queue keeps the calls of a
 // game window that is gone and of the next one in order.
 //
-// Nobody ever waits for that thread: each call carries copies of what it
-// needs, and its outcome is handed to the caller's window thread as a task
-// (PostTask), dropped when that window is gone. The thread ends when the
-// queue is empty and starts again with the next call.
+// The thread lives from the first call to the client's exit and runs a
+// message loop between calls, as the interface thread the plugin was made
+// for does: a hidden window or a timer the plugin makes in "init" keeps
+// working. Nobody waits for a call: each carries copies of what it needs,
+// and its outcome is handed to the caller's window thread as a task
+// (PostTask), dropped when that window is gone.
 struct PluginCallOutcome {
   enum class Kind {
     kReady,            // loaded and initialised; the callback was registered
@@ -64,8 +66,40 @@ struct PluginCall {
   ServiceMessageCallback callback = nullptr;
 };
 
-// Queues `call`; false when no worker could be started.
+// One plugin thread and its queue.
+class PluginCallThread {
+ public:
+  PluginCallThread();
+  // Stops it as Stop does, with the wait at exit.
+  ~PluginCallThread();
+  PluginCallThread(const PluginCallThread&) = delete;
+  PluginCallThread& operator=(const PluginCallThread&) = delete;
+
+  // Queues `call`, starting the thread with the first; false when the
+  // thread could not be started or has been stopped.
+  bool Queue(PluginCall call);
+  // Cancel, then join: calls not yet begun are dropped (but for the ends of
+  // the plugin's poll), the thread ends once the call under way returns.
+  // A call blocked in the plugin is waited for `waitMs` at most; then the
+  // thread is left behind (logged, with the call it is in), holding only
+  // its own queue. True when the thread has ended (or never ran).
+  bool Stop(DWORD waitMs);
+  // The plugin thread's id; 0 before it started.
+  DWORD ThreadId() const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> m_state;
+};
+
+// How long the exit waits for a call blocked in the plugin.
+inline constexpr DWORD kPluginExitWaitMs = 3000;
+
+// The process's plugin thread.
 bool QueuePluginCall(PluginCall call);
+// Ends the process's plugin thread (at exit): Stop with kPluginExitWaitMs.
+bool StopPluginCalls();
 
 // The outcome of one call, as the worker produces it (no queue, no thread).
 PluginCallOutcome RunPluginCall(const PluginCall& call);

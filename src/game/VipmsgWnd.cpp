@@ -15,6 +15,7 @@
 #include "SkinPaint.h"
 #include "SystemBrowser.h"
 #include "VipTitle.h"
+#include "WebOrigin.h"
 #include "skin_ids.h"
 
 CVipmsgWnd::CVipmsgWnd(const std::wstring& pageUrl, CWnd* gameWindow, int showOnLoad,
@@ -23,6 +24,13 @@ CVipmsgWnd::CVipmsgWnd(const std::wstring& pageUrl, CWnd* gameWindow, int showOn
       m_strUrl(pageUrl),
       m_nShowOnLoad(showOnLoad),
       m_onOffline(std::move(onOffline)) {
+  // The chat page lives on the vendor's host, the link the plugin gave: it
+  // may name who serves the player and close the window, nothing more.
+  BridgeGuest guest;
+  guest.origin = OriginOf(pageUrl);
+  guest.apiClose = true;
+  guest.topInfo = true;
+  m_browser.SetScriptGuest(std::move(guest));
   CreatePageWindow();
 }
 
@@ -174,8 +182,9 @@ bool CVipmsgWnd::OnCaptionKey(MSG& msg) {
   const bool inCaption = msg.hwnd == m_hWnd;  // the window itself, not the page
   const bool onClose = inCaption && m_bKeyOnClose;
   const bool tab = msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
-  // A Tab the page uses moves within it.
-  if (tab && !inCaption && m_browser.TakesTab(&msg)) return true;
+  // In the page Tab is the page's: a Tab the control used moved among its
+  // links; one it did not use goes on to the page. F6 leaves it.
+  if (tab && !inCaption) return m_browser.TakesTab(&msg);
   if (msg.wParam == VK_F6 || tab) {
     ShowFocusCues(m_hWnd);
     if (inCaption) {
@@ -218,8 +227,10 @@ void CVipmsgWnd::OnDocumentComplete(UINT, IDispatch*, const std::wstring&) {
   if (m_nShowOnLoad) ShowWindow(m_hWnd, SW_SHOW);
 }
 
-void CVipmsgWnd::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::wstring&, const std::wstring& url) {
+void CVipmsgWnd::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD flags, const std::wstring& opener,
+                              const std::wstring& url) {
   cancel = true;  // the chat stays; the link opens in the default browser
+  if (RefusePopup(flags, opener, L"chat window")) return;
   OpenInSystemBrowser(url, SW_SHOW);
 }
 
@@ -241,6 +252,11 @@ BOOL CVipmsgWnd::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
     AskExit(m_hWnd, MainWindowHandle());
     return TRUE;
+  }
+  // A plain Tab in the page was offered to the control already.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
+      GetKeyState(VK_MENU) >= 0) {
+    return FALSE;
   }
   return m_browser.ForwardKey(msg);
 }

@@ -341,7 +341,7 @@ BOOL CVurerGame::PreTranslateMessage(MSG* msg) {
     return TRUE;
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;  // the game page never sees Escape
-  if (OnPageTab(msg)) return TRUE;
+  if (OnPageKey(msg)) return TRUE;
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F9) {
     if (m_browser.WebBrowser()) ReloadGame(m_strGameUrl);
     return FALSE;

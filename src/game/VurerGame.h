@@ -103,10 +103,12 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   void OnNewWindow3(UINT id, IDispatch** ppDisp, bool& cancel, DWORD flags, const std::wstring& urlContext,
                     const std::wstring& url) override;
 
-  // What the clearing worker runs (the real clearing and its report by
-  // default). Tests put a job of their own here.
+  // What the clearing worker runs (the real clearing steps by default) and
+  // how it tells the result ("清除缓存成功" in a box of its own), a second
+  // after the steps and once the button is freed. Tests put their own here.
   using ClearJob = void (*)();
   static ClearJob s_clearJob;
+  static ClearJob s_clearReport;
   // The control the window hosts; a test names one that does not exist to
   // see the window fail.
   static CLSID s_browserClsid;
@@ -186,8 +188,8 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   void PressItem(int item);
   bool OnAccessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   bool OnKeyDown(WPARAM key);
-  // A Tab in the game page: the control's, or the focus comes back to the title bar.
-  bool OnPageTab(MSG* msg);
+  // F6 in the game page takes the keyboard to the title bar; Tab stays the page's.
+  bool OnPageKey(MSG* msg);
   void MoveKeyFocus(bool backwards);
   void SetKeyFocus(int index);
   void RedrawKeyFocus(int index);

@@ -47,8 +47,7 @@ const RECT* CMainWnd::FocusRingRect() const {
 void CMainWnd::SetKeyFocus(int index) {
   if (index < 0) return;
   if (index == kMainPageItem) {
-    // The page walks its own links from here; a Tab past them comes back
-    // as WM_PAGETABOUT.
+    // Tab stays in the page from here; F6 there comes back as WM_PAGEKEYSOUT.
     if (!m_pWebDlg || !m_pWebDlg->TakeKeyboardFocus()) return;
     m_nKeyFocus = index;
     Redraw();
@@ -69,6 +68,11 @@ bool CMainWnd::OnKeyDown(WPARAM key) {
     case VK_TAB:
       if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
       MoveKeyFocus(GetKeyState(VK_SHIFT) < 0);
+      return true;
+    case VK_F6:
+      // The other pane: from the buttons into the page.
+      if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+      SetKeyFocus(kMainPageItem);
       return true;
     case VK_RETURN:
     case VK_SPACE:
@@ -110,8 +114,8 @@ bool CMainWnd::OnAccessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     case WM_KILLFOCUS:
       OnFocusChange(false);
       return false;
-    case WM_PAGETABOUT:
-      // Past the page's last link: on round to the first button (or back to the last).
+    case WM_PAGEKEYSOUT:
+      // F6 in the page: to the first button (Shift+F6: the last).
       m_nKeyFocus = kMainPageItem;
       MoveKeyFocus(wParam != 0);
       return true;

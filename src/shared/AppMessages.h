@@ -16,6 +16,6 @@ inline constexpr UINT WM_VIPMESSAGE = WM_USER + 205;      // plugin callback -> 
 inline constexpr UINT WM_CLOSEVIPMSG = WM_USER + 206;     // VIP window -> game window: it closes
 inline constexpr UINT WM_SHOWCLIENT = WM_USER + 207;      // a second start of the install -> main window: show yourself
 inline constexpr UINT WM_AFTERFIRSTFRAME = WM_USER + 209; // main window -> itself: the rest of start-up
-inline constexpr UINT WM_PAGETABOUT = WM_USER + 230;      // page area -> main window: Tab left the page; wParam 1 backwards
+inline constexpr UINT WM_PAGEKEYSOUT = WM_USER + 230;     // page area -> main window: F6 (or Tab outside its page) left it; wParam 1 backwards
 
 inline constexpr int kBossHotKeyId = 1224;

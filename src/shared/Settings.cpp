@@ -159,7 +159,8 @@ void WriteRegisteredFlag(const std::wstring& dataFolder) {
   const std::wstring path = dataFolder + L"data.dat";
   SettingsLock lock(path);
   DropCachedProfile(path);
-  CreateUnicodeIniIfMissing(path);
+  // Plain text, as other programs of the portal read it: the system writes
+  // a file it makes itself in the ANSI code page, with no byte-order mark.
   WritePrivateProfileStringW(L"account", L"reg", L"1", path.c_str());
   DropCachedProfile(path);
 }

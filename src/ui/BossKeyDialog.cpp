@@ -137,13 +137,24 @@ BOOL CBosskey::PreTranslateMessage(MSG* msg) {
   if (msg->message != WM_KEYDOWN) return FALSE;
   const bool inField = m_field.m_hWnd && msg->hwnd == m_field.m_hWnd;
   if (!inField && msg->hwnd != m_hWnd) return FALSE;
-  // Ctrl or Alt with Tab may be the combination being typed.
+  // In the field every key, Tab too, may be the combination being typed:
+  // F6 (Shift+F6 backwards) leaves it for the buttons. On a button Tab
+  // walks on, and F6 goes back to the field.
   const bool chord = GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
-  if (msg->wParam == VK_TAB && !chord) {
-    FocusItem(NextFocus(AccessibleItems(), inField ? kFieldItem : m_nFocus, GetKeyState(VK_SHIFT) < 0));
+  const bool backwards = GetKeyState(VK_SHIFT) < 0;
+  if (inField) {
+    if (msg->wParam != VK_F6 || chord) return FALSE;
+    FocusItem(NextFocus(AccessibleItems(), kFieldItem, backwards));
     return TRUE;
   }
-  if (inField) return FALSE;
+  if (msg->wParam == VK_TAB && !chord) {
+    FocusItem(NextFocus(AccessibleItems(), m_nFocus, backwards));
+    return TRUE;
+  }
+  if (msg->wParam == VK_F6 && !chord) {
+    FocusItem(kFieldItem);
+    return TRUE;
+  }
   switch (msg->wParam) {
     case VK_RETURN:
     case VK_SPACE:

@@ -32,6 +32,26 @@ BOOL CHotKeyEdit::Create(DWORD style, const RECT& rect, HWND parent, UINT id) {
   return TRUE;
 }
 
+LRESULT CHotKeyEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && wParam == VK_TAB) {
+    BYTE flags = 0;
+    if (GetKeyState(VK_SHIFT) < 0) flags |= HOTKEYF_SHIFT;
+    if (GetKeyState(VK_CONTROL) < 0) flags |= HOTKEYF_CONTROL;
+    if (GetKeyState(VK_MENU) < 0) flags |= HOTKEYF_ALT;
+    SetHotKey(MAKEWORD(VK_TAB, flags));
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+    // As the field tells of a key it took itself.
+    if (HWND parent = GetParent(m_hWnd)) {
+      SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(m_hWnd), EN_CHANGE), reinterpret_cast<LPARAM>(m_hWnd));
+    }
+    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, m_hWnd, OBJID_CLIENT, CHILDID_SELF);
+    return 0;
+  }
+  // The character the Tab key made is the key just taken, not another one.
+  if ((message == WM_CHAR || message == WM_SYSCHAR) && wParam == L'\t') return 0;
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
 void CHotKeyEdit::SetHotKey(WORD keyAndFlags) { SendMessageW(m_hWnd, HKM_SETHOTKEY, keyAndFlags, 0); }
 
 WORD CHotKeyEdit::GetHotKey() const { return LOWORD(SendMessageW(m_hWnd, HKM_GETHOTKEY, 0, 0)); }

@@ -12,7 +12,10 @@ using Microsoft::WRL::ComPtr;
 
 CBrowserHost::CBrowserHost(IJSDispatch* scriptTarget) {
   m_pSite = new CWebCtrlInterFace;
-  if (scriptTarget) m_pSite->SetExternal(new CJSDispatch(scriptTarget, [this] { return LocationUrl(); }));
+  if (scriptTarget) {
+    m_pSite->SetExternal(
+        new CJSDispatch(scriptTarget, [this] { return LocationUrl(); }, [this] { return m_guest; }));
+  }
   m_pSite->AddRef();
 }
 

@@ -8,9 +8,9 @@
 
 #include "BrowserEvents.h"
 #include "ControlHost.h"
+#include "JSDispatch.h"
 
 class CWebCtrlInterFace;
-class IJSDispatch;
 
 // The browser control as a window hosts it: the control's host window, our
 // client site (with the page's window.external when the window has a
@@ -57,8 +57,8 @@ class CBrowserHost {
   // message (its accelerators); never reports it handled.
   BOOL ForwardKey(MSG* msg);
   // Offers a Tab key to the control: true when the control used it (it moved
-  // the focus within its page), false when it did not, so the keyboard
-  // focus is to leave the page.
+  // the focus within its page), false when it did not; the page then gets
+  // the key as any other.
   bool TakesTab(MSG* msg);
   // Puts the keyboard focus into the control (its own window when it has
   // one, else the host window). False when there is no host window.
@@ -74,6 +74,9 @@ class CBrowserHost {
   IWebBrowser2* WebBrowser() const { return m_browser.Get(); }
   // Our client site; null after the tear-down.
   CWebCtrlInterFace* Site() const { return m_pSite; }
+  // The page outside the trusted origins the script bridge also answers,
+  // for the calls `guest` names (none by default).
+  void SetScriptGuest(BridgeGuest guest) { m_guest = std::move(guest); }
   // Puts `site` (its external already set, or none) in place of the one
   // made at construction; before Create only. Takes a reference.
   void ReplaceSite(CWebCtrlInterFace* site);
@@ -82,6 +85,7 @@ class CBrowserHost {
   CControlHost m_host;
   CWebCtrlInterFace* m_pSite = nullptr;  // one reference, ours
   Microsoft::WRL::ComPtr<IWebBrowser2> m_browser;
+  BridgeGuest m_guest;
 };
 
 // Puts `site` under the control hosted in `host` in place of the client

@@ -71,8 +71,8 @@ HRESULT SetTextResult(VARIANT* result, const wchar_t* text) {
 }
 }  // namespace
 
-CJSDispatch::CJSDispatch(IJSDispatch* target, TopDocumentSource topDocument)
-    : m_pTarget(target), m_topDocument(std::move(topDocument)) {}
+CJSDispatch::CJSDispatch(IJSDispatch* target, TopDocumentSource topDocument, GuestSource guest)
+    : m_pTarget(target), m_topDocument(std::move(topDocument)), m_guest(std::move(guest)) {}
 
 CJSDispatch::~CJSDispatch() = default;
 
@@ -141,15 +141,45 @@ HRESULT CJSDispatch::GetNameSpaceParent(IUnknown** parent) {
   return E_NOTIMPL;
 }
 
-bool CJSDispatch::CallerIsTrusted(IServiceProvider* caller) const {
+CJSDispatch::Caller CJSDispatch::CallerKind(IServiceProvider* caller, BridgeGuest* guest) const {
   std::optional<std::wstring> document = CallerDocumentUrl(caller);
   // The engine names no document: the browser's top-level document decides.
   if (!document && m_topDocument) document = m_topDocument();
-  if (document && IsClientTrustedPage(*document)) return true;
+  if (document && IsClientTrustedPage(*document)) return Caller::kTrusted;
+  if (document && m_guest) {
+    *guest = m_guest();
+    if (guest->origin && OriginOf(*document) == guest->origin) return Caller::kGuest;
+  }
   LogWarn(L"bridge call refused: the calling page " +
           (document ? L"is " + AddressForLog(*document) : std::wstring(L"is unknown")) + L", not a trusted origin");
-  return false;
+  return Caller::kStranger;
 }
+
+namespace {
+// The "WD_JAPI" command of a call's arguments, read as RunJapi reads it.
+std::wstring JapiCommandText(const DISPPARAMS& args) {
+  if (args.cArgs == 2) return ScriptArgument(args, 0);
+  if (args.cArgs > 0 && args.rgvarg) return ArgumentText(args.rgvarg[0]);
+  return {};
+}
+
+// Whether a guest page may make call `id` with `args`.
+bool GuestMay(const BridgeGuest& guest, DISPID id, const DISPPARAMS& args) {
+  if (id == kDispApiClose) return guest.apiClose;
+  if (id != kDispWdJapi) return false;
+  switch (MatchJapiCommand(JapiCommandText(args))) {
+    case JapiCommand::GetApiVersion:
+    case JapiCommand::GetClientVersion:
+      return true;
+    case JapiCommand::ClosedBox:
+      return guest.closedBox;
+    case JapiCommand::DialogBoxTopInfo:
+      return guest.topInfo;
+    default:
+      return false;
+  }
+}
+}  // namespace
 
 HRESULT CJSDispatch::Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, IServiceProvider* caller) {
   if (id < kDispApiJihuo || id > kDispApiClose) return E_NOTIMPL;
@@ -165,9 +195,21 @@ HRESULT CJSDispatch::Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
     }
     return S_OK;
   }
-  if (!CallerIsTrusted(caller)) return E_ACCESSDENIED;
   const DISPPARAMS none{};
   const DISPPARAMS& args = params ? *params : none;
+  BridgeGuest guest;
+  switch (CallerKind(caller, &guest)) {
+    case Caller::kStranger:
+      return E_ACCESSDENIED;
+    case Caller::kGuest:
+      if (!GuestMay(guest, id, args)) {
+        LogWarn(L"bridge call refused: a guest page of this window may not make it");
+        return E_ACCESSDENIED;
+      }
+      break;
+    case Caller::kTrusted:
+      break;
+  }
   try {
     switch (id) {
       case kDispApiJihuo:
@@ -207,14 +249,8 @@ HRESULT CJSDispatch::Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
 HRESULT CJSDispatch::RunJapi(const DISPPARAMS& args, VARIANT* result) {
   // Two arguments: command and parameter. Otherwise the last argument (the
   // only one in a one-argument call) is the command.
-  std::wstring command;
-  std::wstring parameter;
-  if (args.cArgs == 2) {
-    command = ScriptArgument(args, 0);
-    parameter = ScriptArgument(args, 1);
-  } else if (args.cArgs > 0 && args.rgvarg) {
-    command = ArgumentText(args.rgvarg[0]);
-  }
+  const std::wstring command = JapiCommandText(args);
+  const std::wstring parameter = args.cArgs == 2 ? ScriptArgument(args, 1) : std::wstring();
 
   IJSDispatch* t = m_pTarget;
   switch (MatchJapiCommand(command)) {
@@ -248,8 +284,9 @@ HRESULT CJSDispatch::RunJapi(const DISPPARAMS& args, VARIANT* result) {
       if (t) t->OnDialogBoxTopInfo(parameter);
       break;
     case JapiCommand::OpenPay:
-      // Only a page of ours can be trusted to close its window ("closedBox").
-      if (!IsBrowserAddress(parameter) || !IsClientTrustedPage(parameter)) return RefuseAddress(L"openPay");
+      // Any web address: pay pages live on the provider's host (the pay
+      // window lets that origin close it); an empty one clears it.
+      if (!parameter.empty() && !IsBrowserAddress(parameter)) return RefuseAddress(L"openPay");
       if (t) t->OnOpenPay(parameter);
       break;
     case JapiCommand::ClosedBox:

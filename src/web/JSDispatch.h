@@ -5,7 +5,10 @@
 #include <oaidl.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "WebOrigin.h"
 
 // What page script's window.external calls reach: a hosting window
 // implements this as a second base and overrides only what its page uses.
@@ -37,13 +40,29 @@ class IJSDispatch {
 // it is at the moment of asking; empty when there is none.
 using TopDocumentSource = std::function<std::wstring()>;
 
+// A page outside the trusted origins that one window still answers for the
+// few calls its page needs: the pay page on the provider's host may close
+// its window, the chat page on the vendor's host may set its title and
+// close it. Its origin comes from an address a trusted page or the plugin
+// handed over. Such a page may also read the two version numbers.
+struct BridgeGuest {
+  std::optional<WebOrigin> origin;  // none: no guest
+  bool closedBox = false;           // WD_JAPI "closedBox"
+  bool apiClose = false;            // API_close
+  bool topInfo = false;             // WD_JAPI "DialogBoxTopInfo"
+};
+// The guest of a bridge's window, as it is at the moment of asking.
+using GuestSource = std::function<BridgeGuest()>;
+
 // The object behind window.external: a late-bound IDispatch with a fixed set
 // of names that turns each call into one IJSDispatch call on its target.
 //
-// It answers trusted pages only. The calling document decides: the one the
+// It answers trusted pages, and its window's guest (BridgeGuest) for the
+// calls the guest may make. The calling document decides: the one the
 // script engine's caller names (IDispatchEx::InvokeEx), or else the
 // top-level document of the bridge's browser at the moment of the call. A
-// stranger's call does nothing and fails with E_ACCESSDENIED; reading a
+// stranger's call, or a guest's call beyond its own, does nothing and fails
+// with E_ACCESSDENIED; reading a
 // name as a property never runs anything; addresses handed over must be
 // absolute web addresses (E_INVALIDARG otherwise).
 //
@@ -54,7 +73,7 @@ using TopDocumentSource = std::function<std::wstring()>;
 class CJSDispatch : public IDispatchEx {
  public:
   // Without a document source every caller counts as a stranger.
-  explicit CJSDispatch(IJSDispatch* target, TopDocumentSource topDocument = {});
+  explicit CJSDispatch(IJSDispatch* target, TopDocumentSource topDocument = {}, GuestSource guest = {});
   virtual ~CJSDispatch();
   CJSDispatch(const CJSDispatch&) = delete;
   CJSDispatch& operator=(const CJSDispatch&) = delete;
@@ -62,6 +81,7 @@ class CJSDispatch : public IDispatchEx {
   void DetachTarget() {
     m_pTarget = nullptr;
     m_topDocument = nullptr;
+    m_guest = nullptr;
   }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
@@ -88,10 +108,13 @@ class CJSDispatch : public IDispatchEx {
 
  private:
   HRESULT Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, IServiceProvider* caller);
-  bool CallerIsTrusted(IServiceProvider* caller) const;
+  enum class Caller { kStranger, kGuest, kTrusted };
+  // Whose page calls; a stranger's call is logged.
+  Caller CallerKind(IServiceProvider* caller, BridgeGuest* guest) const;
   HRESULT RunJapi(const DISPPARAMS& params, VARIANT* result);
 
   LONG m_nRefCount = 0;
   IJSDispatch* m_pTarget;
   TopDocumentSource m_topDocument;
+  GuestSource m_guest;
 };

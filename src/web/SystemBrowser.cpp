@@ -1,8 +1,10 @@
 #include "SystemBrowser.h"
 
 #include <shellapi.h>
+#include <shobjidl.h>
 #include <wrl/client.h>
 
+#include "ClientOrigins.h"
 #include "ControlHost.h"
 #include "Log.h"
 #include "WebOrigin.h"
@@ -20,11 +22,22 @@ std::wstring SchemeForLog(const std::wstring& url) {
 }  // namespace
 
 bool OpenInSystemBrowser(const std::wstring& url, int show) {
-  if (!IsWebAddress(url)) {
+  // A signed link may carry '|' or a space: encoded, it is still the same
+  // address and reaches the default browser as one word.
+  const std::wstring escaped = EscapeForSystem(url);
+  if (!IsWebAddress(escaped)) {
     LogWarn(L"new window dropped: not a web address (" + SchemeForLog(url) + L")");
     return false;
   }
-  ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, show);
+  ShellExecuteW(nullptr, L"open", escaped.c_str(), nullptr, nullptr, show);
+  return true;
+}
+
+bool RefusePopup(DWORD flags, const std::wstring& opener, const wchar_t* browser,
+                 const std::optional<WebOrigin>& alsoTrusted) {
+  if ((flags & NWMF_USERINITED) != 0 || IsTrustedOrigin(opener, ClientTrustedOrigins(), alsoTrusted)) return false;
+  LogWarn(std::wstring(L"new window refused in the ") + browser + L": opened without a click by " +
+          AddressForLog(opener));
   return true;
 }
 

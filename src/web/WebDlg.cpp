@@ -152,18 +152,19 @@ void CWebDlg::OnBeforeNavigate2(UINT, IDispatch* disp, const std::wstring& url, 
     cancel = true;  // file:, custom protocols and the like never load in the page area
     return;
   }
-  // Only one of our pages itself opens the game; a sub-frame (an
-  // advertisement) or a stranger's page the area was led to does not.
-  if (!IsGameLink(url) || !m_browser.IsTopLevel(disp) || !ShowsTrustedPage()) return;
+  // A game link in any frame of one of our pages opens the game (the
+  // portal's server lists live in frames too); a stranger's page the area
+  // was led to opens nothing.
+  if (!IsGameLink(url) || !ShowsTrustedPage()) return;
   // The event names the frame being navigated, not the one that asked: a
-  // frame of our page may send the top window anywhere. Only a game on a
-  // trusted origin opens; a stranger's "game" is not shown either, where
-  // the player expects the game. A script link ("javascript:...client=1")
-  // runs as ever.
+  // frame of our page (an advertisement) may send any frame anywhere. Only
+  // a game on a trusted origin opens; a stranger's "game" is not shown in
+  // the top window either, where the player expects the game. A script
+  // link ("javascript:...client=1") runs as ever.
   if (!IsTrustedGameLink(url, ClientTrustedOrigins())) {
     if (!HasWebScheme(url)) return;
     LogWarn(L"game link refused: " + AddressForLog(url) + L" is not a trusted origin");
-    cancel = true;
+    if (m_browser.IsTopLevel(disp)) cancel = true;
     return;
   }
   m_strGameUrl = url;
@@ -177,8 +178,10 @@ void CWebDlg::OnDocumentComplete(UINT, IDispatch* disp, const std::wstring&) {
   if (const ComPtr<IDispatch> document = m_browser.Document()) ApplyLoadedDocument(document.Get());
 }
 
-void CWebDlg::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD, const std::wstring&, const std::wstring& url) {
+void CWebDlg::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD flags, const std::wstring& opener,
+                           const std::wstring& url) {
   cancel = true;  // the browser never opens a window of its own
+  if (RefusePopup(flags, opener, L"page area")) return;
   m_strUrl = url;
   if (IsGameLink(url)) {
     // Nothing tells which frame asked for the window: the address decides.
@@ -200,13 +203,20 @@ BOOL CWebDlg::PreTranslateMessage(MSG* msg) {
     return TRUE;  // the page area may be gone now: touch nothing
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5) return TRUE;
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
-    // The page walks its own links; past its last (or first) one the
-    // keyboard focus goes back to the main window's buttons.
-    if (m_browser.TakesTab(msg)) return TRUE;
-    PostMessageW(MainWindowHandle(), WM_PAGETABOUT, GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0);
+  const bool plain = GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+  // Tab belongs to the page (its links, its own key handlers); F6 takes
+  // the keyboard to the main window's buttons, Shift+F6 to the last one. So
+  // does a Tab while the keyboard is on the page area itself and not in its
+  // page (as at the start, before the first page shows).
+  const bool leaves = msg->message == WM_KEYDOWN && plain &&
+                      (msg->wParam == VK_F6 || (msg->wParam == VK_TAB && msg->hwnd == m_hWnd));
+  if (leaves) {
+    PostMessageW(MainWindowHandle(), WM_PAGEKEYSOUT, GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0);
     return TRUE;
   }
+  // A Tab the control used moved among the page's links, once; one it did
+  // not use goes on to the page (its fields' and script's own).
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && plain) return m_browser.TakesTab(msg) ? TRUE : FALSE;
   if (msg->wParam == VK_BACK) return CDialog::PreTranslateMessage(msg);
   return m_browser.ForwardKey(msg);
 }

@@ -187,6 +187,22 @@ bool IsWebAddress(std::wstring_view url) {
          url.find_first_of(L"\"<>^`{|}") == std::wstring_view::npos;
 }
 
+std::wstring EscapeForSystem(std::wstring_view url) {
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  std::wstring result;
+  result.reserve(url.size());
+  for (wchar_t c : url) {
+    if (c == L' ' || std::wstring_view(L"\"<>^`{|}").find(c) != std::wstring_view::npos) {
+      result += L'%';
+      result += kHex[(c >> 4) & 0xF];
+      result += kHex[c & 0xF];
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
 bool IsBrowserAddress(std::wstring_view url) { return OriginOf(url).has_value() && !HasControl(url); }
 
 bool HasWebScheme(std::wstring_view url) {

@@ -52,6 +52,11 @@ bool IsTrustedOrigin(std::wstring_view url, const TrustedOrigins& trusted,
 // a command line (no space, control character or "<>^`{|}).
 bool IsWebAddress(std::wstring_view url);
 
+// `url` with a space and each of "<>^`{|} percent-encoded, as a browser
+// itself sends them: a signed link keeps its meaning and becomes one word
+// the system can be handed. Nothing else changes.
+std::wstring EscapeForSystem(std::wstring_view url);
+
 // An absolute http or https address one of our own browsers may load (a
 // game or pay address a trusted page hands over): it has an origin and no
 // control character. Spaces and '|' may stand in its path and query, as

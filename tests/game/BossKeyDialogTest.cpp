@@ -11,6 +11,7 @@
 #include "BossKeyDialog.h"
 #include "GdiplusTest.h"
 #include "MessageBoxAnswerer.h"
+#include "ScreenCapture.h"
 #include "WinApp.h"
 
 namespace {
@@ -162,15 +163,17 @@ namespace {
 struct Key {
   WPARAM code;
   bool shift = false;
+  bool control = false;
 };
 // Delivers key presses to the window with the focus, as the message loop
-// does, with Shift held for the keys marked so.
+// does, with Shift (or Ctrl) held for the keys marked so.
 void Press(const CBosskey& d, const std::vector<Key>& keys) {
   for (const Key& key : keys) {
     if (!d.m_hWnd) break;
     BYTE state[256]{};
     GetKeyboardState(state);
     state[VK_SHIFT] = key.shift ? 0x80 : 0;
+    state[VK_CONTROL] = key.control ? 0x80 : 0;
     SetKeyboardState(state);
     const HWND focus = GetFocus();
     MSG msg{focus == d.KeyField() ? focus : d.m_hWnd, WM_KEYDOWN, key.code, 0};
@@ -178,18 +181,27 @@ void Press(const CBosskey& d, const std::vector<Key>& keys) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
+    // And what the key left queued (the character it made), as the loop runs it.
+    MSG queued;
+    while (PeekMessageW(&queued, nullptr, 0, 0, PM_REMOVE)) {
+      if (CWinApp::PreTranslate(queued)) continue;
+      TranslateMessage(&queued);
+      DispatchMessageW(&queued);
+    }
   }
   BYTE state[256]{};
   GetKeyboardState(state);
   state[VK_SHIFT] = 0;
+  state[VK_CONTROL] = 0;
   SetKeyboardState(state);
 }
 }  // namespace
 
-// Tab and Shift+Tab leave the field for the buttons (close, field, OK in
-// reading order, wrapping); a focused button answers Enter and Space, and
-// Escape there closes. In the field every other key is the field's.
-TEST_F(BossKeyDialog, TabReachesTheButtonsWhichAnswerEnterSpaceAndEscape) {
+// F6 and Shift+F6 leave the field for the buttons (close, field, OK in
+// reading order), where Tab and Shift+Tab walk on, wrapping; a focused
+// button answers Enter and Space, and Escape there closes. In the field
+// every other key, Tab too, is the field's.
+TEST_F(BossKeyDialog, F6ReachesTheButtonsWhichAnswerEnterSpaceAndEscape) {
   struct Case {
     const char* what;
     std::vector<Key> keys;
@@ -198,13 +210,14 @@ TEST_F(BossKeyDialog, TabReachesTheButtonsWhichAnswerEnterSpaceAndEscape) {
   };
   const DWORD altX = MAKELONG('X', HOTKEYF_ALT);
   const Case cases[] = {
-      {"tab to OK, enter", {{VK_TAB}, {VK_RETURN}}, true, altX},
-      {"tab to OK, space", {{VK_TAB}, {VK_SPACE}}, true, altX},
-      {"tab wraps to close, enter", {{VK_TAB}, {VK_TAB}, {VK_RETURN}}, true, VK_F10},
-      {"shift+tab to close, space", {{VK_TAB, true}, {VK_SPACE}}, true, VK_F10},
-      {"escape on a button closes", {{VK_TAB}, {VK_ESCAPE}}, true, VK_F10},
-      {"back into the field, where enter and escape stay", {{VK_TAB}, {VK_TAB, true}, {VK_RETURN}, {VK_ESCAPE}}, false,
+      {"F6 to OK, enter", {{VK_F6}, {VK_RETURN}}, true, altX},
+      {"F6 to OK, space", {{VK_F6}, {VK_SPACE}}, true, altX},
+      {"tab wraps to close, enter", {{VK_F6}, {VK_TAB}, {VK_RETURN}}, true, VK_F10},
+      {"shift+F6 to close, space", {{VK_F6, true}, {VK_SPACE}}, true, VK_F10},
+      {"escape on a button closes", {{VK_F6}, {VK_ESCAPE}}, true, VK_F10},
+      {"back into the field, where enter and escape stay", {{VK_F6}, {VK_TAB, true}, {VK_RETURN}, {VK_ESCAPE}}, false,
        VK_F10},
+      {"F6 on a button goes back to the field", {{VK_F6}, {VK_F6}, {VK_ESCAPE}}, false, VK_F10},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -220,6 +233,37 @@ TEST_F(BossKeyDialog, TabReachesTheButtonsWhichAnswerEnterSpaceAndEscape) {
       EXPECT_EQ(GetFocus(), dialog.KeyField()) << c.what;
       dialog.DestroyWindow();
     }
+    TearDown();
+  }
+}
+
+// Tab typed into the field is a key like any other: Ctrl+Tab and Shift+Tab
+// stay in the field as the combination, and OK registers it.
+TEST_F(BossKeyDialog, TabCanBePartOfTheBossKey) {
+  const struct {
+    const char* what;
+    Key key;
+    BYTE flags;
+    UINT modifiers;
+  } cases[] = {
+      {"ctrl+tab", {VK_TAB, false, true}, HOTKEYF_CONTROL, MOD_CONTROL},
+      {"shift+tab", {VK_TAB, true, false}, HOTKEYF_SHIFT, MOD_SHIFT},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    Hold(VK_F10);
+    CBosskey dialog(nullptr, BossKeyTarget{owner, &value, &name});
+    ASSERT_TRUE(dialog.Create(dialog.m_nIDTemplate, nullptr));
+    Press(dialog, {c.key});
+    EXPECT_EQ(GetFocus(), dialog.KeyField()) << c.what;
+    EXPECT_EQ(LOWORD(SendMessageW(dialog.KeyField(), HKM_GETHOTKEY, 0, 0)), MAKEWORD(VK_TAB, c.flags)) << c.what;
+    ShowForScreenshot({dialog.m_hWnd}, std::wstring(L"bosskey-") + (c.flags == HOTKEYF_CONTROL ? L"ctrl" : L"shift") +
+                                           L"-tab");
+    PressOk(dialog);
+    EXPECT_EQ(dialog.m_hWnd, nullptr) << c.what;
+    EXPECT_EQ(value, MAKELONG(VK_TAB, c.flags)) << c.what;
+    // The client holds it now: nobody else can register it.
+    EXPECT_TRUE(Taken(c.modifiers, VK_TAB)) << c.what;
     TearDown();
   }
 }

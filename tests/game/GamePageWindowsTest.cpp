@@ -2,6 +2,7 @@
 // through window.external, and the pay page's keys.
 #include "GameWindowFixture.h"
 
+#include <shobjidl.h>
 #include <wrl/client.h>
 
 #include "ClientSession.h"
@@ -63,7 +64,7 @@ TEST_F(GameWindow, ActivationPageTalksBackThroughTheBridge) {
   main->SetAccountBound(false);
   // A link opening a new window opens nothing.
   bool cancel = false;
-  page->OnNewWindow3(CJihuoWnd::kBrowserId, nullptr, cancel, 0, L"", L"http://127.0.0.1/x");
+  page->OnNewWindow3(CJihuoWnd::kBrowserId, nullptr, cancel, NWMF_USERINITED, L"", L"http://127.0.0.1/x");
   EXPECT_TRUE(cancel);
 
   // "CloseBindPage" asks the game window, which closes it on its next message.
@@ -156,7 +157,7 @@ TEST_F(GameWindow, PayPageHandsOnlyWebAddressesToTheDefaultBrowser) {
                                  L"mailto:a@example.com"}) {
     SCOPED_TRACE(dropped);
     bool cancel = false;
-    pay.OnNewWindow3(CPayWnd::kBrowserId, nullptr, cancel, 0, L"", dropped);
+    pay.OnNewWindow3(CPayWnd::kBrowserId, nullptr, cancel, NWMF_USERINITED, L"", dropped);
     EXPECT_TRUE(cancel);
     cancel = false;
     pay.OnBeforeNavigate2(CPayWnd::kBrowserId, nullptr, dropped, 0, L"", nullptr, L"", cancel);
@@ -164,7 +165,7 @@ TEST_F(GameWindow, PayPageHandsOnlyWebAddressesToTheDefaultBrowser) {
   }
   bool cancel = false;
   const std::wstring bank = L"http://bank.example.com/pay?o=1";
-  pay.OnNewWindow3(CPayWnd::kBrowserId, nullptr, cancel, 0, L"", bank);
+  pay.OnNewWindow3(CPayWnd::kBrowserId, nullptr, cancel, NWMF_USERINITED, L"", bank);
   EXPECT_TRUE(cancel);
   EXPECT_EQ(browser.FirstAddress(), bank);
   EXPECT_EQ(browser.OpenedUrls(), std::vector<std::wstring>{bank});

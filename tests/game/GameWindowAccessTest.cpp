@@ -13,6 +13,7 @@
 #include "GameWindowFixture.h"
 #include "MessageBoxAnswerer.h"
 #include "ScreenCapture.h"
+#include "TestBrowser.h"
 #include "WebDlg.h"
 #include "WinApp.h"
 
@@ -265,18 +266,67 @@ TEST_F(GameWindowAccess, TabToTheBossKeyAndEnterOpensItsDialog) {
   EXPECT_EQ(owner, Game());
 }
 
-TEST_F(GameWindowAccess, TabGoesIntoTheGamePageAndOutAgain) {
+namespace {
+// Holds Shift down in this thread's key state (what GetKeyState reads).
+class ShiftHeld {
+ public:
+  ShiftHeld() { SetShift(0x80); }
+  ~ShiftHeld() { SetShift(0); }
+
+ private:
+  static void SetShift(BYTE state) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = state;
+    SetKeyboardState(keys);
+  }
+};
+
+}  // namespace
+
+// Tab in the game page is the game's: its key handler sees it (the game
+// cycles targets with it) and the keyboard stays in the page. F6 reaches
+// the title bar's first button, Shift+F6 its last; there Tab walks the
+// buttons into the page, and F6 goes back into it.
+TEST_F(GameWindowAccess, TabStaysInTheGamePageAndF6ReachesTheTitleBar) {
+  TestBrowserRegistration pages;
+  ASSERT_TRUE(pages.Registered());
+  TestBrowserJournal journal;
+  opening.gameUrl += L"&keys=1";
   CVurerGame& game = OpenShown();
-  // The close button is the last one; the game page follows it.
-  for (int i = 0; i < 7; ++i) Key(VK_TAB);
-  EXPECT_EQ(game.FocusedItem(), 8);
-  Key(VK_TAB);
-  EXPECT_EQ(game.FocusedItem(), 9);
+  ASSERT_NE(WaitForLoadedPage(GetCurrentProcessId(), L"&keys=1"), nullptr);
   const HWND page = game.Browser().Window();
-  const HWND focus = GetFocus();
-  EXPECT_TRUE(focus && (focus == page || IsChild(page, focus)));
-  // The control takes no Tab past its own links: round to the first button.
-  Key(VK_TAB);
+  auto inPage = [&] {
+    const HWND focus = GetFocus();
+    return focus && (focus == page || IsChild(page, focus));
+  };
+  // Into the page as a screen reader's default action takes it there.
+  ASSERT_EQ(Accessible()->accDoDefaultAction(ChildVariant(kPageId)), S_OK);
+  PumpAsTheClient();
+  ASSERT_TRUE(inPage());
+
+  for (int i = 1; i <= 3; ++i) {
+    Key(VK_TAB);
+    EXPECT_TRUE(inPage()) << "Tab " << i << " left the page";
+    EXPECT_TRUE(journal.Has("alert target " + std::to_string(i % 3))) << "the page's handler missed Tab " << i;
+  }
+  EXPECT_EQ(game.FocusedItem(), 9);
+
+  Key(VK_F6);  // to the first button: pay (the account is bound, no VIP yet)
   EXPECT_EQ(GetFocus(), Game());
   EXPECT_EQ(game.FocusedItem(), 2);
+  UpdateWindow(Game());
+  SaveScreenshot(L"game-window-f6-from-the-page");
+  Key(VK_F6);  // back into the page
+  EXPECT_TRUE(inPage());
+  {
+    ShiftHeld shift;
+    Key(VK_F6);  // to the last button: close
+  }
+  EXPECT_EQ(GetFocus(), Game());
+  EXPECT_EQ(game.FocusedItem(), 8);
+  Key(VK_TAB);  // and on from the last button into the page
+  EXPECT_TRUE(inPage());
+  EXPECT_EQ(game.FocusedItem(), 9);
+  EXPECT_EQ(journal.Count("alert target"), 3) << "a Tab that moved the focus reached the page";
 }

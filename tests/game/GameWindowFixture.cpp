@@ -18,7 +18,14 @@ void HeldClearJob() {
   WaitForSingleObject(s_releaseJobs, INFINITE);
   --s_jobsRunning;
 }
+std::atomic<ULONGLONG> s_jobEnded{0};
+std::atomic<ULONGLONG> s_reported{0};
 }  // namespace
+
+void NoteClearJobEnd() { s_jobEnded = GetTickCount64(); }
+void NoteClearReport() { s_reported = GetTickCount64(); }
+ULONGLONG ClearJobEndedAt() { return s_jobEnded.load(); }
+ULONGLONG ClearReportedAt() { return s_reported.load(); }
 
 RECT WindowRect(HWND hwnd) {
   RECT r{};
@@ -73,6 +80,9 @@ void GameWindow::SetUp() {
   DeleteFileW(ini.c_str());
   s_releaseJobs = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   CVurerGame::s_clearJob = &HeldClearJob;
+  CVurerGame::s_clearReport = &NoteClearReport;
+  s_jobEnded = 0;
+  s_reported = 0;
   main = std::make_unique<CMainWnd>(1);  // hidden start: no page area
   ASSERT_NE(main->m_hWnd, nullptr);
   ShowWindow(main->m_hWnd, SW_SHOW);

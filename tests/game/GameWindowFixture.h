@@ -40,6 +40,12 @@ int ThreadCountSettlingTo(int count);
 
 // Clearing jobs that hold on until the test lets them go.
 void ReleaseHeldClearJobs();
+// A clearing job that only notes its end, a report that notes when it came,
+// and those times (GetTickCount64; 0 before).
+void NoteClearJobEnd();
+void NoteClearReport();
+ULONGLONG ClearJobEndedAt();
+ULONGLONG ClearReportedAt();
 int HeldClearJobs();
 void HoldClearJobsAgain();
 

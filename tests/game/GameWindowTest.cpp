@@ -2,6 +2,7 @@
 // real messages and checked by what a player or the main window would see.
 #include "GameWindowFixture.h"
 
+#include <shobjidl.h>
 #include <wrl/client.h>
 
 #include <cstdio>
@@ -207,8 +208,8 @@ TEST_F(GameWindow, F9ReloadsTheGameAndLoadGameLinksAreFollowed) {
   MSG escape{Game(), WM_KEYDOWN, VK_ESCAPE, 0};
   EXPECT_TRUE(CWinApp::PreTranslate(escape));
 
-  // The loader address loads the web address after it, from the page itself
-  // only, and is not loaded itself.
+  // The loader address loads the web address after it, from the page or
+  // any of its frames, and is not loaded itself.
   IDispatch* page = game.Browser().WebBrowser();
   // Any other object stands for a sub-frame's browser.
   Microsoft::WRL::ComPtr<IDispatch> frame(new CJSDispatch(nullptr));
@@ -224,7 +225,6 @@ TEST_F(GameWindow, F9ReloadsTheGameAndLoadGameLinksAreFollowed) {
   } ignored[] = {
       {L"client://loadgame", false, true},  // nowhere to go: not again to itself
       {L"client://loadgame?to=https://127.0.0.1/client://loadgame", false, true},
-      {L"client://loadgame?to=http://127.0.0.1/play?s=4", true, true},  // a sub-frame's
       {L"http://127.0.0.1/other", false, false},
       {L"about:blank", false, false},
       {L"file:///C:/Windows/notepad.exe", false, true},
@@ -236,25 +236,42 @@ TEST_F(GameWindow, F9ReloadsTheGameAndLoadGameLinksAreFollowed) {
     EXPECT_EQ(game.Navigated(), L"http://127.0.0.1/play?s=3");
     EXPECT_EQ(cancel, c.cancelled);
   }
+  cancel = false;
+  game.OnBeforeNavigate2(kGameBrowserId, frame.Get(), L"client://loadgame?to=http://127.0.0.1/play?s=4", 0, L"",
+                         nullptr, L"", cancel);
+  EXPECT_EQ(game.Navigated(), L"http://127.0.0.1/play?s=4");
+  EXPECT_TRUE(cancel);
 }
 
 TEST_F(GameWindow, NewWindowsOpenOnlyWebAddressesInTheDefaultBrowser) {
   RecordingBrowser browser;
   ASSERT_TRUE(browser.Ready());
+  // The game on a host the client does not list (the same machine under another name).
+  const std::wstring portal = deploy::kPortalHost;
+  const std::wstring gameHost =
+      L"http://localhost" + (portal.find(L':') == std::wstring::npos ? L"" : portal.substr(portal.find(L':')));
+  opening.gameUrl = gameHost + L"/game/play/?server=1&client=1";
   CVurerGame& game = OpenGame();
   for (const wchar_t* dropped : {L"file:///C:/Windows/notepad.exe", L"C:\\Windows\\notepad.exe",
                                  L"qetestlink://x", L"javascript:alert(1)"}) {
     SCOPED_TRACE(dropped);
     bool cancel = false;
-    game.OnNewWindow3(kGameBrowserId, nullptr, cancel, 0, L"", dropped);
+    game.OnNewWindow3(kGameBrowserId, nullptr, cancel, NWMF_USERINITED, L"", dropped);
     EXPECT_TRUE(cancel);  // the control never opens a window of its own
   }
   bool cancel = false;
   const std::wstring news = L"http://" + std::wstring(deploy::kPortalHost) + L"/news";
-  game.OnNewWindow3(kGameBrowserId, nullptr, cancel, 0, L"", news);
+  game.OnNewWindow3(kGameBrowserId, nullptr, cancel, NWMF_USERINITED, L"", news);
   EXPECT_TRUE(cancel);
   EXPECT_EQ(browser.FirstAddress(), news);
-  EXPECT_EQ(browser.OpenedUrls(), std::vector<std::wstring>{news});
+
+  // Without a click: the game's own page (wherever the portal put the game)
+  // keeps its script's windows; a stranger's frame in it opens nothing.
+  const std::wstring offer = gameHost + L"/offer";
+  game.OnNewWindow3(kGameBrowserId, nullptr, cancel, NWMF_FIRST, opening.gameUrl, offer);
+  game.OnNewWindow3(kGameBrowserId, nullptr, cancel, NWMF_FIRST, L"http://stranger.example/ad", offer + L"?ad");
+  EXPECT_TRUE(cancel);
+  EXPECT_EQ(browser.OpenedUrls(), (std::vector<std::wstring>{news, offer}));
 }
 
 TEST_F(GameWindow, TitleTextOnlyWithAServerName) {
@@ -326,6 +343,24 @@ TEST_F(GameWindow, WithoutABrowserTheMainWindowStaysAndForgetsIt) {
   EXPECT_TRUE(IsWindowVisible(main->m_hWnd));
   // And the boss key acts on the main window again.
   EXPECT_EQ(main->CurrentWindow(), main->m_hWnd);
+}
+
+// The clearing steps, a second's wait with the spinner still turning, the
+// button freed, and only then the result.
+TEST_F(GameWindow, ClearingTellsItsResultASecondAfterItsStepsOnceTheButtonIsFree) {
+  CVurerGame::s_clearJob = &NoteClearJobEnd;
+  CVurerGame& game = OpenGame();
+  Click(kItemClear);
+  ASSERT_TRUE(PumpUntil([] { return ClearJobEndedAt() != 0; }, 5000));
+  Sleep(500);
+  Pump();
+  EXPECT_TRUE(game.IsClearing()) << "freed before the wait was over";
+  EXPECT_EQ(ClearReportedAt(), 0u);
+  ASSERT_TRUE(PumpUntil([] { return ClearReportedAt() != 0; }, 5000));
+  EXPECT_GE(ClearReportedAt() - ClearJobEndedAt(), 990u);  // the tick counter's own grain
+  // The button's release was posted before the report: it is there to be run.
+  Pump();
+  EXPECT_FALSE(game.IsClearing());
 }
 
 TEST_F(GameWindow, ClosingWhileTheAnimationsRunLeavesNoThreadOrHandle) {

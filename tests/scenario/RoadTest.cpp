@@ -492,7 +492,11 @@ TEST_F(Road, AStrangersPageReachesNothingThePortalsPageStillDoes) {
                      ", not a trusted origin"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("new window dropped: not a web address (file:)"), std::string::npos) << log;
+  // Its script's window (no click) goes nowhere, whatever the address.
+  EXPECT_NE(log.find("new window refused in the page area: opened without a click by " +
+                     WideToUtf8(StrangerAddress(L"/game/s/wdAccess/"))),
+            std::string::npos)
+      << log;
 
   // The pay address is still the one the portal's page handed over.
   RECT client{};
@@ -521,11 +525,13 @@ TEST_F(Road, AStrangersGameLinkAndAnAdvertisementFrameOpenNoGame) {
   EXPECT_FALSE(WaitUntil([&] { return FindVisibleTopLevel(m_pid, kTitle, m_main) != nullptr; }, 1500))
       << "a stranger's game link opened the game";
 
-  // The portal's page with an advertisement whose frame goes to a game link.
-  ASSERT_TRUE(RunScriptInPage(stranger, L"location.href = '" + PortalAddress(L"/game/s/ad/?server=9") + L"';"));
+  // The portal's page with an advertisement whose frame goes to a stranger's game link.
+  const std::wstring ad =
+      PortalAddress(L"/game/s/ad/?server=9&frame=" + QueryValue(StrangerAddress(L"/game/play/?server=9&client=1")));
+  ASSERT_TRUE(RunScriptInPage(stranger, L"location.href = '" + ad + L"';"));
   EXPECT_NE(WaitForLoadedPage(m_pid, PortalAddress(L"/game/s/ad/?server=9")), nullptr);
   EXPECT_FALSE(WaitUntil([&] { return FindVisibleTopLevel(m_pid, kTitle, m_main) != nullptr; }, 1500))
-      << "a sub-frame's game link opened the game";
+      << "a sub-frame's game link on a stranger's site opened the game";
   EXPECT_TRUE(IsWindowVisible(m_main));
   EXPECT_EQ(PortalRequestsStartingWith(L"/game/play/?server=9").size(), 1u) << "only the frame loads its page";
 }
@@ -571,6 +577,72 @@ TEST_F(Road, AnAdvertisementFrameCannotOpenTheGameOnAStrangersSite) {
   EXPECT_NE(ExpectGameOpened(L"3"), nullptr);
 }
 
+// The portal's own page may hold its server list in a frame: a game link
+// followed there opens the game as one in the page itself does.
+TEST_F(Road, AGameLinkInAFrameOfThePortalsPageOpensTheGame) {
+  const std::wstring game = PortalAddress(L"/game/play/?server=2&client=1");
+  ASSERT_TRUE(RunScriptInPage(m_access, L"location.href = '" + PageWithAdvertisement(L"self", game, L"") + L"';"));
+  EXPECT_NE(ExpectGameOpened(L"2"), nullptr);
+}
+
+// A frame of the portal's page that is not ours (an advertisement) opens a
+// window as it loads, without a click: nothing opens, and the log says so.
+// The portal's own page may still open one by script.
+TEST_F(Road, AStrangersFrameCannotOpenAWindowWithoutAClick) {
+  RecordingBrowser browser;
+  ASSERT_TRUE(browser.Ready());
+  const std::wstring frame =
+      StrangerAddress(L"/game/s/adframe/?how=open&to=" + QueryValue(StrangerAddress(L"/popup?from=frame")));
+  const std::wstring ad = PortalAddress(L"/game/s/ad/?server=9&frame=" + QueryValue(frame));
+  ASSERT_TRUE(RunScriptInPage(m_access, L"location.href = '" + ad + L"';"));
+  HWND page = WaitForLoadedPage(m_pid, PortalAddress(L"/game/s/ad/"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(WaitUntil([] {
+    return ReadFileBytes(InstallFolder() + L"logs\\qe.log").find("new window refused in the page area") !=
+           std::string::npos;
+  })) << "the popup was not refused";
+  ASSERT_TRUE(RunScriptInPage(page, L"window.open('/popup?from=portal');"));
+  EXPECT_EQ(browser.OpenedUrls(), std::vector<std::wstring>{PortalAddress(L"/popup?from=portal")});
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/popup?from=frame").empty());
+}
+
+// A link for a new window whose address carries '|' and a space (a signed
+// link) reaches the default browser percent-encoded, as one address.
+TEST_F(Road, ANewWindowLinkWithABarAndASpaceReachesTheBrowserEncoded) {
+  RecordingBrowser browser;
+  ASSERT_TRUE(browser.Ready());
+  ASSERT_TRUE(ClickInPage(m_access, L"signed-news"));
+  EXPECT_EQ(browser.OpenedUrls(), std::vector<std::wstring>{PortalAddress(L"/news?sig=a%7Cb%20c")});
+}
+
+// The portal hands over a pay address on the payment provider's host: the
+// pay window shows it and its page closes the window when the payment is
+// done. An empty address clears it: the pay button then opens the pay site
+// in the default browser.
+TEST_F(Road, APayPageOnTheProvidersHostOpensAndClosesItsWindow) {
+  RecordingBrowser browser;
+  ASSERT_TRUE(browser.Ready());
+  ASSERT_TRUE(ClickInPage(m_access, L"enter-1"));
+  HWND game = ExpectGameOpened(L"1");
+  ASSERT_NE(game, nullptr);
+  const std::wstring provider = StrangerAddress(L"/game/s/pay/?g=provider");
+  ASSERT_TRUE(RunScriptInPage(m_access, L"window.external.WD_JAPI('openPay', '" + provider + L"');"));
+  RECT client{};
+  GetClientRect(game, &client);
+  ReleaseAt(game, Centre(TitleBar{client.right}.Pay()));
+  HWND pay = WaitForLoadedPage(m_pid, provider);
+  ASSERT_NE(pay, nullptr) << "the provider's pay page did not open";
+  const HWND payWindow = PageWindowOf(pay);
+  ASSERT_TRUE(IsWindow(payWindow));
+  ASSERT_TRUE(ClickInPage(pay, L"paid"));  // "closedBox"
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(payWindow); })) << "the provider's page could not close its window";
+
+  ASSERT_TRUE(RunScriptInPage(m_access, L"window.external.WD_JAPI('openPay', '');"));
+  ReleaseAt(game, Centre(TitleBar{client.right}.Pay()));
+  EXPECT_EQ(browser.FirstAddress(), L"http://" + std::wstring(deploy::kPayHost) + L"/?g=qe");
+  EXPECT_EQ(PortalRequestsStartingWith(L"/game/s/pay/?g=provider").size(), 1u) << "a pay window opened again";
+}
+
 TEST_F(Road, AnAdvertisementsNewWindowCannotAimF9AtAStrangersSite) {
   ASSERT_TRUE(ClickInPage(m_access, L"enter-1"));
   HWND game = ExpectGameOpened(L"1");
@@ -596,7 +668,7 @@ TEST_F(Road, AnAdvertisementsNewWindowCannotAimF9AtAStrangersSite) {
   EXPECT_EQ(FindVisibleTopLevel(m_pid, kTitle, game), nullptr) << "another window with the client's title";
 }
 
-TEST_F(Road, ASignedGameAddressOpensTheGameAndNeverReachesTheShell) {
+TEST_F(Road, ASignedGameAddressOpensTheGameAndReachesTheShellOnlyEncoded) {
   RecordingBrowser browser;
   ASSERT_TRUE(browser.Ready());
   // Signed addresses carry '|' and spaces in their query.
@@ -612,12 +684,11 @@ TEST_F(Road, ASignedGameAddressOpensTheGameAndNeverReachesTheShell) {
   EXPECT_EQ(PortalRequestsStartingWith(L"/game/play/?server=2"),
             std::vector<std::wstring>{L"/game/play/?server=2&sig=a|b&n=a%20b&client=1"});
 
-  // The same address for a new window (the system's default browser) is refused.
+  // The same address for a new window reaches the system's default browser
+  // with its '|' and space percent-encoded: one word of a command line.
   ASSERT_TRUE(RunScriptInPage(view, L"window.open('" + PortalAddress(query) + L"');"));
-  Sleep(500);
-  EXPECT_TRUE(browser.OpenedUrls().empty());
-  const std::string log = ReadFileBytes(InstallFolder() + L"logs\\qe.log");
-  EXPECT_NE(log.find("new window dropped: not a web address (http:)"), std::string::npos) << log;
+  EXPECT_EQ(browser.OpenedUrls(),
+            std::vector<std::wstring>{PortalAddress(L"/game/play/?server=2&sig=a%7Cb&n=a%20b&client=1")});
 }
 
 TEST_F(Road, TheControlsOwnErrorPageIsShown) {

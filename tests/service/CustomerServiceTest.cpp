@@ -13,6 +13,7 @@
 #include "CustomerService.h"
 #include "Deployment.h"
 #include "MessageBoxAnswerer.h"
+#include "PluginCalls.h"
 #include "ServiceTestSupport.h"
 #include "TempFolder.h"
 #include "Text.h"
@@ -230,6 +231,68 @@ TEST_F(CustomerService, IncomingMessageAsksForTheLinkOnAWorker) {
 // A missing export is reported by the game window on its own thread, never
 // by the worker (a box there would be owned by a window of another thread).
 // Without "setacc" an incoming message still requests the link; a click does not.
+// The plugin keeps a window and a timer on the thread that called "init":
+// that thread lives on with a message loop, so the timer keeps ticking after
+// "init" returned, and it is not the window's thread. Later calls come on
+// the same thread.
+TEST_F(CustomerService, ThePluginsTimerTicksAfterInitOnItsOwnThread) {
+  const std::wstring plugin = Double(L"plain");
+  auto service = MakeService(plugin);
+  EXPECT_TRUE(StartAndSetUp(*service, L"t|u|g|s|").buttonAppeared);
+  const auto ticks = Export<int (*)()>(plugin, "double_timer_ticks");
+  const auto timerThread = Export<DWORD (*)()>(plugin, "double_timer_thread");
+  const auto linkThread = Export<DWORD (*)()>(plugin, "double_link_thread");
+  ASSERT_TRUE(ticks && timerThread && linkThread);
+  ASSERT_NE(timerThread(), 0u) << "the double made no window";
+  EXPECT_NE(timerThread(), GetCurrentThreadId());
+  const int before = ticks();
+  EXPECT_TRUE(WaitUntil([&] { return ticks() >= before + 5; }, 5000)) << "the timer did not fire after init";
+
+  ASSERT_TRUE(service->OnVipButtonClick());
+  Deliver();
+  EXPECT_EQ(linkThread(), timerThread());
+  EXPECT_TRUE(WaitUntil([&] { return ticks() >= before + 10; }, 5000)) << "the timer stopped after a call";
+}
+
+// Stop cancels what has not begun and joins; a call blocked in the plugin
+// is waited for only so long, and the thread is then left behind.
+TEST_F(CustomerService, StoppingThePluginThreadIsBoundedByACallThatBlocks) {
+  const std::wstring plugin = Double(L"plain");
+  const auto hold = Export<void (*)(int)>(plugin, "double_hold_link");
+  const auto linkCalls = Export<int (*)()>(plugin, "double_link_calls");
+  {
+    PluginCallThread idle;
+    EXPECT_TRUE(idle.Stop(1000));  // never started
+    PluginCall call;
+    EXPECT_FALSE(idle.Queue(std::move(call))) << "a stopped thread took a call";
+  }
+  PluginCallThread thread;
+  auto library = std::make_shared<PluginLibrary>();
+  PluginCall setUp;
+  setUp.kind = PluginCall::Kind::kSetUp;
+  setUp.library = library;
+  setUp.pluginPath = plugin;
+  ASSERT_TRUE(thread.Queue(std::move(setUp)));
+  ASSERT_TRUE(WaitUntil([&] { return library->Module() != nullptr; }));
+  ASSERT_TRUE(hold && linkCalls);
+  const int before = linkCalls();
+  hold(1);
+  for (int i = 0; i < 3; ++i) {
+    PluginCall click;
+    click.kind = PluginCall::Kind::kMessage;
+    click.library = library;
+    ASSERT_TRUE(thread.Queue(std::move(click)));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return linkCalls() == before + 1; }));
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_FALSE(thread.Stop(300));
+  EXPECT_LT(GetTickCount64() - start, 5000u);
+  hold(0);
+  // The queued calls were cancelled: the one under way was the last.
+  EXPECT_TRUE(thread.Stop(5000));
+  EXPECT_EQ(linkCalls(), before + 1);
+}
+
 TEST_F(CustomerService, MissingFunctionsAreLeftToTheGameWindowToReport) {
   MessageBoxAnswerer answerer;
   auto service = MakeService(Double(L"nosetacc"));

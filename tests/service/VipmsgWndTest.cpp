@@ -1,6 +1,7 @@
 // The VIP message window over a stand-in game window, driven with real
 // messages. Its browser shows nothing under Wine and fires no events, so
 // the page's calls and the browser's events are made directly.
+#include <shobjidl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,7 +13,9 @@
 #include "MessageBoxAnswerer.h"
 #include "RecordingBrowser.h"
 #include "ServiceTestSupport.h"
+#include "Deployment.h"
 #include "TempFolder.h"
+#include "TestBrowser.h"
 #include "Text.h"
 #include "VipmsgWnd.h"
 
@@ -169,13 +172,39 @@ TEST_F(VipmsgWnd, NewWindowLinksOpenInTheDefaultBrowser) {
   // What is not a web address goes nowhere.
   for (const wchar_t* dropped : {L"file:///C:/Windows/notepad.exe", L"qetestlink://x", L"javascript:alert(1)"}) {
     cancel = false;
-    vip->OnNewWindow3(CVipmsgWnd::kBrowserId, nullptr, cancel, 0, L"", dropped);
+    vip->OnNewWindow3(CVipmsgWnd::kBrowserId, nullptr, cancel, NWMF_USERINITED, L"", dropped);
     EXPECT_TRUE(cancel) << dropped;
   }
   const std::wstring faq = PortalAddress(L"/faq?q=1");
-  vip->OnNewWindow3(CVipmsgWnd::kBrowserId, nullptr, cancel, 0, L"", faq);
+  vip->OnNewWindow3(CVipmsgWnd::kBrowserId, nullptr, cancel, NWMF_USERINITED, L"", faq);
   EXPECT_TRUE(cancel);
   EXPECT_TRUE(IsWindow(vip->GetSafeHwnd()));
   EXPECT_EQ(browser.FirstAddress(), faq);
   EXPECT_EQ(browser.OpenedUrls(), std::vector<std::wstring>{faq});
+}
+
+// The chat page lives on the vendor's host, the link the plugin gave, which
+// is no origin the client trusts: the window still answers the page's title
+// and its closing, and nothing else of it.
+TEST_F(VipmsgWnd, TheChatPageOnTheLinksOriginSetsTheTitleAndClosesIt) {
+  TestBrowserRegistration pages;
+  ASSERT_TRUE(pages.Registered());
+  // The same machine under another name: another origin.
+  std::wstring host = deploy::kPortalHost;
+  const size_t colon = host.find(L':');
+  const std::wstring chat = L"http://localhost" + (colon == std::wstring::npos ? L"" : host.substr(colon)) +
+                            L"/game/s/vipchat/?online=1";
+  ShowWindow(m_game.GetSafeHwnd(), SW_SHOW);
+  CVipmsgWnd vip(chat, &m_game, 1);
+  const HWND view = WaitForLoadedPage(GetCurrentProcessId(), chat);
+  ASSERT_NE(view, nullptr) << "the chat page did not load";
+  EXPECT_EQ(vip.Title(), L"\u6211\u6B63\u5728\u548C[\u5C0F\u7F8E]\u804A\u5929");  // 我正在和[小美]聊天
+
+  // Its other calls are refused, and change nothing.
+  ASSERT_TRUE(RunScriptInPage(view, L"try { window.external.WD_JAPI('ShowIM', 'a|b|c|d|'); } catch (e) {}"
+                                    L"try { window.external.WD_JAPI('openPay', 'http://x/'); } catch (e) {}"));
+  EXPECT_FALSE(m_game.TakeMessage(WM_CLOSEVIPMSG));
+
+  ASSERT_TRUE(ClickInPage(view, L"leave"));  // "API_close"
+  EXPECT_TRUE(m_game.TakeMessage(WM_CLOSEVIPMSG, nullptr, 5000));
 }

@@ -185,3 +185,18 @@ int OpticalZoom(HWND view) {
 bool RunScriptInPage(HWND view, const std::wstring& script) { return SendText(view, kRunScript, script); }
 
 bool ClickInPage(HWND view, const std::wstring& idOrHref) { return SendText(view, kClick, idOrHref); }
+
+TestBrowserJournal::TestBrowserJournal() { SetEnvironmentVariableW(L"QE_TESTBROWSER_JOURNAL", Path().c_str()); }
+
+TestBrowserJournal::~TestBrowserJournal() { SetEnvironmentVariableW(L"QE_TESTBROWSER_JOURNAL", nullptr); }
+
+bool TestBrowserJournal::Has(const std::string& line) const {
+  return ("\n" + ReadFileBytes(Path())).find("\n" + line + "\n") != std::string::npos;
+}
+
+int TestBrowserJournal::Count(const std::string& start) const {
+  const std::string text = "\n" + ReadFileBytes(Path());
+  int count = 0;
+  for (size_t at = text.find("\n" + start); at != std::string::npos; at = text.find("\n" + start, at + 1)) ++count;
+  return count;
+}

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
+
 // While alive, CoCreateInstance(CLSID_WebBrowser) in this user's processes (also ones started
 // later by the test) creates the test browser control (testbrowser.dll next to the test program,
 // or in the folder above it). The previous registration is restored when it goes away.
@@ -43,3 +45,21 @@ bool RunScriptInPage(HWND view, const std::wstring& script);
 // whose href contains the text (navigates, or for target="_blank" raises NewWindow3 first, as the real
 // control does). False when nothing matched.
 bool ClickInPage(HWND view, const std::wstring& idOrHref);
+
+// While alive, the test controls of this process write their journal (the
+// pages' keys, alerts, new windows and the like) to a file of its own.
+class TestBrowserJournal {
+ public:
+  TestBrowserJournal();
+  ~TestBrowserJournal();
+  TestBrowserJournal(const TestBrowserJournal&) = delete;
+  TestBrowserJournal& operator=(const TestBrowserJournal&) = delete;
+  // Whether a line reads exactly `line`.
+  bool Has(const std::string& line) const;
+  // How many lines begin with `start`.
+  int Count(const std::string& start) const;
+
+ private:
+  std::wstring Path() const { return m_folder / L"journal.txt"; }
+  TempFolder m_folder;
+};

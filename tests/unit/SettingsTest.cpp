@@ -162,7 +162,9 @@ TEST_F(SettingsStore, FirstRunDateIsWrittenOnce) {
   EXPECT_FALSE(IsFirstRunDateMissing(ini));
 }
 
-TEST_F(SettingsStore, RegisteredFlagGoesToDataFile) {
+TEST_F(SettingsStore, RegisteredFlagGoesToDataFileAsPlainText) {
   WriteRegisteredFlag(folder.Path());
   EXPECT_EQ(IniValue(folder / L"data.dat", L"account", L"reg"), L"1");
+  // One byte a character and no byte-order mark: what any reader of the file expects.
+  EXPECT_EQ(ReadFileBytes(folder / L"data.dat"), "[account]\r\nreg=1\r\n");
 }

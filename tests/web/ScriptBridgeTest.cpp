@@ -167,16 +167,20 @@ TEST_F(ScriptBridge, AddressesMustBeAbsoluteWebAddresses) {
     const std::wstring quoted = L"'" + std::wstring(address) + L"'";
     EXPECT_EQ(Outcome(script, L"external.OpenGameWindowNew(" + quoted + L", 'b', 'S')"), invalid);
     EXPECT_EQ(Outcome(script, L"external.WD_JAPI('OpenGame', " + quoted + L" + '|b|S')"), invalid);
-    EXPECT_EQ(Outcome(script, L"external.WD_JAPI('openPay', " + quoted + L")"), invalid);
+    if (*address) {
+      EXPECT_EQ(Outcome(script, L"external.WD_JAPI('openPay', " + quoted + L")"), invalid);
+    }
   }
   EXPECT_EQ(Outcome(script, L"external.OpenGameWindowNew()"), invalid);
   EXPECT_EQ(Outcome(script, L"external.WD_JAPI('OpenGame')"), invalid);
-  // The pay address must be one of ours: its page is trusted to close its window.
-  EXPECT_EQ(Outcome(script, L"external.WD_JAPI('openPay', 'http://pay.elsewhere.example/')"), invalid);
   EXPECT_TRUE(target.calls.empty());
 
+  // The pay address may be on the provider's host; an empty one clears it.
   EXPECT_EQ(Outcome(script, L"external.WD_JAPI('openPay', '" + PortalPage(L"/pay/?o=1") + L"')"), L"ok");
-  EXPECT_EQ(target.calls, std::vector<std::wstring>{L"OpenPay(" + PortalPage(L"/pay/?o=1") + L")"});
+  EXPECT_EQ(Outcome(script, L"external.WD_JAPI('openPay', 'https://pay.elsewhere.example/qr?o=2')"), L"ok");
+  EXPECT_EQ(Outcome(script, L"external.WD_JAPI('openPay', '')"), L"ok");
+  EXPECT_EQ(target.calls, (std::vector<std::wstring>{L"OpenPay(" + PortalPage(L"/pay/?o=1") + L")",
+                                                      L"OpenPay(https://pay.elsewhere.example/qr?o=2)", L"OpenPay()"}));
 }
 
 // Signed game and pay addresses carry '|' and spaces in their query; they go
@@ -343,7 +347,7 @@ TEST_F(ScriptBridge, EveryCommandReachesItsOwnOperation) {
       {L"getClientVersion", L"p", L"", L"", L"1001"},
       {L"ShowIM", L"a|b", L"ShowIM(a|b)", L"ShowIM()", L"undefined"},
       {L"DialogBoxTopInfo", L"t", L"DialogBoxTopInfo(t)", L"DialogBoxTopInfo()", L"undefined"},
-      {L"openPay", pay, L"OpenPay(" + pay + L")", L"refused", L"undefined"},
+      {L"openPay", pay, L"OpenPay(" + pay + L")", L"OpenPay()", L"undefined"},  // empty: cleared
       {L"closedBox", L"p", L"ClosedBox()", L"ClosedBox()", L"undefined"},
   };
   auto calls = [](const std::wstring& call) {
@@ -485,4 +489,58 @@ TEST(ScriptBridgeDispatch, WithoutADocumentSourceEveryCallerIsAStranger) {
   EXPECT_EQ(CallExternal(bridge, kDispApiSuccess), E_ACCESSDENIED);
   EXPECT_TRUE(target.calls.empty());
   bridge->Release();
+}
+
+// A window's guest page (the pay page on the provider's host, the chat page
+// on the vendor's) makes only the calls its window lets it make, and reads
+// the versions; its origin is all that counts, and a stranger stays one.
+TEST(ScriptBridgeDispatch, AGuestPageMakesOnlyTheCallsItsWindowAllows) {
+  const std::wstring guestPage = L"https://pay.elsewhere.example:8443/qr?o=1";
+  BridgeGuest pay;
+  pay.origin = OriginOf(L"https://pay.elsewhere.example:8443/");
+  pay.closedBox = true;
+  BridgeGuest chat;
+  chat.origin = OriginOf(L"https://pay.elsewhere.example:8443/chat");
+  chat.apiClose = true;
+  chat.topInfo = true;
+  const struct {
+    const char* what;
+    const BridgeGuest* guest;
+    std::wstring page;
+    const wchar_t* call;
+    bool answered;
+  } cases[] = {
+      {"pay: closedBox", &pay, guestPage, L"external.WD_JAPI('closedBox')", true},
+      {"pay: version", &pay, guestPage, L"external.WD_JAPI('getApiVersion')", true},
+      {"pay: API_close", &pay, guestPage, L"external.API_close()", false},
+      {"pay: title", &pay, guestPage, L"external.WD_JAPI('DialogBoxTopInfo', 'a|b|c')", false},
+      {"pay: game", &pay, guestPage, L"external.WD_JAPI('OpenGame', 'http://g/|b|S')", false},
+      {"pay: ShowIM", &pay, guestPage, L"external.WD_JAPI('ShowIM', 'a|b|')", false},
+      {"pay: openPay", &pay, guestPage, L"external.WD_JAPI('openPay', 'http://g/')", false},
+      {"pay: bind", &pay, guestPage, L"external.API_success()", false},
+      {"chat: title", &chat, guestPage, L"external.WD_JAPI('DialogBoxTopInfo', 'a|b|c')", true},
+      {"chat: API_close", &chat, guestPage, L"external.API_close()", true},
+      {"chat: closedBox", &chat, guestPage, L"external.WD_JAPI('closedBox')", false},
+      {"another port", &pay, L"https://pay.elsewhere.example/qr", L"external.WD_JAPI('closedBox')", false},
+      {"another scheme", &pay, L"http://pay.elsewhere.example:8443/qr", L"external.WD_JAPI('closedBox')", false},
+      {"a sub-domain", &pay, L"https://a.pay.elsewhere.example:8443/", L"external.WD_JAPI('closedBox')", false},
+      {"no guest", nullptr, guestPage, L"external.WD_JAPI('closedBox')", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingTarget target;
+    const std::wstring page = c.page;
+    const BridgeGuest guest = c.guest ? *c.guest : BridgeGuest{};
+    CJSDispatch* bridge = new CJSDispatch(&target, [&] { return page; }, [&] { return guest; });
+    bridge->AddRef();
+    {
+      ScriptHost script(bridge);
+      ASSERT_TRUE(script.Ok());
+      const bool versionCall = std::wstring(c.call).find(L"getApiVersion") != std::wstring::npos;
+      const std::wstring outcome = Outcome(script, c.call);
+      EXPECT_EQ(outcome, c.answered ? L"ok" : Signed(E_ACCESSDENIED));
+      EXPECT_EQ(target.calls.size(), c.answered && !versionCall ? 1u : 0u);
+    }
+    bridge->Release();
+  }
 }

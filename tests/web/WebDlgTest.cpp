@@ -1,6 +1,7 @@
 // The portal page area over a stand-in main window: a CMainWnd object on a
 // plain window that records the messages it gets, and a session that
 // records what the page area hands over.
+#include <shobjidl.h>
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
@@ -244,25 +245,35 @@ TEST_F(PageArea, LinksWithClientOneOpenTheGame) {
   EXPECT_FALSE(cancel);
   EXPECT_EQ(g_received.size(), 1u);
 
-  // A sub-frame (an advertisement) with a game link opens nothing, and
-  // neither does an event that names no frame.
+  // A sub-frame (or an event that names no frame) with a game link on a
+  // stranger's origin opens nothing and is left to load in its frame; on a
+  // trusted origin it opens the game as the top window's link does.
   ComPtr<IDispatch> frame = External(dlg);
   ASSERT_NE(frame, nullptr);
   for (IDispatch* other : {frame.Get(), static_cast<IDispatch*>(nullptr)}) {
     cancel = false;
-    dlg->OnBeforeNavigate2(119, other, PortalAddress(L"/x?client=1"), 0, L"ad", nullptr, L"", cancel);
+    dlg->OnBeforeNavigate2(119, other, L"https://stranger.example/?client=1", 0, L"ad", nullptr, L"", cancel);
     EXPECT_FALSE(cancel);
     EXPECT_EQ(g_received.size(), 1u);
     EXPECT_EQ(dlg->GameUrl(), game);
   }
+  const std::wstring inFrame = PortalAddress(L"/x?client=1");
+  dlg->OnBeforeNavigate2(119, frame.Get(), inFrame, 0, L"list", nullptr, L"", cancel);
+  EXPECT_FALSE(cancel);
+  ASSERT_EQ(g_received.size(), 2u);
+  EXPECT_EQ(g_received[1].gameUrl, inFrame);
+  EXPECT_EQ(dlg->GameUrl(), inFrame);
+  g_received.pop_back();
+  dlg->OnOpenGameWindowNew(game, L"", L"", 0);  // back to the first game for what follows
+  g_received.pop_back();
 
   // A new-window game link only stores the URL (which an open game window
   // reloads on F9), and only on a trusted origin; the browser opens nothing.
-  dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", L"https://stranger.example/?client=1");
+  dlg->OnNewWindow3(119, nullptr, cancel, NWMF_USERINITED, L"", L"https://stranger.example/?client=1");
   EXPECT_TRUE(cancel);
   EXPECT_EQ(dlg->GameUrl(), game);
   EXPECT_EQ(g_received.size(), 1u);
-  dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", PortalAddress(L"/game/play/?other=1&client=1"));
+  dlg->OnNewWindow3(119, nullptr, cancel, NWMF_USERINITED, L"", PortalAddress(L"/game/play/?other=1&client=1"));
   EXPECT_TRUE(cancel);
   EXPECT_EQ(dlg->GameUrl(), PortalAddress(L"/game/play/?other=1&client=1"));
   ASSERT_EQ(g_received.size(), 2u);
@@ -328,18 +339,33 @@ TEST_F(PageArea, NewWindowsOpenOnlyWebAddressesInTheSystemBrowser) {
                                  L"javascript:alert(1)", L"mailto:a@example.com"}) {
     SCOPED_TRACE(dropped);
     bool cancel = false;
-    dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", dropped);
+    dlg->OnNewWindow3(119, nullptr, cancel, NWMF_USERINITED, L"", dropped);
     EXPECT_TRUE(cancel);
     EXPECT_EQ(dlg->Url(), dropped);
   }
   // A web address does reach the default browser.
   bool cancel = false;
   const std::wstring news = PortalAddress(L"/news?id=42");
-  dlg->OnNewWindow3(119, nullptr, cancel, 0, L"", news);
+  dlg->OnNewWindow3(119, nullptr, cancel, NWMF_USERINITED, L"", news);
   EXPECT_TRUE(cancel);
   EXPECT_EQ(browser.FirstAddress(), news);
   EXPECT_EQ(browser.OpenedUrls(), std::vector<std::wstring>{news});
   EXPECT_EQ(dlg->GameUrl(), before);
+
+  // A signed link's '|', space and braces reach it percent-encoded, as one word.
+  const std::wstring signedLink = PortalAddress(L"/pay?sig=a|b c&t={1}");
+  const std::wstring encoded = PortalAddress(L"/pay?sig=a%7Cb%20c&t=%7B1%7D");
+  dlg->OnNewWindow3(119, nullptr, cancel, NWMF_USERINITED, L"", signedLink);
+
+  // A window no click opened: from a stranger's page (a frame's
+  // advertisement) it goes nowhere; our own page's script keeps it.
+  const std::wstring popup = PortalAddress(L"/news?id=43");
+  for (const wchar_t* opener : {L"http://stranger.example/ad", L""}) {
+    dlg->OnNewWindow3(119, nullptr, cancel, NWMF_FIRST, opener, popup);
+    EXPECT_TRUE(cancel);
+  }
+  dlg->OnNewWindow3(119, nullptr, cancel, NWMF_FIRST, PortalAddress(L"/game/s/wdAccess/"), popup);
+  EXPECT_EQ(browser.OpenedUrls(), (std::vector<std::wstring>{news, encoded, popup}));
   // The custom protocol's program was never started.
   EXPECT_FALSE(FileExists(folder / L"launch.txt"));
   RegDeleteTreeW(HKEY_CLASSES_ROOT, L"qetestlink");

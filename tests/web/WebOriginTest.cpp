@@ -218,3 +218,30 @@ TEST(WebOrigin, OurBrowsersNavigateOnlyToWebAboutAndScriptAddresses) {
     EXPECT_EQ(IsNavigableScheme(c.url), c.navigable);
   }
 }
+
+// What the system is handed: the characters that would split or quote a
+// command line are percent-encoded; what cannot be an address stays refused.
+TEST(WebOrigin, SignedLinksReachTheSystemEncoded) {
+  const struct {
+    const wchar_t* url;
+    const wchar_t* escaped;  // null: still no address for the system
+  } cases[] = {
+      {L"http://g.example.com/play?sig=a|b&name=a b", L"http://g.example.com/play?sig=a%7Cb&name=a%20b"},
+      {L"https://g.example.com/play?x={\"k\":\"<v>\"}^`",
+       L"https://g.example.com/play?x=%7B%22k%22:%22%3Cv%3E%22%7D%5E%60"},
+      {L"http://g.example.com/a b/c#x y", L"http://g.example.com/a%20b/c#x%20y"},
+      {L"http://g.example.com/play?sid=7&p=%7C", L"http://g.example.com/play?sid=7&p=%7C"},
+      {L"http://g.example.com/play?a=1\tb", nullptr},
+      {L"http://g.example.com /play", nullptr},
+      {L"http://g.example.com|evil/", nullptr},
+      {L"file:///C:/a b.html", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const std::wstring escaped = EscapeForSystem(c.url);
+    EXPECT_EQ(IsWebAddress(escaped), c.escaped != nullptr);
+    if (c.escaped) {
+      EXPECT_EQ(escaped, c.escaped);
+    }
+  }
+}

@@ -422,8 +422,8 @@ TEST_F(AccessibleDialogs, SettingsKeysShowTheRingAndRaiseTheEvents) {
 }
 
 // F6 takes the keyboard from the chat page to the caption's close button,
-// where Enter closes; Tab goes into the page and, where the page does not
-// use it, out again. Without the keyboard's
+// where Enter closes; Tab goes into the page and stays there (the page's
+// links and fields are its own), F6 comes out again. Without the keyboard's
 // focus on it the close button ignores Enter.
 TEST_F(AccessibleDialogs, VipCloseButtonIsReachedWithF6AndPressedWithEnter) {
   Owner owner;
@@ -452,8 +452,9 @@ TEST_F(AccessibleDialogs, VipCloseButtonIsReachedWithF6AndPressedWithEnter) {
   Press(hwnd, VK_TAB);
   const HWND inPage = GetFocus();
   EXPECT_TRUE(inPage == page || IsChild(page, inPage));
-  // The page uses no Tab (the test control and Wine's): Tab leaves it.
   Press(inPage, VK_TAB);
+  EXPECT_EQ(GetFocus(), inPage);
+  Press(inPage, VK_F6);
   EXPECT_EQ(GetFocus(), hwnd);
   Press(hwnd, VK_RETURN);
   EXPECT_TRUE(owner.Took(WM_CLOSEVIPMSG));
@@ -463,9 +464,9 @@ TEST_F(AccessibleDialogs, VipCloseButtonIsReachedWithF6AndPressedWithEnter) {
   EXPECT_TRUE(recorder.Heard({EVENT_OBJECT_NAMECHANGE, hwnd, 1}));
 }
 
-// The boss-key dialog's face has no ring until Tab leaves the field for a
+// The boss-key dialog's face has no ring until F6 leaves the field for a
 // button; then the ring stands around that button only.
-TEST_F(AccessibleDialogs, BossKeyRingShowsOnlyOnTheButtonTabReached) {
+TEST_F(AccessibleDialogs, BossKeyRingShowsOnlyOnTheButtonF6Reached) {
   const HWND owner =
       CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
@@ -484,7 +485,7 @@ TEST_F(AccessibleDialogs, BossKeyRingShowsOnlyOnTheButtonTabReached) {
     LetPaint(hwnd);
     EXPECT_EQ(GoldIn(CaptureScreen(window), window), 0);
 
-    Press(dialog.KeyField(), VK_TAB);  // to OK
+    Press(dialog.KeyField(), VK_F6);  // to OK
     EXPECT_EQ(GetFocus(), hwnd);
     LetPaint(hwnd);
     const ScreenPixels after = CaptureScreen(window);

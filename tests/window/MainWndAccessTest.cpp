@@ -23,6 +23,7 @@
 #include "RecordingBrowser.h"
 #include "ScreenCapture.h"
 #include "SkinColors.h"
+#include "TestBrowser.h"
 #include "WebDlg.h"
 #include "WinApp.h"
 
@@ -301,7 +302,8 @@ TEST_F(MainWindowAccess, TabToTheForumLinkAndEnterAsksTheSystemBrowserForTheForu
   FocusEvents focus;
   ASSERT_TRUE(focus.Hooked());
   CMainWnd& w = Open();
-  for (int i = 0; i < 6; ++i) Key(VK_TAB);
+  Key(VK_F6);  // from the page area, where the keyboard starts, to the first button
+  for (int i = 0; i < 5; ++i) Key(VK_TAB);
   PumpFor(50);
   EXPECT_EQ(w.FocusedItem(), 5);
   EXPECT_EQ(focus.For(w.m_hWnd), (std::vector<long>{1, 2, 3, 4, 5, 6}));
@@ -315,38 +317,56 @@ TEST_F(MainWindowAccess, SpaceAndShiftTabFromTheStart) {
   CMainWnd& w = Open();
   {
     ShiftHeld shift;
-    Key(VK_TAB);  // backwards from nothing: the last button (the page area is hidden)
+    Key(VK_F6);  // from the page area, where the keyboard starts: the last button
   }
   EXPECT_EQ(w.FocusedItem(), 5);
-  Key(VK_TAB);  // wraps to the first
+  Key(VK_TAB);  // wraps to the first (the page area is hidden)
   EXPECT_EQ(w.FocusedItem(), 0);
   Key(VK_SPACE);  // the minimise button
   EXPECT_TRUE(IsIconic(w.m_hWnd));
 }
 
-TEST_F(MainWindowAccess, TabGoesIntoThePageAreaAndOutAgain) {
+// Tab walks the buttons into the page area and then belongs to the page:
+// the page gets it and the keyboard stays there. F6 reaches the first
+// button, Shift+F6 the last; F6 on a button goes back into the page.
+TEST_F(MainWindowAccess, TabStaysInThePageAreaAndF6ReachesTheButtons) {
+  TestBrowserRegistration pages;
+  ASSERT_TRUE(pages.Registered());
+  TestBrowserJournal journal;
   CMainWnd& w = Open();
   const HWND page = ShowPageArea();
   ASSERT_NE(page, nullptr);
-  for (int i = 0; i < 7; ++i) Key(VK_TAB);
+  ASSERT_NE(WaitForLoadedPage(GetCurrentProcessId(), L"/game/s/wdAccess/"), nullptr);
+  auto inPage = [&] {
+    const HWND focus = GetFocus();
+    return focus && (focus == page || IsChild(page, focus));
+  };
+  Key(VK_F6);  // the keyboard starts in the page area: to the first button
+  EXPECT_EQ(w.FocusedItem(), 0);
+  for (int i = 0; i < 6; ++i) Key(VK_TAB);
   EXPECT_EQ(w.FocusedItem(), CMainWnd::kMainPageItem);
-  const HWND focus = GetFocus();
-  EXPECT_TRUE(focus && (focus == page || IsChild(page, focus)));
-  // The control takes no Tab past its own links: the focus comes back round
-  // to the first button.
+  EXPECT_TRUE(inPage());
   Key(VK_TAB);
+  Key(VK_TAB);
+  PumpAsTheClient();
+  EXPECT_TRUE(inPage());
+  EXPECT_EQ(journal.Count("KeyDown 9"), 2) << "the page did not get its Tabs";
+
+  Key(VK_F6);
   PumpAsTheClient();
   EXPECT_EQ(GetFocus(), w.m_hWnd);
   EXPECT_EQ(w.FocusedItem(), 0);
-  // And backwards out of the page to the last button.
+  Key(VK_F6);
+  EXPECT_EQ(w.FocusedItem(), CMainWnd::kMainPageItem);
+  EXPECT_TRUE(inPage());
   {
     ShiftHeld shift;
-    Key(VK_TAB);
-    EXPECT_EQ(w.FocusedItem(), CMainWnd::kMainPageItem);
-    Key(VK_TAB);
+    Key(VK_F6);
     PumpAsTheClient();
   }
   EXPECT_EQ(w.FocusedItem(), 5);
+  EXPECT_EQ(GetFocus(), w.m_hWnd);
+  EXPECT_EQ(journal.Count("KeyDown"), 2) << "a key that moved the focus reached the page";
 }
 
 TEST_F(MainWindowAccess, GoldRingOnlyAfterTheKeyboardWasUsed) {
@@ -373,10 +393,11 @@ TEST_F(MainWindowAccess, GoldRingOnlyAfterTheKeyboardWasUsed) {
   EXPECT_EQ(goldOnScreen(), 0);
   SaveScreenshot(L"main-window-without-keyboard");
 
-  Key(VK_TAB);
+  // The keyboard starts in the page area: F6 takes it to the first button.
+  Key(VK_F6);
   EXPECT_EQ(Pixel(edge), SkinColor::kFocusGold);  // opaque, so premultiplied it is the same
   EXPECT_EQ(goldOnScreen(), minimise.bottom - minimise.top);
-  SaveScreenshot(L"main-window-focus-ring-after-tab");
+  SaveScreenshot(L"main-window-focus-ring-after-f6");
   // Gone when the window loses the focus, back when it has it again.
   SetFocus(nullptr);
   EXPECT_EQ(Pixel(edge), before);

@@ -6,16 +6,18 @@ real pages do.
 
 Paths:
   /game/s/wdAccess/?name=qe&uid=..&suid=..   access page
-  /game/play/?server=N&client=1                 game page
+  /game/play/?server=N&client=1[&keys=1]        game page (with keys=1 its key handler cycles
+                                                targets with Tab and tells each one by alert)
   /game/s/jihuo/?game=tmvr                      activation page
   /game/s/pay/?g=qe                             pay page
   /game/s/vipchat/?name=..&online=1             customer-service chat page
   /game/s/ad/?server=N[&frame=URL]              a page with an advertisement frame on a game link
                                                 (or on URL)
-  /game/s/adframe/?how=top|open|link&to=URL[&then=URL]
+  /game/s/adframe/?how=top|open|link|self&to=URL[&then=URL]
                                                 an advertisement that sends the top window (by
-                                                script or by a target=_top link) or a new window to
-                                                URL, then the top window to "then"
+                                                script or by a target=_top link), a new window or
+                                                its own frame (a link in it) to URL, then the top
+                                                window to "then"
 """
 import html
 import json
@@ -43,7 +45,9 @@ def access(request):
 def game(request):
     number = request.query.get('server', '1')
     name = dict((str(n), s) for n, s in SERVERS).get(number, '未知服务器')
-    return page('game.html', server=html.escape(name), number=html.escape(number))
+    keys = request.query.get('keys') == '1'
+    return page('game.html', server=html.escape(name), number=html.escape(number),
+                keys='true' if keys else 'false')
 
 
 def ad(request):

@@ -548,10 +548,18 @@ void CTestBrowserControl::OnViewTimer(UINT_PTR timer) {
   PageChanged();
 }
 
-void CTestBrowserControl::OpenWindow(const std::wstring& url, bool byUser) {
+void CTestBrowserControl::OnViewKey(WPARAM key) {
+  if (m_closed || !m_page) return;
+  CPage* page = m_page.get();
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  Journal(L"KeyDown " + std::to_wstring(key) + (shift ? L" shift" : L""));
+  InScript([&] { page->RunKeyDown(static_cast<long>(key), shift); });
+}
+
+void CTestBrowserControl::OpenWindow(const std::wstring& url, bool byUser, const std::wstring* opener) {
   if (m_closed) return;
   ComPtr<IUnknown> hold(Self());
-  const std::wstring context = m_page ? m_page->Url() : L"";
+  const std::wstring context = opener ? *opener : m_page ? m_page->Url() : L"";
   Journal(L"NewWindow3 " + url);
   NewWindowAnswer answer =
       FireNewWindow3(m_events, kNewWindowFirst | (byUser ? kNewWindowUserInited : 0), context, url);
@@ -608,7 +616,8 @@ bool CTestBrowserControl::FollowClick(CPage* page, CFramePage* frame, const Html
       } else if (self || top) {
         StartNavigation(url, 0, L"", nullptr, L"");
       } else {
-        OpenWindow(url, byUser);
+        const std::wstring opener = page->Url();
+        OpenWindow(url, byUser, &opener);
       }
     }
   }

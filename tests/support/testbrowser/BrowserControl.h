@@ -165,11 +165,13 @@ class CTestBrowserControl final : public UnimplementedIWebBrowser2,
 
   // What a frame asks for.
   void NavigateFrame(CFramePage* frame, const std::wstring& url);
-  void OpenFromFrame(const std::wstring& url) { OpenWindow(url, m_byUser); }
+  // The frame's own address is the opener the event names, as in the system's control.
+  void OpenFromFrame(const std::wstring& url, const std::wstring& opener) { OpenWindow(url, m_byUser, &opener); }
   bool ClickInFrame(CFramePage* frame, const HtmlNodePtr& node) {
     return IsLiveFrame(frame) && FollowClick(frame->Page(), frame, node, m_byUser);
   }
-  void OpenWindow(const std::wstring& url, bool byUser);
+  // `opener`: the address of the page asking; the shown page's when null.
+  void OpenWindow(const std::wstring& url, bool byUser, const std::wstring* opener = nullptr);
   void SetViewText(const std::wstring& text);
   void SetZoom(int percent);
 
@@ -189,6 +191,7 @@ class CTestBrowserControl final : public UnimplementedIWebBrowser2,
   bool OnViewCopyData(ULONG_PTR kind, const std::wstring& text) override;
   void OnViewClick(POINT at) override;
   void OnViewTimer(UINT_PTR timer) override;
+  void OnViewKey(WPARAM key) override;
   void OnViewDestroyed() override;
 
   LONG m_refs = 1;

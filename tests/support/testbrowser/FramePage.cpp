@@ -26,7 +26,7 @@ void CFramePage::NavigateFromPage(const std::wstring& url) {
 }
 
 void CFramePage::OpenFromPage(const std::wstring& url) {
-  if (!m_closed) m_control->OpenFromFrame(url);
+  if (!m_closed) m_control->OpenFromFrame(url, m_page ? m_page->Url() : L"");
 }
 
 void CFramePage::CloseFromPage() {}  // a frame cannot close the window

@@ -38,6 +38,12 @@ void CPage::RunOnLoad() {
   if (onload) CallScriptFunction(onload.Get(), m_window.Get());
 }
 
+void CPage::RunKeyDown(long keyCode, bool shift) {
+  if (m_closed) return;
+  ComPtr<IDispatch> handler = m_window->OnKeyDown();
+  if (handler) CallScriptFunction(handler.Get(), m_window.Get(), MakeKeyEvent(keyCode, shift).Get());
+}
+
 bool CPage::RunTimer(UINT_PTR timer) {
   if (m_closed) return false;
   VARIANT callback = m_window->TakeTimer(timer);

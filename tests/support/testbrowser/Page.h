@@ -32,6 +32,8 @@ class CPage {
   // Runs script as the page's own; false when it did not run.
   bool RunScript(const std::wstring& code);
   void RunOnLoad();
+  // Runs window.onkeydown with an event for `keyCode`.
+  void RunKeyDown(long keyCode, bool shift);
   // Runs what setTimeout left for this timer; false when it is not this page's.
   bool RunTimer(UINT_PTR timer);
   // Runs the element's click handler (set by script, or its onclick

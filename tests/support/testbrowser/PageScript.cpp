@@ -125,17 +125,26 @@ void CPageScript::Close() {
   m_site.Reset();
 }
 
-bool CallScriptFunction(IDispatch* function, IDispatch* self) {
+bool CallScriptFunction(IDispatch* function, IDispatch* self, IDispatch* argument) {
   if (!function) return true;
-  VARIANT thisArg;
-  VariantInit(&thisArg);
+  // Named arguments come first: `this`, then the one positional argument.
+  VARIANT args[2];
+  VariantInit(&args[0]);
+  VariantInit(&args[1]);
   DISPID named = DISPID_THIS;
   DISPPARAMS params{nullptr, nullptr, 0, 0};
+  UINT count = 0;
   if (self) {
-    thisArg.vt = VT_DISPATCH;
-    thisArg.pdispVal = self;
-    params = DISPPARAMS{&thisArg, &named, 1, 1};
+    args[count].vt = VT_DISPATCH;
+    args[count].pdispVal = self;
+    ++count;
   }
+  if (argument) {
+    args[count].vt = VT_DISPATCH;
+    args[count].pdispVal = argument;
+    ++count;
+  }
+  if (count > 0) params = DISPPARAMS{args, self ? &named : nullptr, count, self ? 1u : 0u};
   VARIANT result;
   VariantInit(&result);
   EXCEPINFO info{};

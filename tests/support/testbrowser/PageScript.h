@@ -36,4 +36,4 @@ class CPageScript {
 
 // Calls a script function; `self` becomes its `this` when given. The
 // result is false only when the call failed or the function returned false.
-bool CallScriptFunction(IDispatch* function, IDispatch* self);
+bool CallScriptFunction(IDispatch* function, IDispatch* self, IDispatch* argument = nullptr);

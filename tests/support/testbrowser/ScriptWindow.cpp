@@ -44,6 +44,7 @@ enum : DISPID {
   kSetTimeout,
   kClearTimeout,
   kTop,
+  kOnKeyDown,
 };
 
 const DispName kWindowNames[] = {
@@ -53,6 +54,7 @@ const DispName kWindowNames[] = {
     {L"open", kOpen},
     {L"close", kClose},
     {L"onload", kOnLoad},
+    {L"onkeydown", kOnKeyDown},
     {L"alert", kAlert},
     {L"window", kSelf},
     {L"self", kSelf},
@@ -86,6 +88,50 @@ std::wstring UrlPart(const std::wstring& url, DISPID part) {
   }
 }
 }  // namespace
+
+namespace {
+class CScriptKeyEvent final : public DispatchObject<IDispatch> {
+ public:
+  CScriptKeyEvent(long keyCode, bool shift) : m_keyCode(keyCode), m_shift(shift) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IDispatch) return E_NOINTERFACE;
+    *out = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    static const DispName kNames[] = {{L"keyCode", 1}, {L"which", 1}, {L"shiftKey", 2}, {L"type", 3}};
+    return LookUpNames(kNames, names, count, ids);
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                                   UINT*) override {
+    switch (id) {
+      case 1:
+        return ReturnNumber(result, m_keyCode);
+      case 2:
+        return ReturnBool(result, m_shift);
+      case 3:
+        return ReturnText(result, L"keydown");
+      default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+  }
+
+ private:
+  ~CScriptKeyEvent() override = default;
+  long m_keyCode;
+  bool m_shift;
+};
+}  // namespace
+
+ComPtr<IDispatch> MakeKeyEvent(long keyCode, bool shift) {
+  ComPtr<IDispatch> event;
+  event.Attach(new CScriptKeyEvent(keyCode, shift));
+  return event;
+}
 
 CScriptLocation::CScriptLocation(CHtmlDocument* document) : m_document(document) {}
 
@@ -149,6 +195,7 @@ CScriptWindow::~CScriptWindow() { Detach(); }
 
 void CScriptWindow::Detach() {
   m_onload.Reset();
+  m_onkeydown.Reset();
   m_top.Reset();
   PageHost* host = m_document->Host();
   for (auto& [timer, callback] : m_timers) {
@@ -221,6 +268,12 @@ HRESULT CScriptWindow::Member(DISPID id, WORD flags, const DISPPARAMS* params, V
         return S_OK;
       }
       return ReturnDispatch(result, m_onload.Get());
+    case kOnKeyDown:
+      if (IsPut(flags)) {
+        m_onkeydown = args.Dispatch(0);
+        return S_OK;
+      }
+      return ReturnDispatch(result, m_onkeydown.Get());
     case kAlert:
       Journal(L"alert " + args.TextOr(0));
       return S_OK;

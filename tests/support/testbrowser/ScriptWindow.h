@@ -9,6 +9,9 @@
 
 class CHtmlDocument;
 
+// The event a key handler is called with: keyCode, shiftKey and type.
+Microsoft::WRL::ComPtr<IDispatch> MakeKeyEvent(long keyCode, bool shift);
+
 // The page's location object: the parts of the document's URL, and
 // navigation when script sets href or calls assign/replace/reload.
 class CScriptLocation final : public DispatchObject<IDispatch> {
@@ -26,7 +29,7 @@ class CScriptLocation final : public DispatchObject<IDispatch> {
 };
 
 // The script's global object "window": external (what the host site hands
-// out), document, location, open, close, onload, setTimeout/clearTimeout,
+// out), document, location, open, close, onload, onkeydown, setTimeout/clearTimeout,
 // top and parent (itself, or the page's window in a frame) and alert
 // (journalled only). Pages cannot hang names of their own on it: global variables and
 // functions live in the script engine.
@@ -36,6 +39,8 @@ class CScriptWindow final : public DispatchObject<IDispatch> {
 
   // The function the page left in window.onload; null when none.
   Microsoft::WRL::ComPtr<IDispatch> OnLoad() const { return m_onload; }
+  // The function the page left in window.onkeydown; null when none.
+  Microsoft::WRL::ComPtr<IDispatch> OnKeyDown() const { return m_onkeydown; }
   // What setTimeout left for this timer (a function, or script text as a
   // BSTR), removed; empty when the timer is not this page's.
   VARIANT TakeTimer(UINT_PTR timer);
@@ -56,6 +61,7 @@ class CScriptWindow final : public DispatchObject<IDispatch> {
   Microsoft::WRL::ComPtr<CHtmlDocument> m_document;
   Microsoft::WRL::ComPtr<IDispatch> m_location;
   Microsoft::WRL::ComPtr<IDispatch> m_onload;
+  Microsoft::WRL::ComPtr<IDispatch> m_onkeydown;
   Microsoft::WRL::ComPtr<IDispatch> m_top;  // null: this window is the top
   std::map<UINT_PTR, VARIANT> m_timers;
 };

@@ -45,6 +45,9 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         KillTimer(window, wParam);  // one-shot
         owner->OnViewTimer(wParam);
         return 0;
+      case WM_KEYDOWN:
+        owner->OnViewKey(wParam);
+        return 0;
       case WM_LBUTTONUP:
         owner->OnViewClick(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
         return 0;

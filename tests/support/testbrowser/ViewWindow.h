@@ -25,6 +25,8 @@ class ViewOwner {
   virtual bool OnViewCopyData(ULONG_PTR kind, const std::wstring& text) = 0;
   virtual void OnViewClick(POINT at) = 0;
   virtual void OnViewTimer(UINT_PTR timer) = 0;
+  // A key pressed while the view has the keyboard focus.
+  virtual void OnViewKey(WPARAM key) = 0;
   virtual void OnViewDestroyed() = 0;
 
  protected:
