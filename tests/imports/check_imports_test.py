@@ -38,9 +38,9 @@ def main(objdump, program):
     code, out = check(objdump, program, without_call)
     if code == 0 or "user32.dll!ChangeWindowMessageFilterEx" not in out:
         failures.append(f"a missing call passes: {code} {out}")
-    without_library = full.replace("[version.dll]", "[not-version.dll]")
+    without_library = full.replace("[gdi32.dll]", "[not-gdi32.dll]")
     code, out = check(objdump, program, without_library)
-    if code == 0 or "imports version.dll," not in out:
+    if code == 0 or "imports gdi32.dll," not in out:
         failures.append(f"a missing library passes: {code} {out}")
     code, out = check(objdump, program, "CreateFileW\n")
     if code == 0:
