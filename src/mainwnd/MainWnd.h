@@ -113,6 +113,7 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   void StartUpdateChecks();
   // After a crash: the report goes out as the player chose (MainWndCrashReport.cpp).
   void StartCrashReport();
+  void AskCrashReport(const std::wstring& dump);
   void SendCrashReport();
   void OnPluginUnpacked();
   void RunButton(int button);

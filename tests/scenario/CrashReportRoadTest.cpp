@@ -15,6 +15,7 @@
 #include "HttpClient.h"
 #include "Portal.h"
 #include "RunningClient.h"
+#include "ScreenCapture.h"
 #include "TempFolder.h"
 #include "TestBrowser.h"
 #include "Text.h"
@@ -160,4 +161,36 @@ TEST_F(CrashReportRoad, StalledPortalKeepsTheDumpAndTheWindowAnswers) {
   Sleep(4000);
   EXPECT_TRUE(PortalRequestsStartingWith(L"/crash").empty());
   EXPECT_TRUE(DumpKept());
+}
+
+TEST_F(CrashReportRoad, AskPromptsOnceAndKeepsTheAnswer) {
+  ASSERT_TRUE(LeaveDump());
+  StartedProgram* client = nullptr;
+  ASSERT_NE(StartInstalled(client), nullptr);
+  HWND prompt = WaitForVisibleTopLevel(client->Id(), L"提示");
+  ASSERT_NE(prompt, nullptr) << "no prompt after a crash";
+  Sleep(500);
+  SaveScreenshot(L"crash-consent");
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/crash").empty()) << "sent before the player answered";
+  // By keyboard: from "send", Tab goes to "don't send", the close button,
+  // then the box; Space ticks it; Enter sends.
+  for (WPARAM key : {VK_TAB, VK_TAB, VK_TAB, VK_SPACE, VK_RETURN}) {
+    PostMessageW(prompt, WM_KEYDOWN, key, 0);
+    Sleep(200);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(prompt) || !IsWindowVisible(prompt); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return !PortalRequestsStartingWith(L"/crash").empty(); }, 30000)) << "not sent";
+  EXPECT_EQ(IniValue(InstallFolder() + L"static.ini", L"qe", L"CrashUpload"), L"always");
+  ExitRunningClients();
+
+  // A dump that was asked about is not asked about again.
+  PortalReset();
+  WritePrivateProfileStringW(L"qe", L"CrashUpload", nullptr, (InstallFolder() + L"static.ini").c_str());
+  ASSERT_TRUE(LeaveDump());
+  const std::wstring dump = NewestCrashDump(InstallFolder() + L"logs\\");
+  WritePrivateProfileStringW(L"qe", L"CrashUploadAsked", dump.c_str(), (InstallFolder() + L"static.ini").c_str());
+  ASSERT_NE(StartInstalled(client), nullptr);
+  Sleep(4000);
+  EXPECT_EQ(FindVisibleTopLevel(client->Id(), L"提示"), nullptr) << "asked twice about one crash";
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/crash").empty());
 }
