@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -84,6 +85,34 @@ std::string GzipBytes(const std::string& data) {
   return out;
 }
 
+std::string ImageBuildId(HMODULE image) {
+  const auto* base = reinterpret_cast<const BYTE*>(image);
+  if (!base) return {};
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return {};
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  if (nt->Signature != IMAGE_NT_SIGNATURE) return {};
+  const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DEBUG];
+  const auto* entries = reinterpret_cast<const IMAGE_DEBUG_DIRECTORY*>(base + directory.VirtualAddress);
+  for (size_t i = 0; directory.VirtualAddress && i < directory.Size / sizeof(IMAGE_DEBUG_DIRECTORY); ++i) {
+    const IMAGE_DEBUG_DIRECTORY& entry = entries[i];
+    if (entry.Type != IMAGE_DEBUG_TYPE_CODEVIEW || !entry.AddressOfRawData || entry.SizeOfData < 24) continue;
+    const BYTE* record = base + entry.AddressOfRawData;
+    if (std::memcmp(record, "RSDS", 4) != 0) continue;
+    std::string id;
+    char part[12];
+    for (int b = 4; b < 20; ++b) {
+      std::snprintf(part, sizeof(part), "%02x", record[b]);
+      id += part;
+    }
+    DWORD age = 0;
+    std::memcpy(&age, record + 20, sizeof(age));
+    std::snprintf(part, sizeof(part), "%lx", static_cast<unsigned long>(age));
+    return id + part;
+  }
+  return {};
+}
+
 std::wstring SystemVersionText() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   using WineVersion = const char*(__cdecl*)();
@@ -140,6 +169,7 @@ CrashUploadOutcome UploadNewestCrashDump(const CrashUploadOptions& options, HAND
   const bool withDump = !packed.empty() && packed.size() <= kCrashDumpSendLimit;
   const std::vector<std::pair<std::string, std::string>> fields = {
       {"version", Narrow(options.clientVersion)},
+      {"build_id", options.buildId},
       {"exception", fault.found ? code : "unknown"},
       {"fault", Narrow(FaultPlaceText(fault))},
       {"system", Narrow(SystemVersionText())},
@@ -178,6 +208,7 @@ CrashUploadOptions OwnCrashUploadOptions() {
   options.iniPath = GetExeFolder() + product::kIniName;
   const auto version = FileVersionOf(ModuleFileName());
   options.clientVersion = version ? FormatClientVersion(*version) : L"unknown";
+  options.buildId = ImageBuildId(GetModuleHandleW(nullptr));
   // An update still on trial, its first start done: the crash was likely in it.
   const auto record = ReadApplyRecord(GetExeFolder());
   options.firstStartAfterUpdate = record && version && record->version == *version;

@@ -21,6 +21,7 @@ struct CrashUploadOptions {
   std::wstring logFolder;  // with trailing backslash
   std::wstring iniPath;    // "CrashUploadTimes" is read and written here
   std::wstring clientVersion;
+  std::string buildId;  // the client's CodeView build id, hex ("" when it has none)
   bool firstStartAfterUpdate = false;
   DWORD deadlineMs = kCrashUploadDeadlineMs;
   // Seconds since 1970; the system's clock unless a test gives its own.
@@ -42,6 +43,12 @@ std::wstring NewestCrashDump(const std::wstring& logFolder);
 
 // The gzip file of `data` (zlib's deflate); empty when it fails.
 std::string GzipBytes(const std::string& data);
+
+// The build id of a loaded image: the GUID bytes and the age of its
+// CodeView record, in hex as the operator's symbolizer prints them; ""
+// when it has none. (Windows writes it into a dump's module list; Wine
+// does not, so the report carries it as a field.)
+std::string ImageBuildId(HMODULE image);
 
 // "Windows 10.0.19045" or "Wine 8.0 (Windows 10.0.19045)".
 std::wstring SystemVersionText();

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""tools/crash/symbolize.py on a real dump: a test program faults two calls
-down; the dump it leaves (plain and gzipped) is read with a folder holding
+"""tools/crash/symbolize.py on a real dump: a stripped copy of a test
+program faults two calls down, as a shipped client would; the dump it leaves (plain and gzipped) is read with a folder holding
 the program's symbol copy, and the frames name the faulting function, its
 caller and the source file. A file that is no dump is refused with a
 message and exit status 1.
 
-usage: symbolize_test.py WINE PROBE SYMBOLIZE
+usage: symbolize_test.py WINE PROBE SYMBOLIZE OBJCOPY
 """
 import glob
 import gzip
+import json
 import os
 import shutil
 import subprocess
@@ -16,7 +17,7 @@ import sys
 import tempfile
 
 
-def main(wine, probe, symbolize):
+def main(wine, probe, symbolize, objcopy):
     failures = []
     with tempfile.TemporaryDirectory() as work:
         logs = os.path.join(work, 'logs')
@@ -25,7 +26,9 @@ def main(wine, probe, symbolize):
         os.makedirs(symbols)
         # The symbol copy among others, named as a release build names it.
         shutil.copy(probe, os.path.join(symbols, os.path.basename(probe) + '.dbg'))
-        subprocess.run([wine, probe, logs + '\\', 'access-deep'], timeout=120,
+        stripped = os.path.join(work, os.path.basename(probe))
+        subprocess.run([objcopy, '--strip-all', probe, stripped], check=True, timeout=60)
+        subprocess.run([wine, stripped, logs + '\\', 'access-deep'], timeout=120,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         dumps = glob.glob(os.path.join(logs, 'crash-*.dmp'))
         if len(dumps) != 1:
@@ -34,6 +37,13 @@ def main(wine, probe, symbolize):
         packed = dumps[0] + '.gz'
         with open(dumps[0], 'rb') as f, gzip.open(packed, 'wb') as g:
             g.write(f.read())
+        # Wine writes no build id into the dump: the report's field names
+        # the build, as the client sends it (read from its own image).
+        sys.path.insert(0, os.path.dirname(symbolize))
+        import symbolize as reader
+        for report in (dumps[0][:-len('.dmp')], packed[:-len('.dmp.gz')]):
+            with open(report + '.json', 'w') as f:
+                json.dump({'build_id': reader.Image(stripped).build_id}, f)
         for dump in (dumps[0], packed):
             run = subprocess.run([sys.executable, symbolize, dump, os.path.join(work, 'symbols')],
                                  capture_output=True, text=True, timeout=120)
@@ -61,7 +71,7 @@ def main(wine, probe, symbolize):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         print(__doc__)
         sys.exit(2)
     sys.exit(main(*sys.argv[1:]))

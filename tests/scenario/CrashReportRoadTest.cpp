@@ -135,6 +135,12 @@ TEST_F(CrashReportRoad, AlwaysSendsOneReportAndNeverSendsNone) {
                                "\"system\": \"Wine ", "\"first_start_after_update\": \"0\""}) {
     EXPECT_NE(fields.find(expected), std::string::npos) << expected << "\n" << fields;
   }
+  // The client's build id, which names its symbols (Wine's dump has none).
+  const size_t at = fields.find("\"build_id\": \"");
+  ASSERT_NE(at, std::string::npos) << fields;
+  const std::string id = fields.substr(at + 13, fields.find('"', at + 13) - at - 13);
+  EXPECT_GE(id.size(), 33u) << fields;
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << fields;
   // One report a crash: a further while brings no other.
   Sleep(2000);
   EXPECT_EQ(PortalRequestsStartingWith(L"/crash").size(), 1u);

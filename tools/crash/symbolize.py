@@ -4,14 +4,17 @@ as function, file and line, from the build's symbols.
 
     python3 tools/crash/symbolize.py DUMP DBG_DIR
 
-DUMP is a minidump (or its gzip, as the portal stores it). DBG_DIR is a
+DUMP is a minidump (or its gzip, as the portal stores it). When the
+portal's report-N.json lies beside it, its `build_id` field (the client's
+own build id, which the client reads from its image) names the build of
+the dump's first module, the program itself. DBG_DIR is a
 folder (searched with its subfolders) holding the symbol copies of every
 shipped build (`qe.exe.dbg`, from the release build beside `qe.exe`).
 
 A module of the dump is matched with a symbol copy by its build id (the
-CodeView record of the dump's module list) where the dump has one; Wine
-writes none, so then by the image's link time and size, which the module
-list always carries. Addresses are turned into lines by binutils'
+CodeView record of the dump's module list, or the report's field) where
+there is one; Wine writes no CodeView record, so for other modules by the
+image's link time and size, which the module list always carries. Addresses are turned into lines by binutils'
 addr2line for the image's machine.
 
 The stack is walked by scanning: from the fault's stack pointer upwards,
@@ -21,6 +24,7 @@ keeps no frame pointer chain, so scanning is what works; a stale return
 address left in a slot may show up as an extra frame.
 """
 import gzip
+import json
 import os
 import shutil
 import struct
@@ -215,7 +219,7 @@ def find_images(folder):
 
 def match(module, images):
     """The symbol copy built as this module: same build id where the dump
-    has one, else the same link time and image size (the file name is the
+    has one, else the same link time and size (the file name is the
     tie-breaker, a debug copy first)."""
     base_name = module['name'].replace('\\', '/').rsplit('/', 1)[-1].lower()
     if module['build_id']:
@@ -310,6 +314,20 @@ def short_name(module):
     return module['name'].replace('\\', '/').rsplit('/', 1)[-1] or '(blank)'
 
 
+def report_build_id(dump_path):
+    """The `build_id` field of the report stored beside the dump, or ''."""
+    base = dump_path
+    for suffix in ('.gz', '.dmp'):
+        if base.endswith(suffix):
+            base = base[:-len(suffix)]
+    try:
+        with open(base + '.json', encoding='utf-8') as f:
+            value = json.load(f).get('build_id', '')
+    except (OSError, ValueError, AttributeError):
+        return ''
+    return value.lower() if isinstance(value, str) and all(c in '0123456789abcdefABCDEF' for c in value) else ''
+
+
 def main(argv):
     if len(argv) != 3:
         print(__doc__)
@@ -320,6 +338,9 @@ def main(argv):
     except (OSError, DumpError, EOFError, gzip.BadGzipFile, struct.error) as error:
         print('cannot read %s: %s' % (argv[1], error), file=sys.stderr)
         return 1
+    # The program is the first module of a dump.
+    if dump.modules and not dump.modules[0]['build_id']:
+        dump.modules[0]['build_id'] = report_build_id(argv[1])
     for line in describe(dump, find_images(argv[2])):
         print(line)
     return 0
