@@ -69,5 +69,12 @@ qe_check_update_values("${QE_UPDATE_URL}" "${QE_UPDATE_PUBLIC_KEY}" "${QE_TEST_U
                        "${QE_UPDATE_ALLOW_HTTP}")
 string(REGEX REPLACE "([0-9A-Fa-f][0-9A-Fa-f])" "0x\\1," QE_UPDATE_KEY_BYTES "${QE_UPDATE_PUBLIC_KEY}")
 
+# Crash reports: where the next start after a crash posts the dump (when
+# the player agrees). The operator's side is tools/crash and the portal's /crash.
+set(QE_CRASH_URL "http://${QE_LOCAL_PORTAL}/crash" CACHE STRING "address crash reports are posted to")
+if(NOT QE_CRASH_URL MATCHES "^https?://")
+  message(FATAL_ERROR "QE_CRASH_URL: \"${QE_CRASH_URL}\" is not an http or https address")
+endif()
+
 configure_file(${CMAKE_SOURCE_DIR}/cmake/Deployment.h.in
                ${CMAKE_BINARY_DIR}/generated/Deployment.h @ONLY)

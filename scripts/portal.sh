@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts or stops the local portal in the background.
 #   scripts/portal.sh start [PORT]   scripts/portal.sh stop
-# QE_PORTAL_UPDATE_DIR, when set, is the folder the portal serves under /update/.
+# QE_PORTAL_UPDATE_DIR, when set, is the folder the portal serves under /update/;
+# QE_PORTAL_CRASH_DIR the folder where it stores crash reports.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 pidfile=${QE_PORTAL_PIDFILE:-/tmp/qe-portal.pid}
@@ -10,7 +11,7 @@ case "${1:-}" in
     port=${2:-8480}
     if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then exit 0; fi
     python3 "$here/tools/portal/portal.py" --port "$port" --pidfile "$pidfile" \
-      --update-dir "${QE_PORTAL_UPDATE_DIR:-}" >/tmp/qe-portal.log 2>&1 &
+      --update-dir "${QE_PORTAL_UPDATE_DIR:-}" --crash-dir "${QE_PORTAL_CRASH_DIR:-}" >/tmp/qe-portal.log 2>&1 &
     pid=$!
     for _ in $(seq 1 50); do
       # Another program answering on the port is not our portal: ours writes

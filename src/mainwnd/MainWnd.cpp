@@ -16,6 +16,7 @@
 #include "PluginUnpackWorker.h"
 #include "WebDlg.h"
 #include "Settings.h"
+#include "CrashUpload.h"
 #include "UpdateCheck.h"
 #include "UpdateSettings.h"
 #include "resource.h"
@@ -186,6 +187,7 @@ void CMainWnd::OnAfterFirstFrame() {
     if (m_pWebDlg && IsWindowVisible(m_hWnd) && !m_pWebDlg->WaitsFirstPage()) ShowWindow(m_pWebDlg->m_hWnd, SW_SHOW);
   }
   StartUpdateChecks();
+  StartCrashReport();
 }
 
 void CMainWnd::StartUpdateChecks() {
@@ -311,6 +313,7 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       m_updates.reset();  // cancels a check under way and joins the worker
+      m_crashUpload.reset();  // the same for a crash report being sent
       KillTimer(m_hWnd, kFirstRunTimerId);
       KillTimer(m_hWnd, kBossKeyRetryTimerId);
       RemovePropW(m_hWnd, kMainWindowMark);

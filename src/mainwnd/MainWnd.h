@@ -20,6 +20,7 @@
 class CWebDlg;
 class CVurerGame;
 class UpdateWorker;
+class CrashUploadWorker;
 
 inline constexpr UINT kFirstRunTimerId = 1103;
 inline constexpr UINT kFirstRunDelayMs = 300000;
@@ -112,6 +113,10 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   // Once, after the first frame and the page area: the worker that fetches
   // and stages updates, checking now and every 6 hours.
   void StartUpdateChecks();
+  // After a crash: the report goes out as the player chose (MainWndCrashReport.cpp).
+  void StartCrashReport();
+  void AskCrashReport(const std::wstring& dump);
+  void SendCrashReport();
   void OnPluginUnpacked();
   void RunButton(int button);
   // A button's action as its click runs it: its light goes out, then it acts.
@@ -188,6 +193,7 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   bool m_bShowImWaiting = false;   // a "ShowIM" came before that
   std::wstring m_strImParam;       // its parameter
   std::unique_ptr<UpdateWorker> m_updates;
+  std::unique_ptr<CrashUploadWorker> m_crashUpload;
   // The keyboard focus among AccessibleItems(): -1 until a key moved it, so
   // a mouse player never sees a focus ring.
   int m_nKeyFocus = -1;

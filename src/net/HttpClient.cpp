@@ -31,7 +31,16 @@ int CHttpClient::Get(const std::wstring& url, std::wstring& body) {
   return result;
 }
 
-int CHttpClient::GetBytes(const std::wstring& url, std::string& body) {
+int CHttpClient::GetBytes(const std::wstring& url, std::string& body) { return Send(url, L"", std::string(), body); }
+
+int CHttpClient::Post(const std::wstring& url, const std::wstring& contentType, const std::string& sent,
+                      std::string& answer) {
+  if (contentType.empty()) return kFailed;
+  return Send(url, contentType, sent, answer);
+}
+
+int CHttpClient::Send(const std::wstring& url, const std::wstring& contentType, const std::string& sent,
+                      std::string& body) {
   body.clear();
   m_status = 0;
   if (!m_cancel) return kFailed;
@@ -52,6 +61,8 @@ int CHttpClient::GetBytes(const std::wstring& url, std::string& body) {
   options.bodyCap = m_bodyCap;
   options.sameOriginRedirectsOnly = m_sameOriginRedirectsOnly;
   options.stateless = m_stateless;
+  options.postContentType = contentType;
+  options.postBody = sent;
   HttpRequest* request = HttpRequest::Start(std::move(options));
   if (!request) return kFailed;
 

@@ -34,7 +34,10 @@ class CHttpClient {
   int Get(const std::wstring& url, std::wstring& body);
   // The same, the body as the bytes received (files, signatures).
   int GetBytes(const std::wstring& url, std::string& body);
-  // The HTTP status of the last Get's final answer (0: none came).
+  // A POST of `body` (of `contentType`) with the same deadlines and caps;
+  // `answer` is the reply's body when the result is kOk.
+  int Post(const std::wstring& url, const std::wstring& contentType, const std::string& body, std::string& answer);
+  // The HTTP status of the last request's final answer (0: none came).
   DWORD Status() const { return m_status; }
 
   // Connect, send and receive time-outs, in milliseconds, for each step of
@@ -66,4 +69,7 @@ class CHttpClient {
   bool m_sameOriginRedirectsOnly = false;
   bool m_stateless = false;
   DWORD m_status = 0;
+
+  // A GET when the content type is empty, else a POST of `sent`.
+  int Send(const std::wstring& url, const std::wstring& contentType, const std::string& sent, std::string& body);
 };

@@ -199,9 +199,12 @@ bool HttpRequest::Hop(const std::wstring& url, std::wstring& next) {
   if (!connection) return m_handles.GivenUp() ? false : Stop(FailureResult(callStart));
   SlotCloser closeConnection(m_handles, Slot::kConnection);
   ApplyTimeout(connection, m_options.operationTimeoutMs);
-  HINTERNET request = m_handles.Keep(Slot::kRequest, HttpOpenRequestW(connection, L"GET", parts.object.c_str(), nullptr,
-                                                                      nullptr, nullptr, RequestFlags() | secureFlag,
-                                                                      kContext));
+  const bool post = !m_options.postContentType.empty();
+  // A report of our own carries nothing of the player, like the update requests.
+  const DWORD postFlags = post ? kStatelessFlags : 0;
+  HINTERNET request = m_handles.Keep(
+      Slot::kRequest, HttpOpenRequestW(connection, post ? L"POST" : L"GET", parts.object.c_str(), nullptr, nullptr,
+                                       nullptr, RequestFlags() | secureFlag | postFlags, kContext));
   if (!request) return m_handles.GivenUp() ? false : Stop(FailureResult(callStart));
   SlotCloser closeRequest(m_handles, Slot::kRequest);
   ApplyTimeout(request, m_options.operationTimeoutMs);
@@ -211,7 +214,11 @@ bool HttpRequest::Hop(const std::wstring& url, std::wstring& next) {
   }
   callStart = GetTickCount64();
   if (!(request = m_handles.Get(Slot::kRequest))) return false;
-  if (!HttpSendRequestW(request, nullptr, 0, nullptr, 0)) return Stop(FailureResult(callStart));
+  const std::wstring contentType = post ? L"Content-Type: " + m_options.postContentType + L"\r\n" : std::wstring();
+  if (!HttpSendRequestW(request, post ? contentType.c_str() : nullptr, post ? static_cast<DWORD>(-1) : 0,
+                        post ? const_cast<char*>(m_options.postBody.data()) : nullptr,
+                        post ? static_cast<DWORD>(m_options.postBody.size()) : 0))
+    return Stop(FailureResult(callStart));
   if (!(request = m_handles.Get(Slot::kRequest))) return false;
 
   DWORD status = 0;
@@ -221,7 +228,7 @@ bool HttpRequest::Hop(const std::wstring& url, std::wstring& next) {
     const std::wstring location = QueryText(request, HTTP_QUERY_LOCATION);
     const std::wstring target = location.empty() ? std::wstring() : Resolve(url, location);
     UrlParts targetParts;
-    const bool followable = SplitUrl(target, targetParts) &&
+    const bool followable = !post && SplitUrl(target, targetParts) &&
                             (!m_options.sameOriginRedirectsOnly || SameHttpOrigin(m_options.url, target));
     if (followable) {
       next = target;

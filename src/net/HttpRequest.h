@@ -9,7 +9,7 @@
 
 #include "RequestHandles.h"
 
-// One GET carried out on a thread of its own, with a WinINet session of its
+// One GET (or a POST of the client's own) carried out on a thread of its own, with a WinINet session of its
 // own. A blocked WinINet call may not return when its handle is closed or
 // its time-out passes, so whoever waits for the request must be free to
 // walk away: the request is reference counted (the waiter's reference and
@@ -24,6 +24,11 @@ struct HttpRequestOptions {
   size_t bodyCap = 0;            // most body bytes accepted
   bool sameOriginRedirectsOnly = false;
   bool stateless = false;  // no cookies sent or stored, no credentials, no dialog
+  // A POST when a content type is given: `postBody` is sent with it, no
+  // cookies, credentials or system prompts go along, and no redirect is
+  // followed (the POST is not sent again elsewhere).
+  std::wstring postContentType;
+  std::string postBody;
 };
 
 struct HttpRequestOutcome {

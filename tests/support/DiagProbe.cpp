@@ -1,6 +1,7 @@
 // A test-only program that installs the client's crash guard, logging into
 // the folder given first, and then does what the second argument says:
 //   access    writes through a null pointer
+//   access-deep  does so two calls down, in WriteThroughNowhere
 //   access-nodump  turns dumps off, then writes through a null pointer
 //   overflow  recurses until the stack is gone
 //   invalid   calls the CRT's invalid-parameter handler directly, then ends with 0
@@ -25,6 +26,14 @@ int Recurse(int depth) {
   if (!g_bottomless) return frame[0];
   return Recurse(depth + 1) + frame[0];
 }
+
+// Kept a call of its own, so that a dump's reader must name it and find
+// its callers on the stack.
+__attribute__((noinline)) void WriteThroughNowhere(int value) { *g_nowhere = value; }
+__attribute__((noinline)) void CallWriteThroughNowhere(int value) {
+  WriteThroughNowhere(value + 1);
+  g_bottomless = value != 0;  // keeps this call from becoming a jump
+}
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -34,6 +43,8 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring mode = argv[2];
   if (mode == L"access") {
     *g_nowhere = 1;
+  } else if (mode == L"access-deep") {
+    CallWriteThroughNowhere(argc);
   } else if (mode == L"access-nodump") {
     WriteCrashDumps(false);
     *g_nowhere = 1;

@@ -2,11 +2,12 @@
 """The local portal: a small HTTP server on 127.0.0.1 standing in for the
 game portal, its pay and forum hosts and the customer-service server.
 
-    python3 tools/portal/portal.py [--port 8480] [--pidfile FILE] [--update-dir DIR]
+    python3 tools/portal/portal.py [--port 8480] [--pidfile FILE] [--update-dir DIR] [--crash-dir DIR]
 
 --update-dir names a folder served under /update/ (tools/update/publish.py
 writes one); its files are read at each request, so a test may publish while
-the portal runs. Without it /update/ answers 404.
+the portal runs. Without it /update/ answers 404. --crash-dir names the
+folder where crash reports posted to /crash are stored (routes_crash.py).
 
 Routes live in the modules listed in ROUTE_MODULES; each has a
 `register(portal)` that adds handlers with `portal.route(method, path, fn)`.
@@ -31,7 +32,7 @@ import misbehave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-ROUTE_MODULES = ['routes_core', 'routes_pages', 'routes_service', 'routes_httptest', 'routes_update']
+ROUTE_MODULES = ['routes_core', 'routes_pages', 'routes_service', 'routes_httptest', 'routes_update', 'routes_crash']
 
 
 @dataclass
@@ -66,13 +67,13 @@ def page(name, **values):
 
 
 class Portal:
-    def __init__(self, update_dir=''):
+    def __init__(self, update_dir='', crash_dir=''):
         self.routes = {}
         self.prefix_routes = []  # (method, prefix, handler): every path under prefix
         self.update_dir = update_dir
         self.requests = []
         self.lock = threading.Lock()
-        self.state = {}  # shared state for route modules, keyed by module
+        self.state = {'crash_dir': crash_dir}  # shared state for route modules, keyed by module
 
     def route(self, method, path, handler):
         self.routes[(method, path)] = handler
@@ -92,7 +93,9 @@ class Portal:
             self.requests.append({
                 'method': request.method, 'path': request.path, 'raw_path': request.raw_path,
                 'query': request.query, 'headers': request.headers,
-                'body': request.body.decode('utf-8', 'replace'),
+                # A crash report's dump is kept by its route, not here.
+                'body': request.body.decode('utf-8', 'replace') if request.path != '/crash'
+                else '(%d bytes)' % len(request.body),
             })
 
     def handle(self, request):
@@ -160,9 +163,9 @@ def make_handler(portal):
     return Handler
 
 
-def build_portal(update_dir=''):
+def build_portal(update_dir='', crash_dir=''):
     sys.path.insert(0, HERE)
-    portal = Portal(update_dir)
+    portal = Portal(update_dir, crash_dir)
     for name in ROUTE_MODULES:
         importlib.import_module(name).register(portal)
     return portal
@@ -174,8 +177,9 @@ def main():
     parser.add_argument('--port', type=int, default=8480)
     parser.add_argument('--pidfile')
     parser.add_argument('--update-dir', default='', help='folder served under /update/ (none: 404)')
+    parser.add_argument('--crash-dir', default='', help='folder where crash reports are stored (none: 400)')
     args = parser.parse_args()
-    server = ThreadingHTTPServer((args.host, args.port), make_handler(build_portal(args.update_dir)))
+    server = ThreadingHTTPServer((args.host, args.port), make_handler(build_portal(args.update_dir, args.crash_dir)))
     server.daemon_threads = True
     if args.pidfile:
         with open(args.pidfile, 'w') as f:

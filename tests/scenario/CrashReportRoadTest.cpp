@@ -1,0 +1,202 @@
+// The installed client after a crash: a dump waits in its logs (left by a
+// test program that faulted, as the client's own guard writes them), and
+// the next start sends it or not as "CrashUpload" says. The portal keeps
+// what it receives; the window keeps answering while the portal stalls.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <zlib.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ClientRun.h"
+#include "CrashUpload.h"
+#include "HttpClient.h"
+#include "Portal.h"
+#include "RunningClient.h"
+#include "ScreenCapture.h"
+#include "TempFolder.h"
+#include "TestBrowser.h"
+#include "Text.h"
+#include "WindowProbe.h"
+
+namespace {
+constexpr wchar_t kTitle[] = L"ZanduSablor";
+constexpr DWORD kLongestWaitMs = 250;
+
+std::string Gunzip(const std::string& packed) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) return {};
+  std::string out;
+  char chunk[65536];
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  stream.avail_in = static_cast<uInt>(packed.size());
+  int result = Z_OK;
+  while (result == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(chunk);
+    stream.avail_out = sizeof(chunk);
+    result = inflate(&stream, Z_NO_FLUSH);
+    out.append(chunk, sizeof(chunk) - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  return result == Z_STREAM_END ? out : std::string();
+}
+
+std::string PortalBytes(const std::wstring& path) {
+  CHttpClient http;
+  http.SetTimeout(10000);
+  std::string body;
+  EXPECT_EQ(http.GetBytes(PortalAddress(path), body), CHttpClient::kOk) << WideToUtf8(path);
+  return body;
+}
+
+int StoredReports() { return _wtoi(PortalGet(L"/__crashes").c_str()); }
+
+class CrashReportRoad : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { CoInitialize(nullptr); }
+  static void TearDownTestSuite() { CoUninitialize(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(m_browser.Registered());
+    RemoveInstall();
+    PortalReset();
+    // Installed from a downloaded copy, then ended, as a player's first run.
+    const std::wstring downloaded = m_downloads / L"12345_678.exe";
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"qe.exe").c_str(), downloaded.c_str(), FALSE));
+    ASSERT_TRUE(RunProgram(downloaded, L"").finished);
+    ASSERT_NE(WaitMain(), nullptr) << "the installed copy shows no main window";
+    ExitRunningClients();
+  }
+  void TearDown() override {
+    PortalReset();
+    ExitRunningClients();
+    RemoveInstall();
+  }
+
+  HWND WaitMain() {
+    HWND main = nullptr;
+    WaitUntil([&] {
+      main = FindWindowW(nullptr, kTitle);
+      return main && IsWindowVisible(main);
+    }, 30000);
+    return main;
+  }
+
+  // A dump in the install's logs, the fault two calls down in the probe.
+  bool LeaveDump() {
+    const std::wstring logs = InstallFolder() + L"logs";
+    CreateDirectoryW(logs.c_str(), nullptr);
+    return RunProgram(ProgramFolder() + L"diag_probe.exe", L"\"" + logs + L"\" access-deep", 60000).finished &&
+           !NewestCrashDump(logs + L"\\").empty();
+  }
+  bool DumpKept() { return !NewestCrashDump(InstallFolder() + L"logs\\").empty(); }
+  void Choose(const wchar_t* choice) {
+    WritePrivateProfileStringW(L"qe", L"CrashUpload", choice, (InstallFolder() + L"static.ini").c_str());
+  }
+  HWND StartInstalled(StartedProgram*& out) {
+    m_client = std::make_unique<StartedProgram>(InstallFolder() + L"qe.exe", L"");
+    out = m_client.get();
+    return WaitMain();
+  }
+
+  TestBrowserRegistration m_browser;
+  TempFolder m_downloads;
+  std::unique_ptr<StartedProgram> m_client;
+};
+}  // namespace
+
+TEST_F(CrashReportRoad, AlwaysSendsOneReportAndNeverSendsNone) {
+  ASSERT_TRUE(LeaveDump());
+  const std::string installName = WideToUtf8(InstallFolder());
+  Choose(L"never");
+  StartedProgram* client = nullptr;
+  ASSERT_NE(StartInstalled(client), nullptr);
+  Sleep(4000);  // well past the first frame
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/crash").empty());
+  EXPECT_TRUE(DumpKept());
+  ExitRunningClients();
+
+  Choose(L"always");
+  const int before = StoredReports();
+  ASSERT_NE(StartInstalled(client), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return StoredReports() == before + 1; }, 30000)) << "no report stored";
+  EXPECT_TRUE(WaitUntil([&] { return !DumpKept(); }, 10000)) << "the sent dump stays";
+  const std::wstring name = L"/__crashes/report-" + std::to_wstring(before + 1);
+  const std::string dump = Gunzip(PortalBytes(name + L".dmp.gz"));
+  ASSERT_GE(dump.size(), 4u);
+  EXPECT_EQ(dump.substr(0, 4), "MDMP");
+  const std::wstring folder = InstallFolder().substr(0, InstallFolder().size() - 1);
+  EXPECT_EQ(dump.find(std::string(reinterpret_cast<const char*>(folder.data()), folder.size() * 2)),
+            std::string::npos) << "the install folder (the user's profile) is in the dump";
+  const std::string fields = PortalBytes(name + L".json");
+  for (const char* expected : {"\"version\": \"1.", "\"exception\": \"0xC0000005\"", "\"fault\": \"diag_probe.exe+0x",
+                               "\"system\": \"Wine ", "\"first_start_after_update\": \"0\""}) {
+    EXPECT_NE(fields.find(expected), std::string::npos) << expected << "\n" << fields;
+  }
+  // The client's build id, which names its symbols (Wine's dump has none).
+  const size_t at = fields.find("\"build_id\": \"");
+  ASSERT_NE(at, std::string::npos) << fields;
+  const std::string id = fields.substr(at + 13, fields.find('"', at + 13) - at - 13);
+  EXPECT_GE(id.size(), 33u) << fields;
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << fields;
+  // One report a crash: a further while brings no other.
+  Sleep(2000);
+  EXPECT_EQ(PortalRequestsStartingWith(L"/crash").size(), 1u);
+}
+
+TEST_F(CrashReportRoad, StalledPortalKeepsTheDumpAndTheWindowAnswers) {
+  ASSERT_TRUE(LeaveDump());
+  Choose(L"always");
+  PortalMisbehave(L"/crash", L"drip", L"&seconds=30");
+  StartedProgram* client = nullptr;
+  HWND main = StartInstalled(client);
+  ASSERT_NE(main, nullptr);
+  WindowProbe probe(client->Id());
+  probe.Phase("report dripping");
+  ASSERT_TRUE(WaitUntil([&] { return !PortalRequestsStartingWith(L"/crash").empty(); }, 30000));
+  Sleep(5000);
+  probe.Phase("");
+  for (const auto& [phase, waited] : probe.LongestWaits()) EXPECT_LE(waited, kLongestWaitMs) << phase;
+  ExitRunningClients();
+  EXPECT_TRUE(DumpKept());
+  // The next start within the hour sends nothing.
+  PortalReset();
+  ASSERT_NE(StartInstalled(client), nullptr);
+  Sleep(4000);
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/crash").empty());
+  EXPECT_TRUE(DumpKept());
+}
+
+TEST_F(CrashReportRoad, AskPromptsOnceAndKeepsTheAnswer) {
+  ASSERT_TRUE(LeaveDump());
+  StartedProgram* client = nullptr;
+  ASSERT_NE(StartInstalled(client), nullptr);
+  HWND prompt = WaitForVisibleTopLevel(client->Id(), L"提示");
+  ASSERT_NE(prompt, nullptr) << "no prompt after a crash";
+  Sleep(500);
+  SaveScreenshot(L"crash-consent");
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/crash").empty()) << "sent before the player answered";
+  // By keyboard: from "send", Tab goes to "don't send", the close button,
+  // then the box; Space ticks it; Enter sends.
+  for (WPARAM key : {VK_TAB, VK_TAB, VK_TAB, VK_SPACE, VK_RETURN}) {
+    PostMessageW(prompt, WM_KEYDOWN, key, 0);
+    Sleep(200);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(prompt) || !IsWindowVisible(prompt); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return !PortalRequestsStartingWith(L"/crash").empty(); }, 30000)) << "not sent";
+  EXPECT_EQ(IniValue(InstallFolder() + L"static.ini", L"qe", L"CrashUpload"), L"always");
+  ExitRunningClients();
+
+  // A dump that was asked about is not asked about again.
+  PortalReset();
+  WritePrivateProfileStringW(L"qe", L"CrashUpload", nullptr, (InstallFolder() + L"static.ini").c_str());
+  ASSERT_TRUE(LeaveDump());
+  const std::wstring dump = NewestCrashDump(InstallFolder() + L"logs\\");
+  WritePrivateProfileStringW(L"qe", L"CrashUploadAsked", dump.c_str(), (InstallFolder() + L"static.ini").c_str());
+  ASSERT_NE(StartInstalled(client), nullptr);
+  Sleep(4000);
+  EXPECT_EQ(FindVisibleTopLevel(client->Id(), L"提示"), nullptr) << "asked twice about one crash";
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/crash").empty());
+}
