@@ -4,6 +4,12 @@ lacks: such a program does not even start there. Newer calls are loaded at
 run time instead (GetProcAddress).
 
     check-imports.py OBJDUMP PROGRAM.exe...
+
+With --late first, fails instead when a program imports by its import table
+one of the libraries the client loads only at their first use (after its
+first frame): each is loaded before the program's first line otherwise.
+
+    check-imports.py --late OBJDUMP PROGRAM.exe...
 """
 import subprocess
 import sys
@@ -41,6 +47,10 @@ def imports(objdump, program):
     return found
 
 
+# Loaded at first use through delay-load import libraries (cmake/LateLibraries.cmake).
+LATE_LIBRARIES = {"wininet.dll", "shell32.dll", "comctl32.dll", "oleaut32.dll"}
+
+
 def later_imports(table):
     bad = []
     for library, calls in sorted(table.items()):
@@ -51,14 +61,23 @@ def later_imports(table):
 
 
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    late = bool(args) and args[0] == "--late"
+    if late:
+        args = args[1:]
+    if len(args) < 2:
         sys.exit(__doc__)
     failed = False
-    for program in sys.argv[2:]:
-        table = imports(sys.argv[1], program)
+    for program in args[1:]:
+        table = imports(args[0], program)
         if not table:
             print(f"{program}: no import table found")
             failed = True
+        if late:
+            for library in sorted(LATE_LIBRARIES & table.keys()):
+                print(f"{program}: imports {library} at start; it is to be loaded at its first use")
+                failed = True
+            continue
         for name in later_imports(table):
             print(f"{program}: imports {name}, which Windows 7 lacks; load it at run time")
             failed = True

@@ -16,6 +16,7 @@
 #include "PluginUnpackWorker.h"
 #include "WebDlg.h"
 #include "Settings.h"
+#include "StartTimes.h"
 #include "UpdateCheck.h"
 #include "UpdateSettings.h"
 #include "resource.h"
@@ -58,6 +59,7 @@ int CMainWnd::OnCreate() {
   const MainPlacement placement =
       PlaceMainWindow(WindowDpi(m_hWnd), MonitorRectOf(m_hWnd), MonitorWorkAreaOf(m_hWnd));
   if (!LoadSkin(placement.dpi)) return -1;  // the face is the window: without it there is nothing to show
+  MarkStart(StartStep::kFaceLoaded);
   LayoutButtons();
   const RECT& place = placement.rect;
   SetWindowPos(m_hWnd, nullptr, place.left, place.top, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -67,7 +69,7 @@ int CMainWnd::OnCreate() {
   SetWindowTextW(m_hWnd, L"ZanduSablor");
   SetPropW(m_hWnd, kMainWindowMark, reinterpret_cast<HANDLE>(1));  // a second start of this install looks for it
   Redraw();
-  EnableDebugPrivilege();
+  MarkStart(StartStep::kFaceComposed);
 
   m_strIniPath = m_strExeDir + L"static.ini";
   const ClientSettings settings = LoadSettings(m_strIniPath);
@@ -174,6 +176,7 @@ void CMainWnd::CreatePage() {
 }
 
 void CMainWnd::OnAfterFirstFrame() {
+  if (!m_bUnpackStarted) EnableDebugPrivilege();  // once, for clearing the cache; the face never needs it
   if (!m_bUnpackStarted) {
     m_bUnpackStarted = true;
     if (!UnpackPluginInBackground(m_strExeDir, m_hWnd, [this] { OnPluginUnpacked(); })) m_bPluginUnpacked = true;
