@@ -17,9 +17,7 @@
 // The first frame is taken to be there when a visible layered top-level
 // window of the process has the face's size: a layered window shows
 // nothing before its first UpdateLayeredWindow, and every program makes it
-// visible right after that. The processor time a program used up to then
-// (user and kernel, read at that moment) is printed too: it depends less
-// than the wall time on what else the machine runs.
+// visible right after that.
 #include <windows.h>
 #include <gdiplus.h>
 #include <psapi.h>
@@ -61,16 +59,8 @@ BOOL CALLBACK FindFace(HWND hwnd, LPARAM param) {
   return FALSE;
 }
 
-double ProcessorMs(HANDLE process) {
-  FILETIME created{}, exited{}, kernel{}, user{};
-  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
-  auto value = [](const FILETIME& t) { return (ULONGLONG{t.dwHighDateTime} << 32) | t.dwLowDateTime; };
-  return static_cast<double>(value(kernel) + value(user)) / 10000.0;
-}
-
 struct Sample {
   double firstFrameMs = 0;
-  double processorMs = 0;
   double workingSetKb = 0;
   bool ok = false;
 };
@@ -96,7 +86,6 @@ Sample Measure(const std::wstring& program, const std::wstring& arguments, const
   }
   if (search.found) {
     sample.firstFrameMs = Now() - start;
-    sample.processorMs = ProcessorMs(process.hProcess);
     Sleep(kIdleMs);
     PROCESS_MEMORY_COUNTERS counters{sizeof(counters)};
     if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof(counters))) {
@@ -145,11 +134,10 @@ SIZE FaceSize() {
 }
 
 struct Series {
-  std::vector<double> ms, cpu, kb;
+  std::vector<double> ms, kb;
   std::map<std::string, std::vector<double>> steps;
   void Add(const Sample& s) {
     ms.push_back(s.firstFrameMs);
-    cpu.push_back(s.processorMs);
     kb.push_back(s.workingSetKb);
   }
 };
@@ -225,20 +213,16 @@ int wmain(int argc, wchar_t** argv) {
     for (const auto& [name, ms] : nSteps) ns.steps[name].push_back(ms);
   }
   const double sMs = Median(shortcut.ms), nMs = Median(ns.ms), bMs = Median(bareFace.ms), hMs = Median(bareHost.ms);
-  const double sCpu = Median(shortcut.cpu), nCpu = Median(ns.cpu), bCpu = Median(bareFace.cpu);
   const double sKb = Median(shortcut.kb), nKb = Median(ns.kb), bKb = Median(bareFace.kb), hKb = Median(bareHost.kb);
   std::printf("face %ldx%ld, %d rounds, medians\n", face.cx, face.cy, rounds);
   std::printf("first layered frame: client (shortcut) %.1f ms, client (ns) %.1f ms, bare face %.1f ms, bare host %.1f ms\n",
               sMs, nMs, bMs, hMs);
-  std::printf("processor time to it: client (shortcut) %.1f ms, client (ns) %.1f ms, bare face %.1f ms\n", sCpu, nCpu,
-              bCpu);
   std::printf("idle working set:    client (shortcut) %.0f KiB, client (ns) %.0f KiB, bare face %.0f KiB, "
               "bare host %.0f KiB\n",
               sKb, nKb, bKb, hKb);
   PrintSteps("client (shortcut) steps", shortcut);
   PrintSteps("client (ns) steps", ns);
   std::printf("ratio client/bare time: shortcut %.2f, ns %.2f\n", sMs / bMs, nMs / bMs);
-  std::printf("ratio client/bare processor time: shortcut %.2f, ns %.2f\n", sCpu / bCpu, nCpu / bCpu);
   std::printf("ratio client/bare working set: shortcut %.2f, ns %.2f\n", sKb / bKb, nKb / bKb);
   std::printf("ratio client/bare host working set: shortcut %.2f, ns %.2f\n", sKb / hKb, nKb / hKb);
   return 0;

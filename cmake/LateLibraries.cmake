@@ -29,8 +29,11 @@ function(qe_late_library name dll)
   set(lines "LIBRARY ${dll}\nEXPORTS\n")
   foreach(call ${calls})
     string(REGEX REPLACE "^[0-9a-fA-F]+ T " "" call "${call}")
-    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-      string(REGEX REPLACE "^_" "" call "${call}")
+    # Exactly one character: a regular expression anchored at the start
+    # would take every leading underscore ("__TrackMouseEvent@4" is the
+    # library's own "_TrackMouseEvent", not user32's TrackMouseEvent).
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND call MATCHES "^_")
+      string(SUBSTRING "${call}" 1 -1 call)
     endif()
     string(APPEND lines "  ${call}\n")
   endforeach()
