@@ -204,10 +204,21 @@ void CMainWnd::StartUpdateChecks() {
     LogWarn(L"Update: the client's own version block cannot be read; no update checks");
     return;
   }
+  m_updateOptions = std::make_unique<UpdateCheckOptions>(std::move(*options));
   m_updates = std::make_unique<UpdateWorker>();
-  if (!m_updates->Start(std::move(*options))) {
+  if (!m_updates->StartOnce(*m_updateOptions)) {
     LogWarn(L"Update: the update worker could not start");
     m_updates.reset();
+    return;
+  }
+  SetTimer(m_hWnd, kUpdateTimerId, kUpdateIntervalMs, nullptr);
+}
+
+void CMainWnd::CheckForUpdateAgain() {
+  if (!m_updates || !m_updateOptions) return;
+  // A check still under way (a long download) is left to finish; the next tick tries again.
+  if (!m_updates->StartOnce(*m_updateOptions) && !m_updates->Checking()) {
+    LogWarn(L"Update: the update worker could not start");
   }
 }
 
@@ -243,6 +254,10 @@ void CMainWnd::KeepPageAbove(const WINDOWPOS& pos) {
 }
 
 void CMainWnd::OnTimer(UINT_PTR id) {
+  if (id == kUpdateTimerId) {
+    CheckForUpdateAgain();
+    return;
+  }
   if (id != kFirstRunTimerId) return;
   KillTimer(m_hWnd, id);
   if (IsFirstRunDateMissing(m_strIniPath)) {
@@ -319,6 +334,7 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnAfterFirstFrame();
       return 0;
     case WM_DESTROY:
+      KillTimer(m_hWnd, kUpdateTimerId);
       m_updates.reset();  // cancels a check under way and joins the worker
       KillTimer(m_hWnd, kFirstRunTimerId);
       RemovePropW(m_hWnd, kMainWindowMark);

@@ -19,8 +19,10 @@
 class CWebDlg;
 class CVurerGame;
 class UpdateWorker;
+struct UpdateCheckOptions;
 
 inline constexpr UINT kFirstRunTimerId = 1103;
+inline constexpr UINT kUpdateTimerId = 1104;
 inline constexpr UINT kFirstRunDelayMs = 300000;
 inline constexpr UINT kTrayIconId = 5;
 
@@ -102,8 +104,10 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   void OnCloseGame();
   void OnAfterFirstFrame();
   // Once, after the first frame and the page area: the worker that fetches
-  // and stages updates, checking now and every 6 hours.
+  // and stages updates checks now, and a timer has it check again every 6
+  // hours; no thread waits in between.
   void StartUpdateChecks();
+  void CheckForUpdateAgain();
   void OnPluginUnpacked();
   void RunButton(int button);
   // A button's action as its click runs it: its light goes out, then it acts.
@@ -157,6 +161,7 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   bool m_bShowImWaiting = false;   // a "ShowIM" came before that
   std::wstring m_strImParam;       // its parameter
   std::unique_ptr<UpdateWorker> m_updates;
+  std::unique_ptr<UpdateCheckOptions> m_updateOptions;  // what each check is started with
   // The keyboard focus among AccessibleItems(): -1 until a key moved it, so
   // a mouse player never sees a focus ring.
   int m_nKeyFocus = -1;
