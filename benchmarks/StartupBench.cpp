@@ -8,7 +8,9 @@
 //    floor of the working set once the program has idled a moment.
 // The client starts two ways from one installed copy: as the shortcut starts
 // it (no switch, through the install check) and as the installer does
-// ("ns"). The programs know nothing of the bench. Not a test: it prints
+// ("ns"). The programs know nothing of the bench. Each round starts the
+// four in turn, beginning with the next one each round, and each start
+// waits a moment after the program before it has ended. Not a test: it prints
 // medians and their ratios, and where the client's time went (the times it
 // logs for each step of its start).
 //
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +41,9 @@ namespace {
 constexpr DWORD kPollMs = 2;
 constexpr DWORD kFrameLimitMs = 60000;
 constexpr DWORD kIdleMs = 1500;
+// After a program has ended, before the next starts: Wine (and Windows)
+// are still tidying up after the last one for a moment.
+constexpr DWORD kSettleMs = 1000;
 constexpr char kTimesLine[] = "start: ms since the process was created: ";
 
 struct FaceSearch {
@@ -99,6 +105,7 @@ Sample Measure(const std::wstring& program, const std::wstring& arguments, const
   if (WaitForSingleObject(process.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  Sleep(kSettleMs);
   return sample;
 }
 
@@ -197,20 +204,30 @@ int wmain(int argc, wchar_t** argv) {
   Measure(host, L"", bareFolder.Path(), face);
 
   Series shortcut, ns, bareFace, bareHost;
+  struct Start {
+    const std::wstring* program;
+    const wchar_t* arguments;
+    const std::wstring* folder;
+    Series* series;
+    bool logs;  // the client writes its step times to its log
+  };
+  const Start starts[] = {{&client, L"", &clientFolder.Path(), &shortcut, true},
+                          {&client, L"ns", &clientFolder.Path(), &ns, true},
+                          {&bare, L"", &bareFolder.Path(), &bareFace, false},
+                          {&host, L"", &bareFolder.Path(), &bareHost, false}};
+  constexpr int kStarts = static_cast<int>(std::size(starts));
   for (int round = 0; round < rounds; ++round) {
-    const Sample s = Measure(client, L"", clientFolder.Path(), face);
-    const auto sSteps = LastStartTimes(clientLog);
-    const Sample n = Measure(client, L"ns", clientFolder.Path(), face);
-    const auto nSteps = LastStartTimes(clientLog);
-    const Sample b = Measure(bare, L"", bareFolder.Path(), face);
-    const Sample h = Measure(host, L"", bareFolder.Path(), face);
-    if (!s.ok || !n.ok || !b.ok || !h.ok) return 1;
-    shortcut.Add(s);
-    ns.Add(n);
-    bareFace.Add(b);
-    bareHost.Add(h);
-    for (const auto& [name, ms] : sSteps) shortcut.steps[name].push_back(ms);
-    for (const auto& [name, ms] : nSteps) ns.steps[name].push_back(ms);
+    // Each round begins with another program, so that none is always the
+    // one that follows a particular other.
+    for (int i = 0; i < kStarts; ++i) {
+      const Start& start = starts[(round + i) % kStarts];
+      const Sample sample = Measure(*start.program, start.arguments, *start.folder, face);
+      if (!sample.ok) return 1;
+      start.series->Add(sample);
+      if (start.logs) {
+        for (const auto& [name, ms] : LastStartTimes(clientLog)) start.series->steps[name].push_back(ms);
+      }
+    }
   }
   const double sMs = Median(shortcut.ms), nMs = Median(ns.ms), bMs = Median(bareFace.ms), hMs = Median(bareHost.ms);
   const double sKb = Median(shortcut.kb), nKb = Median(ns.kb), bKb = Median(bareFace.kb), hKb = Median(bareHost.kb);
