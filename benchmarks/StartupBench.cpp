@@ -100,7 +100,10 @@ Sample Measure(const std::wstring& program, const std::wstring& arguments, const
     }
     PostMessageW(search.found, WM_CLOSE, 0, 0);
   } else {
-    std::fprintf(stderr, "%ls showed no face\n", program.c_str());
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process.hProcess, &code);
+    std::fprintf(stderr, "%ls %ls showed no face (%s, exit code %lu)\n", program.c_str(), arguments.c_str(),
+                 code == STILL_ACTIVE ? "still running" : "ended", code);
   }
   if (WaitForSingleObject(process.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
   CloseHandle(process.hThread);
@@ -222,7 +225,13 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < kStarts; ++i) {
       const Start& start = starts[(round + i) % kStarts];
       const Sample sample = Measure(*start.program, start.arguments, *start.folder, face);
-      if (!sample.ok) return 1;
+      if (!sample.ok) {
+        if (start.logs) {
+          const std::string log = ReadFileBytes(clientLog);
+          std::fprintf(stderr, "the client's log ends:\n%s\n", log.substr(log.size() > 3000 ? log.size() - 3000 : 0).c_str());
+        }
+        return 1;
+      }
       start.series->Add(sample);
       if (start.logs) {
         for (const auto& [name, ms] : LastStartTimes(clientLog)) start.series->steps[name].push_back(ms);
