@@ -194,7 +194,11 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "qe.exe, bare_face.exe and bare_host.exe must be beside the bench\n");
     return 1;
   }
-  if (!WritePrivateProfileStringW(L"qe", L"inner", L"1", (clientFolder / L"static.ini").c_str())) {
+  // Nor does it check for updates: an update server the build knows (the
+  // local portal of a test run, say) must not change the program while it
+  // is measured.
+  if (!WritePrivateProfileStringW(L"qe", L"inner", L"1", (clientFolder / L"static.ini").c_str()) ||
+      !WritePrivateProfileStringW(L"qe", L"AutoUpdate", L"0", (clientFolder / L"static.ini").c_str())) {
     std::fprintf(stderr, "cannot write the client's settings\n");
     return 1;
   }
