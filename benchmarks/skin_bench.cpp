@@ -1,6 +1,9 @@
 // What one redraw of the main window's layered face costs, against pushing
-// an already composed frame of the same size. Not a test: run it by hand
-// (see the README) and read the ratios.
+// an already composed frame of the same size: a hover change, a whole new
+// composition from the parts kept ready (a change of state that touches the
+// whole face), and the first frame of a face (a new frame and the window's
+// new region, as after a DPI change once its art is loaded). Not a test: run
+// it by hand (see the README) and read the ratios.
 #include <windows.h>
 #include <objbase.h>
 #include <gdiplus.h>
@@ -92,7 +95,7 @@ int main() {
     skin.Update(wnd.m_hWnd, face, buttons);  // the face is composed once, here
 
     const int rounds = 7, perRound = 30;
-    std::vector<double> plain, kit, full;
+    std::vector<double> plain, kit, whole, fresh;
     int hover = 0;
     for (int r = 0; r < rounds; ++r) {
       auto t0 = Clock::now();
@@ -106,20 +109,28 @@ int main() {
       }
       auto t2 = Clock::now();
       for (int i = 0; i < perRound; ++i) {
-        // what a redraw costs when the face is composed again every time
-        LayeredSkin fresh;
-        fresh.Update(wnd.m_hWnd, face, buttons);
+        // every pixel of the face composed again from the parts kept ready
+        skin.Invalidate();
+        UpdateLayeredSkin(wnd.m_hWnd, skin, face, buttons);
       }
       auto t3 = Clock::now();
+      for (int i = 0; i < perRound; ++i) {
+        // a face the window has not had: a new frame, the region made and set
+        LayeredSkin first;
+        first.Update(wnd.m_hWnd, face, buttons);
+      }
+      auto t4 = Clock::now();
       plain.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count() / perRound);
       kit.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count() / perRound);
-      full.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count() / perRound);
+      whole.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count() / perRound);
+      fresh.push_back(std::chrono::duration<double, std::milli>(t4 - t3).count() / perRound);
     }
-    const double p = Median(plain), k = Median(kit), f = Median(full);
+    const double p = Median(plain), k = Median(kit), w = Median(whole), f = Median(fresh);
     std::printf("face %ldx%ld, %d rounds of %d, median per call\n", skin.Size().cx, skin.Size().cy, rounds, perRound);
     std::printf("UpdateLayeredWindow of a composed frame: %8.3f ms (baseline)\n", p);
     std::printf("UpdateLayeredSkin, hover change:         %8.3f ms  ratio %.2f\n", k, k / p);
-    std::printf("full recomposition of the face:          %8.3f ms  ratio %.2f\n", f, f / p);
+    std::printf("full recomposition of the face:          %8.3f ms  ratio %.2f\n", w, w / p);
+    std::printf("first frame of a face (new frame, region): %6.3f ms  ratio %.2f\n", f, f / p);
     wnd.DestroyWindow();
   }
   Gdiplus::GdiplusShutdown(token);

@@ -7,6 +7,12 @@ are loaded at run time instead (GetProcAddress).
 
     check-imports.py OBJDUMP PROGRAM.exe...
     check-imports.py --list LIST OBJDUMP PROGRAM.exe...
+
+With --late first, fails instead when a program imports by its import table
+one of the libraries the client loads only at their first use (after its
+first frame): each is loaded before the program's first line otherwise.
+
+    check-imports.py --late OBJDUMP PROGRAM.exe...
 """
 import os
 import subprocess
@@ -50,6 +56,10 @@ def imports(objdump, program):
     return found
 
 
+# Loaded at first use through delay-load import libraries (cmake/LateLibraries.cmake).
+LATE_LIBRARIES = {"wininet.dll", "shell32.dll", "comctl32.dll", "oleaut32.dll"}
+
+
 def unlisted_imports(table, allowed):
     bad = []
     for library, calls in sorted(table.items()):
@@ -65,6 +75,9 @@ def main(argv):
     list_path = DEFAULT_LIST
     if args[:1] == ["--list"] and len(args) >= 2:
         list_path, args = args[1], args[2:]
+    late = args[:1] == ["--late"]
+    if late:
+        args = args[1:]
     if len(args) < 2:
         sys.exit(__doc__)
     allowed = read_allowed(list_path)
@@ -74,6 +87,11 @@ def main(argv):
         if not table:
             print(f"{program}: no import table found")
             failed = True
+        if late:
+            for library in sorted(LATE_LIBRARIES & table.keys()):
+                print(f"{program}: imports {library} at start; it is to be loaded at its first use")
+                failed = True
+            continue
         for name in unlisted_imports(table, allowed):
             print(f"{program}: imports {name}, which is not on {os.path.basename(list_path)}: "
                   "add it only if Windows 7 SP1 has it, else load it at run time")

@@ -18,6 +18,8 @@
 #include "MainWndFactory.h"
 #include "Product.h"
 #include "StartCommand.h"
+#include "StagedUpdate.h"
+#include "StartTimes.h"
 #include "UpdateHealth.h"
 #include "UpdateStart.h"
 #include "UpdateWatchdog.h"
@@ -35,8 +37,12 @@ namespace {
 #endif
 constexpr ULONGLONG kFirstFrameDeadlineMs = ULONGLONG{QE_UPDATE_WATCHDOG_SECONDS} * 1000;
 
-std::vector<std::wstring> SplitCommandLine() {
+// The whole command line split, for ParseStartCommand. A tail without a
+// blank holds one argument at most, which the tail itself gives: splitting
+// is left out then, because it loads the shell's library before the face.
+std::vector<std::wstring> SplitCommandLine(const std::wstring& tail) {
   std::vector<std::wstring> args;
+  if (TrimCommand(tail).find_first_of(L" \t") == std::wstring::npos) return args;
   int count = 0;
   if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
     args.assign(argv, argv + count);
@@ -86,12 +92,13 @@ CVgZideZer::CVgZideZer() = default;
 CVgZideZer::~CVgZideZer() = default;
 
 BOOL CVgZideZer::InitInstance() {
+  MarkStart(StartTimeMark::kEntry);
   InstallCrashGuards();
   CWinApp::InitInstance();
   Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no callback, background thread on
   Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplusInput, nullptr);
 
-  const StartCommand start = ParseStartCommand(m_lpCmdLine, SplitCommandLine());
+  const StartCommand start = ParseStartCommand(m_lpCmdLine, SplitCommandLine(m_lpCmdLine));
   m_strCommand = start.command;
   const std::wstring exePath = ModuleFileName();
   const std::wstring installFolder = InstallFolderOfRun(m_strCommand, exePath);
@@ -113,11 +120,14 @@ BOOL CVgZideZer::InitInstance() {
           L", switches \"" + m_strCommand + L"\", delay " + std::to_wstring(start.delayMs / 60000) +
           L" min, install folder " + installFolder);
   // Before the delay: the version that starts next waits the delay itself.
-  if (running && HandOverToUpdatedClient(installFolder, exePath, *running)) {
+  // An empty update folder has nothing to apply, roll back or count.
+  const bool updateFiles = running && UpdateFolderHoldsFiles(installFolder);
+  if (updateFiles && HandOverToUpdatedClient(installFolder, exePath, *running)) {
     LogInfo(L"exit: handed over after the update step");
     ExitInstance();
     std::exit(0);
   }
+  MarkStart(StartTimeMark::kUpdateStep);
   if (start.delayMs > 0) Sleep(start.delayMs);
 
   // OLE is needed by the installer's shortcuts and by the browsers, which
@@ -131,6 +141,7 @@ BOOL CVgZideZer::InitInstance() {
       m_nExitCode = installed == kInstalled ? 0 : 1;
       std::exit(ExitInstance());
     }
+    MarkStart(StartTimeMark::kInstallCheck);
   }
 
   const bool hidden = m_strCommand == L"-hh";
@@ -147,7 +158,9 @@ BOOL CVgZideZer::InitInstance() {
     ExitInstance();
     std::exit(0);
   }
-  if (running) {
+
+  MarkStart(StartTimeMark::kClaimed);
+  if (updateFiles) {
     // Right before the window: a delay or an install is never counted.
     if (const std::optional<ApplyRecord> applied = NoteUpdateStart(installFolder, *running)) {
       m_firstFrameWatch = WatchAppliedVersionStart(installFolder, *applied, m_hInstallClaim, kFirstFrameDeadlineMs);
@@ -168,9 +181,12 @@ BOOL CVgZideZer::InitInstance() {
   m_mainWindow.reset(CreateMainWnd(hidden ? kStartHidden : kStartVisible));
   m_pMainWnd = m_mainWindow.get();
   if (HWND hwnd = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr) {
+    MarkStart(StartTimeMark::kWindowCreated);
     ShowWindow(hwnd, hidden ? SW_HIDE : SW_SHOW);
     UpdateWindow(hwnd);
+    MarkStart(StartTimeMark::kFirstFrame);
     LogInfo(hidden ? L"start: main window drawn, hidden" : L"start: main window shown");
+    LogInfo(L"start: ms since the process was created: " + FormatStartTimes(StartTimes()));
     // Too late once the watchdog has given this start up: it is rolling
     // back and ends this process, and the record is its to remove.
     const bool inTime = !m_firstFrameWatch || m_firstFrameWatch->MarkHealthy();

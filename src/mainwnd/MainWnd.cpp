@@ -17,6 +17,7 @@
 #include "WebDlg.h"
 #include "Settings.h"
 #include "CrashUpload.h"
+#include "StartTimes.h"
 #include "UpdateCheck.h"
 #include "UpdateSettings.h"
 #include "resource.h"
@@ -59,6 +60,7 @@ int CMainWnd::OnCreate() {
   const MainPlacement placement =
       PlaceMainWindow(WindowDpi(m_hWnd), MonitorRectOf(m_hWnd), MonitorWorkAreaOf(m_hWnd));
   if (!LoadSkin(placement.dpi)) return -1;  // the face is the window: without it there is nothing to show
+  MarkStart(StartTimeMark::kFaceLoaded);
   LayoutButtons();
   const RECT& place = placement.rect;
   SetWindowPos(m_hWnd, nullptr, place.left, place.top, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -68,7 +70,7 @@ int CMainWnd::OnCreate() {
   SetWindowTextW(m_hWnd, L"ZanduSablor");
   SetPropW(m_hWnd, kMainWindowMark, reinterpret_cast<HANDLE>(1));  // a second start of this install looks for it
   Redraw();
-  EnableDebugPrivilege();
+  MarkStart(StartTimeMark::kFaceComposed);
 
   m_strIniPath = m_strExeDir + L"static.ini";
   const ClientSettings settings = LoadSettings(m_strIniPath);
@@ -176,6 +178,7 @@ void CMainWnd::CreatePage() {
 }
 
 void CMainWnd::OnAfterFirstFrame() {
+  if (!m_bUnpackStarted) EnableDebugPrivilege();  // once, for clearing the cache; the face never needs it
   if (!m_bUnpackStarted) {
     m_bUnpackStarted = true;
     if (!UnpackPluginInBackground(m_strExeDir, m_hWnd, [this] { OnPluginUnpacked(); })) m_bPluginUnpacked = true;
@@ -204,10 +207,21 @@ void CMainWnd::StartUpdateChecks() {
     LogWarn(L"Update: the client's own version block cannot be read; no update checks");
     return;
   }
+  m_updateOptions = std::make_unique<UpdateCheckOptions>(std::move(*options));
   m_updates = std::make_unique<UpdateWorker>();
-  if (!m_updates->Start(std::move(*options))) {
+  if (!m_updates->StartOnce(*m_updateOptions)) {
     LogWarn(L"Update: the update worker could not start");
     m_updates.reset();
+    return;
+  }
+  SetTimer(m_hWnd, kUpdateTimerId, kUpdateIntervalMs, nullptr);
+}
+
+void CMainWnd::CheckForUpdateAgain() {
+  if (!m_updates || !m_updateOptions) return;
+  // A check still under way (a long download) is left to finish; the next tick tries again.
+  if (!m_updates->StartOnce(*m_updateOptions) && !m_updates->Checking()) {
+    LogWarn(L"Update: the update worker could not start");
   }
 }
 
@@ -245,6 +259,10 @@ void CMainWnd::KeepPageAbove(const WINDOWPOS& pos) {
 void CMainWnd::OnTimer(UINT_PTR id) {
   if (id == kBossKeyRetryTimerId) {
     if (!m_bBossKey) RegisterBossKey();
+    return;
+  }
+  if (id == kUpdateTimerId) {
+    CheckForUpdateAgain();
     return;
   }
   if (id != kFirstRunTimerId) return;
@@ -312,6 +330,7 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnAfterFirstFrame();
       return 0;
     case WM_DESTROY:
+      KillTimer(m_hWnd, kUpdateTimerId);
       m_updates.reset();  // cancels a check under way and joins the worker
       m_crashUpload.reset();  // the same for a crash report being sent
       KillTimer(m_hWnd, kFirstRunTimerId);

@@ -21,12 +21,14 @@ class CWebDlg;
 class CVurerGame;
 class UpdateWorker;
 class CrashUploadWorker;
+struct UpdateCheckOptions;
 
 inline constexpr UINT kFirstRunTimerId = 1103;
+inline constexpr UINT kUpdateTimerId = 1104;
 inline constexpr UINT kFirstRunDelayMs = 300000;
 // While another client of the install holds the boss key, how often this
 // one tries to take it (the holder may have ended without a word).
-inline constexpr UINT kBossKeyRetryTimerId = 1104;
+inline constexpr UINT kBossKeyRetryTimerId = 1105;
 inline constexpr UINT kBossKeyRetryMs = 5000;
 inline constexpr UINT kTrayIconId = 5;
 // The message a new taskbar sends every top-level window (registered by name).
@@ -111,12 +113,14 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   void OnCloseGame();
   void OnAfterFirstFrame();
   // Once, after the first frame and the page area: the worker that fetches
-  // and stages updates, checking now and every 6 hours.
+  // and stages updates checks now, and a timer has it check again every 6
+  // hours; no thread waits in between.
   void StartUpdateChecks();
   // After a crash: the report goes out as the player chose (MainWndCrashReport.cpp).
   void StartCrashReport();
   void AskCrashReport(const std::wstring& dump);
   void SendCrashReport();
+  void CheckForUpdateAgain();
   void OnPluginUnpacked();
   void RunButton(int button);
   // A button's action as its click runs it: its light goes out, then it acts.
@@ -194,6 +198,7 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   std::wstring m_strImParam;       // its parameter
   std::unique_ptr<UpdateWorker> m_updates;
   std::unique_ptr<CrashUploadWorker> m_crashUpload;
+  std::unique_ptr<UpdateCheckOptions> m_updateOptions;  // what each check is started with
   // The keyboard focus among AccessibleItems(): -1 until a key moved it, so
   // a mouse player never sees a focus ring.
   int m_nKeyFocus = -1;

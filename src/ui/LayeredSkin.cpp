@@ -28,26 +28,28 @@ void LayeredSkin::Reset() {
     DeleteDC(m_dc);
   }
   if (m_bitmap) DeleteObject(m_bitmap);
+  if (m_region) DeleteObject(m_region);
   m_dc = nullptr;
   m_bitmap = nullptr;
   m_oldBitmap = nullptr;
   m_bits = nullptr;
   m_size = SIZE{};
   m_faceKey = nullptr;
+  m_region = nullptr;
   m_shaped = nullptr;
-  m_face.clear();
+  m_whole = true;
   m_drawn.clear();
 }
 
 bool LayeredSkin::Prepare(const SkinImage& face) {
-  if (m_dc && m_faceKey == face.Get()) return true;
+  if (m_dc && m_faceKey == face.Pixels()) return true;
   Reset();
   const SIZE size{face.Width(), face.Height()};
-  if (size.cx <= 0 || size.cy <= 0) return false;
+  if (size.cx <= 0 || size.cy <= 0 || !face.Pixels()) return false;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = size.cx;
-  info.bmiHeader.biHeight = -size.cy;  // rows from the top, as GDI+ addresses them
+  info.bmiHeader.biHeight = -size.cy;  // rows from the top, as the face's pixels run
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
@@ -63,20 +65,13 @@ bool LayeredSkin::Prepare(const SkinImage& face) {
   m_oldBitmap = SelectObject(m_dc, m_bitmap);
   m_bits = static_cast<std::uint32_t*>(bits);
   m_size = size;
-  const size_t count = static_cast<size_t>(size.cx) * size.cy;
-  std::fill(m_bits, m_bits + count, 0u);  // fully transparent to start with
-  {
-    auto target = WrapPixels(m_bits, m_size);
-    Gdiplus::Graphics g(target.get());
-    DrawWholeImage(g, face.Get(), 0, 0, size.cx, size.cy);
-  }
-  GdiFlush();
-  m_face.assign(m_bits, m_bits + count);
-  m_faceKey = face.Get();
+  m_region = ShapeRegion(face.Pixels());
+  m_faceKey = face.Pixels();
+  m_whole = true;
   return true;
 }
 
-void LayeredSkin::RestoreFromFace(const RECT& rect) {
+void LayeredSkin::RestoreFromFace(const std::uint32_t* face, const RECT& rect) {
   const LONG left = std::max<LONG>(rect.left, 0);
   const LONG top = std::max<LONG>(rect.top, 0);
   const LONG right = std::min<LONG>(rect.right, m_size.cx);
@@ -84,14 +79,14 @@ void LayeredSkin::RestoreFromFace(const RECT& rect) {
   if (left >= right || top >= bottom) return;
   for (LONG y = top; y < bottom; ++y) {
     const size_t at = static_cast<size_t>(y) * m_size.cx + left;
-    std::memcpy(m_bits + at, m_face.data() + at, static_cast<size_t>(right - left) * 4);
+    std::memcpy(m_bits + at, face + at, static_cast<size_t>(right - left) * 4);
   }
 }
 
-HRGN LayeredSkin::ShapeRegion() const {
+HRGN LayeredSkin::ShapeRegion(const std::uint32_t* face) const {
   std::vector<RECT> runs;
   for (LONG y = 0; y < m_size.cy; ++y) {
-    const std::uint32_t* row = m_face.data() + static_cast<size_t>(y) * m_size.cx;
+    const std::uint32_t* row = face + static_cast<size_t>(y) * m_size.cx;
     LONG x = 0;
     while (x < m_size.cx) {
       while (x < m_size.cx && (row[x] >> 24) == 0) ++x;
@@ -114,11 +109,17 @@ HRGN LayeredSkin::ShapeRegion() const {
 bool LayeredSkin::Update(HWND hwnd, const SkinImage& face, std::span<const SkinButton> buttons,
                          const RECT* focusRing, int dpi) {
   if (!face || !Prepare(face)) return false;
+  const std::uint32_t* facePixels = face.Pixels();
   GdiFlush();
-  for (const RECT& rect : m_drawn) RestoreFromFace(rect);
+  if (m_whole) {
+    std::memcpy(m_bits, facePixels, static_cast<size_t>(m_size.cx) * m_size.cy * 4);
+    m_whole = false;
+  } else {
+    for (const RECT& rect : m_drawn) RestoreFromFace(facePixels, rect);
+    for (const SkinButton& button : buttons) RestoreFromFace(facePixels, button.rect);
+  }
   m_drawn.clear();
-  for (const SkinButton& button : buttons) RestoreFromFace(button.rect);
-  {
+  if (!buttons.empty() || focusRing) {
     auto target = WrapPixels(m_bits, m_size);
     Gdiplus::Graphics g(target.get());
     for (const SkinButton& button : buttons) {
@@ -142,13 +143,13 @@ bool LayeredSkin::Update(HWND hwnd, const SkinImage& face, std::span<const SkinB
   HDC screen = GetDC(nullptr);
   const BOOL ok = UpdateLayeredWindow(hwnd, screen, &destination, &size, m_dc, &source, 0, &blend, ULW_ALPHA);
   ReleaseDC(nullptr, screen);
-  if (ok && m_shaped != hwnd) {
-    // The window owns the region from here on.
-    if (HRGN region = ShapeRegion()) {
-      if (SetWindowRgn(hwnd, region, FALSE))
-        m_shaped = hwnd;
-      else
-        DeleteObject(region);
+  if (ok && m_shaped != hwnd && m_region) {
+    // The window owns the copy it is given; the shape stays here for the next window.
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (region && CombineRgn(region, m_region, nullptr, RGN_COPY) != ERROR && SetWindowRgn(hwnd, region, FALSE)) {
+      m_shaped = hwnd;
+    } else if (region) {
+      DeleteObject(region);
     }
   }
   return ok != FALSE;

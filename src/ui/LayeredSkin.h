@@ -11,9 +11,12 @@
 class SkinImage;
 
 // The composition of a per-pixel-alpha (layered) window: a face image with
-// image buttons on it. The face is drawn once into a cached copy; later
-// updates only restore the button rectangles from that copy, draw the
-// buttons over them and push the frame with one UpdateLayeredWindow.
+// image buttons on it. The parts are kept ready at the display's scale: the
+// face's premultiplied pixels (the SkinImage's own, never copied) and the
+// window's region made from them. A redraw copies the face's pixels into
+// the frame, all of them when the frame is new or was invalidated, else only
+// under the buttons drawn last time and now; draws the buttons over them and
+// pushes the frame with one UpdateLayeredWindow.
 // The window also gets a region of the face's non-transparent pixels, so
 // that a fully transparent pixel is outside the window wherever the system
 // hit-tests by region rather than by alpha (Wine does).
@@ -33,7 +36,11 @@ class LayeredSkin {
   bool Update(HWND hwnd, const SkinImage& face, std::span<const SkinButton> buttons,
               const RECT* focusRing = nullptr, int dpi = 96);
 
-  // Forgets the cached face (the next update draws it again).
+  // The next update composes the whole frame again from the parts.
+  void Invalidate() { m_whole = true; }
+
+  // Forgets the frame and the parts made from the face (the next update
+  // makes them again): for a face that is about to change.
   void Reset();
 
   // The composed frame, premultiplied BGRA rows from the top (for tests).
@@ -42,8 +49,8 @@ class LayeredSkin {
 
  private:
   bool Prepare(const SkinImage& face);
-  HRGN ShapeRegion() const;
-  void RestoreFromFace(const RECT& rect);
+  HRGN ShapeRegion(const std::uint32_t* face) const;
+  void RestoreFromFace(const std::uint32_t* face, const RECT& rect);
 
   HDC m_dc = nullptr;
   HBITMAP m_bitmap = nullptr;
@@ -51,9 +58,10 @@ class LayeredSkin {
   std::uint32_t* m_bits = nullptr;
   SIZE m_size{};
   const void* m_faceKey = nullptr;
-  HWND m_shaped = nullptr;            // the window that has the face's region
-  std::vector<std::uint32_t> m_face;  // the face alone
-  std::vector<RECT> m_drawn;          // button rectangles drawn over it last time
+  HRGN m_region = nullptr;            // the face's shape, kept; the window gets copies
+  HWND m_shaped = nullptr;            // the window that has it
+  bool m_whole = true;                // the next update composes the whole frame
+  std::vector<RECT> m_drawn;          // button rectangles drawn over the face last time
 };
 
 // The main window's redraw: see LayeredSkin::Update.

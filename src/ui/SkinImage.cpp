@@ -14,28 +14,61 @@
 SkinImage::~SkinImage() { Reset(); }
 
 SkinImage::SkinImage(SkinImage&& other) noexcept
-    : m_image(std::exchange(other.m_image, nullptr)), m_block(std::exchange(other.m_block, nullptr)) {}
+    : m_image(std::exchange(other.m_image, nullptr)), m_pixels(std::move(other.m_pixels)) {}
 
 SkinImage& SkinImage::operator=(SkinImage&& other) noexcept {
   if (this != &other) {
     Reset();
     m_image = std::exchange(other.m_image, nullptr);
-    m_block = std::exchange(other.m_block, nullptr);
+    m_pixels = std::move(other.m_pixels);  // the buffer moves whole: the bitmap still draws from it
   }
   return *this;
 }
 
 void SkinImage::Reset() {
-  // The image holds the stream over the block: it goes first.
+  // The bitmap draws from the pixels: it goes first.
   delete m_image;
   m_image = nullptr;
-  if (m_block) GlobalFree(m_block);
-  m_block = nullptr;
+  m_pixels = std::vector<std::uint32_t>();
 }
 
 int SkinImage::Width() const { return m_image ? static_cast<int>(m_image->GetWidth()) : 0; }
 
 int SkinImage::Height() const { return m_image ? static_cast<int>(m_image->GetHeight()) : 0; }
+
+bool SkinImage::TakePixelsOf(Gdiplus::Bitmap& bitmap) {
+  const INT width = static_cast<INT>(bitmap.GetWidth());
+  const INT height = static_cast<INT>(bitmap.GetHeight());
+  if (bitmap.GetLastStatus() != Gdiplus::Ok || width <= 0 || height <= 0) return false;
+  std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
+  Gdiplus::BitmapData data{};
+  data.Width = static_cast<UINT>(width);
+  data.Height = static_cast<UINT>(height);
+  data.Stride = width * 4;
+  data.PixelFormat = PixelFormat32bppPARGB;
+  data.Scan0 = pixels.data();
+  Gdiplus::Rect whole(0, 0, width, height);
+  // GDI+ converts into our buffer as it hands the pixels over.
+  if (bitmap.LockBits(&whole, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                      PixelFormat32bppPARGB, &data) == Gdiplus::Ok) {
+    bitmap.UnlockBits(&data);
+  } else {
+    // A format GDI+ cannot hand over converted: drawn 1:1 into the buffer instead.
+    Gdiplus::Bitmap target(width, height, width * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels.data()));
+    Gdiplus::Graphics g(&target);
+    g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+    g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    if (g.DrawImage(&bitmap, whole, 0, 0, width, height, Gdiplus::UnitPixel) != Gdiplus::Ok) return false;
+  }
+  auto image = std::make_unique<Gdiplus::Bitmap>(width, height, width * 4, PixelFormat32bppPARGB,
+                                                 reinterpret_cast<BYTE*>(pixels.data()));
+  if (image->GetLastStatus() != Gdiplus::Ok) return false;
+  Reset();
+  m_pixels = std::move(pixels);
+  m_image = image.release();
+  return true;
+}
 
 bool LoadImageBytes(const void* data, std::size_t size, SkinImage& out) {
   if (!data || size == 0) return false;
@@ -48,17 +81,16 @@ bool LoadImageBytes(const void* data, std::size_t size, SkinImage& out) {
     GlobalFree(block);
     return false;
   }
-  auto image = std::make_unique<Gdiplus::Image>(stream);
-  stream->Release();  // the image keeps its own reference
-  if (image->GetLastStatus() != Gdiplus::Ok || image->GetWidth() == 0) {
-    image.reset();
-    GlobalFree(block);
-    return false;
+  bool taken = false;
+  {
+    // Decoded here and converted into our pixels; the decoding and the
+    // bytes go as soon as the pixels are ours.
+    Gdiplus::Bitmap decoded(stream);
+    if (decoded.GetLastStatus() == Gdiplus::Ok && decoded.GetWidth() > 0) taken = out.TakePixelsOf(decoded);
   }
-  out.Reset();
-  out.m_image = image.release();
-  out.m_block = block;
-  return true;
+  stream->Release();
+  GlobalFree(block);
+  return taken;
 }
 
 bool LoadPngResource(UINT id, SkinImage& out, HMODULE module) {
@@ -70,11 +102,6 @@ bool LoadPngResource(UINT id, SkinImage& out, HMODULE module) {
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
   if (!bytes) return false;
   return LoadImageBytes(bytes, size, out);
-}
-
-void SkinImage::Adopt(Gdiplus::Image* image) {
-  Reset();
-  m_image = image;
 }
 
 int ArtSetForDpi(int dpi) {
@@ -115,7 +142,7 @@ SIZE GridSize(const CellGrid& grid, SIZE cell) {
 // out first: the resampler reads pixels beyond a source rectangle, which
 // would bleed a neighbouring cell into the edge of this one. Null when GDI+
 // fails.
-Gdiplus::Image* ResampleCells(Gdiplus::Image& source, const CellGrid& grid, SIZE target) {
+Gdiplus::Bitmap* ResampleCells(Gdiplus::Image& source, const CellGrid& grid, SIZE target) {
   Gdiplus::Bitmap whole(static_cast<INT>(source.GetWidth()), static_cast<INT>(source.GetHeight()),
                         PixelFormat32bppARGB);
   {
@@ -185,8 +212,6 @@ bool LoadPngResource(UINT id, SkinImage& out, int dpi, HMODULE module) {
     return true;
   }
   if (target.cx <= 0 || target.cy <= 0) return false;
-  Gdiplus::Image* resampled = ResampleCells(*loaded.Get(), grid, target);
-  if (!resampled) return false;
-  out.Adopt(resampled);
-  return true;
+  std::unique_ptr<Gdiplus::Bitmap> resampled(ResampleCells(*loaded.Get(), grid, target));
+  return resampled && out.TakePixelsOf(*resampled);
 }

@@ -3,13 +3,18 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace Gdiplus {
+class Bitmap;
 class Image;
-}
+}  // namespace Gdiplus
 
-// A GDI+ image decoded from PNG bytes, together with the memory block the
-// image keeps reading from: both are freed together, image first.
+// A skin decoded once into premultiplied BGRA pixels of our own, at the
+// size it is drawn at, with a GDI+ bitmap over them for drawing: nothing of
+// the file (its bytes, GDI+'s own decoding) is kept. A layered window copies
+// the pixels as they are; GDI+ draws this format without converting it.
 class SkinImage {
  public:
   SkinImage() = default;
@@ -24,17 +29,21 @@ class SkinImage {
   // 0 for a null image.
   int Width() const;
   int Height() const;
+  // Premultiplied BGRA rows from the top, Width() pixels each; null for a
+  // null image.
+  const std::uint32_t* Pixels() const { return m_image ? m_pixels.data() : nullptr; }
   void Reset();
 
   // Decodes PNG (or any GDI+-readable) bytes; false, leaving `out` as it
   // was, when the bytes cannot be copied or decoded.
   friend bool LoadImageBytes(const void* data, std::size_t size, SkinImage& out);
-  // Takes an image that reads from no memory block of ours.
-  void Adopt(Gdiplus::Image* image);
+  // Takes the pixels of a decoded or drawn bitmap; false, leaving this
+  // image as it was, when GDI+ cannot hand them over.
+  bool TakePixelsOf(Gdiplus::Bitmap& bitmap);
 
  private:
-  Gdiplus::Image* m_image = nullptr;
-  HGLOBAL m_block = nullptr;
+  Gdiplus::Image* m_image = nullptr;  // a bitmap over m_pixels
+  std::vector<std::uint32_t> m_pixels;
 };
 
 bool LoadImageBytes(const void* data, std::size_t size, SkinImage& out);

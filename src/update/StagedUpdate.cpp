@@ -14,6 +14,23 @@ std::wstring UpdateFolder(const std::wstring& installDir) {
   return folder + kUpdateFolderName;
 }
 
+bool UpdateFolderHoldsFiles(const std::wstring& installDir) {
+  WIN32_FIND_DATAW entry{};
+  HANDLE find = FindFirstFileExW(ExtendedLengthPath(UpdateFolder(installDir) + L"\\*").c_str(), FindExInfoStandard,
+                                 &entry, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+  }
+  bool holds = false;
+  do {
+    const std::wstring name = entry.cFileName;
+    holds = name != L"." && name != L"..";
+  } while (!holds && FindNextFileW(find, &entry));
+  FindClose(find);
+  return holds;
+}
+
 std::optional<std::string> ReadSmallFile(const std::wstring& path, size_t maxBytes) {
   HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

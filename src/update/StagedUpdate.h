@@ -21,6 +21,13 @@ inline constexpr wchar_t kPartSuffix[] = L".part";
 // <installDir>\update (no trailing backslash), whether or not installDir has one.
 std::wstring UpdateFolder(const std::wstring& installDir);
 
+// Whether <installDir>\update holds anything at all (a staged update, an
+// apply record, a failed binary, a download under way): one look at the
+// folder, so that a start with nothing there pays no more for the update
+// step. True also when the folder cannot be read, so that the whole step
+// then runs and says why.
+bool UpdateFolderHoldsFiles(const std::wstring& installDir);
+
 // The staged update when its signature (by the built-in key), manifest, size
 // and hash all check; otherwise nullopt and the reason in the log (none
 // when none of the three files is there).

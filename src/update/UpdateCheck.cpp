@@ -223,9 +223,23 @@ std::optional<UpdateCheckOptions> OwnUpdateCheckOptions() {
 UpdateWorker::~UpdateWorker() { Stop(); }
 
 bool UpdateWorker::Start(UpdateCheckOptions options, DWORD intervalMs, std::function<void(UpdateOutcome)> checked) {
+  return Launch(std::move(options), intervalMs, std::move(checked), false);
+}
+
+bool UpdateWorker::StartOnce(UpdateCheckOptions options, std::function<void(UpdateOutcome)> checked) {
+  if (Checking()) return false;
+  Stop();  // the last check's thread has ended: joined at once
+  return Launch(std::move(options), INFINITE, std::move(checked), true);
+}
+
+bool UpdateWorker::Checking() const { return m_thread && WaitForSingleObject(m_thread, 0) == WAIT_TIMEOUT; }
+
+bool UpdateWorker::Launch(UpdateCheckOptions options, DWORD intervalMs, std::function<void(UpdateOutcome)> checked,
+                          bool once) {
   if (m_thread) return true;
   m_options = std::move(options);
   m_intervalMs = intervalMs;
+  m_once = once;
   m_checked = std::move(checked);
   if (!m_stop) m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!m_stop) return false;
@@ -253,6 +267,6 @@ DWORD WINAPI UpdateWorker::Run(void* param) {
     const UpdateOutcome outcome = RunUpdateCheck(self->m_options, self->m_stop);
     if (outcome == UpdateOutcome::kCancelled) break;
     if (self->m_checked) self->m_checked(outcome);
-  } while (WaitForSingleObject(self->m_stop, self->m_intervalMs) == WAIT_TIMEOUT);
+  } while (!self->m_once && WaitForSingleObject(self->m_stop, self->m_intervalMs) == WAIT_TIMEOUT);
   return 0;
 }

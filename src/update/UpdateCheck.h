@@ -53,8 +53,10 @@ UpdateOutcome RunUpdateCheck(const UpdateCheckOptions& options, HANDLE cancel);
 std::optional<UpdateCheckOptions> OwnUpdateCheckOptions();
 
 // A worker thread that checks once when started and then every interval,
-// until stopped. Stop (also by the destructor) cancels a check under way and
-// joins the thread.
+// until stopped; or, started with StartOnce, checks once and ends, so that
+// no thread of ours waits out the hours between checks (the caller's timer
+// starts the next one). Stop (also by the destructor) cancels a check under
+// way and joins the thread.
 class UpdateWorker {
  public:
   UpdateWorker() = default;
@@ -65,14 +67,21 @@ class UpdateWorker {
   // `checked`, when given, is called on the worker after each check.
   bool Start(UpdateCheckOptions options, DWORD intervalMs = kUpdateIntervalMs,
              std::function<void(UpdateOutcome)> checked = {});
+  // One check on a thread that ends with it. False when a check is still
+  // under way (it is left to finish) or the thread cannot start.
+  bool StartOnce(UpdateCheckOptions options, std::function<void(UpdateOutcome)> checked = {});
   void Stop();
   bool Running() const { return m_thread != nullptr; }
+  // The thread is still at work (a check, or the wait between checks).
+  bool Checking() const;
 
  private:
   static DWORD WINAPI Run(void* self);
+  bool Launch(UpdateCheckOptions options, DWORD intervalMs, std::function<void(UpdateOutcome)> checked, bool once);
 
   UpdateCheckOptions m_options;
   DWORD m_intervalMs = kUpdateIntervalMs;
+  bool m_once = false;
   std::function<void(UpdateOutcome)> m_checked;
   HANDLE m_stop = nullptr;  // manual reset: cancels the check and the wait
   HANDLE m_thread = nullptr;

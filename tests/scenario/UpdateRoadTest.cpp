@@ -299,7 +299,7 @@ TEST_F(UpdateRoad, AVersionThatNeverComesUpIsRolledBackAndNotStagedAgain) {
   ASSERT_TRUE(WaitUntil([] { return !PortalRequestsStartingWith(L"/update/manifest.sig").empty(); }, kStagingMs))
       << "the restored version never checked\n" << Log();
   Sleep(3000);
-  EXPECT_TRUE(PortalRequestsStartingWith(L"/update/qe.exe").empty());
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/update/qe.exe").empty()) << Log();
   EXPECT_TRUE(NoneStaged());
   ExitRunningClients();
 
@@ -351,7 +351,7 @@ TEST_F(UpdateRoad, AVersionThatHangsBeforeItsFirstFrameIsRolledBackByItsWatchdog
   ASSERT_TRUE(WaitUntil([] { return !PortalRequestsStartingWith(L"/update/manifest.sig").empty(); }, kStagingMs))
       << "the restored version never checked\n" << Log();
   Sleep(3000);
-  EXPECT_TRUE(PortalRequestsStartingWith(L"/update/qe.exe").empty());
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/update/qe.exe").empty()) << Log();
   EXPECT_TRUE(NoneStaged());
   ExitRunningClients();
 

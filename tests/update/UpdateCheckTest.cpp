@@ -264,6 +264,43 @@ TEST(UpdateCheck, StopEndsACheckUnderWayAtOnce) {
   PortalReset();
 }
 
+// The client's checks between its timer's ticks: each StartOnce runs one
+// check on a thread that then ends by itself, and refuses while a check is
+// still under way.
+TEST(UpdateCheck, StartOnceChecksOnceAndItsThreadEnds) {
+  ExpectSitesServed();
+  PortalReset();
+  Install install;
+  UpdateWorker worker;
+  std::atomic<int> reports{0};
+  std::atomic<int> last{-1};
+  auto report = [&](UpdateOutcome o) {
+    last = static_cast<int>(o);
+    ++reports;
+  };
+  ASSERT_TRUE(worker.StartOnce(install.Options(L"good"), report));
+  for (int i = 0; i < 1800 && worker.Checking(); ++i) Sleep(50);
+  EXPECT_FALSE(worker.Checking()) << "the thread did not end after its check";
+  EXPECT_EQ(reports.load(), 1);
+  EXPECT_EQ(Name(static_cast<UpdateOutcome>(last.load())), Name(UpdateOutcome::kStaged));
+  EXPECT_EQ(PortalRequestsStartingWith(L"/update/good/manifest.sig").size(), 1u);  // one check, not a loop
+
+  ASSERT_TRUE(worker.StartOnce(install.Options(L"good"), report));
+  for (int i = 0; i < 1800 && worker.Checking(); ++i) Sleep(50);
+  EXPECT_EQ(reports.load(), 2);
+  EXPECT_EQ(Name(static_cast<UpdateOutcome>(last.load())), Name(UpdateOutcome::kAlreadyStaged));
+
+  // A check under way is left alone: a second start is refused, not queued.
+  PortalMisbehave(L"/update/good/manifest", L"drip", L"&seconds=60");
+  ASSERT_TRUE(worker.StartOnce(install.Options(L"good"), report));
+  EXPECT_TRUE(worker.Checking());
+  EXPECT_FALSE(worker.StartOnce(install.Options(L"good"), report));
+  worker.Stop();
+  EXPECT_FALSE(worker.Checking());
+  EXPECT_EQ(reports.load(), 2);  // the cancelled check reports nothing
+  PortalReset();
+}
+
 // The binary's real deadline is minutes long (a slow line may need them);
 // shortened here, it still ends a server that drips, and nothing is staged.
 TEST(UpdateCheck, TheBinarysDeadlineEndsADrip) {

@@ -175,3 +175,38 @@ TEST(StagedUpdate, MissingFilesAreNotAnUpdate) {
   EXPECT_EQ(UpdateFolder(L"C:\\x"), L"C:\\x\\update");
   EXPECT_EQ(UpdateFolder(L"C:\\x\\"), L"C:\\x\\update");
 }
+
+// A start looks once at the update folder and runs the update step only
+// when anything is there: an apply record or a failed binary alone must
+// count as much as a staged update.
+TEST(StagedUpdate, TheUpdateFolderHoldsFilesWhenAnythingIsInIt) {
+  struct Case {
+    const char* what;
+    bool makeFolder;
+    const wchar_t* file;       // written into the folder, or null
+    const wchar_t* subfolder;  // made in the folder, or null
+    bool holds;
+  };
+  const Case cases[] = {
+      {"no update folder", false, nullptr, nullptr, false},
+      {"an empty update folder", true, nullptr, nullptr, false},
+      {"an apply record", true, L"applied", nullptr, true},
+      {"a failed binary", true, L"failed.exe", nullptr, true},
+      {"a download under way", true, L"qe.exe.part", nullptr, true},
+      {"a folder alone", true, nullptr, L"x", true},
+  };
+  for (const Case& c : cases) {
+    TempFolder install;
+    const std::wstring folder = UpdateFolder(install.Path()) + L"\\";
+    if (c.makeFolder) {
+      ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << c.what;
+    }
+    if (c.file) {
+      ASSERT_TRUE(WriteFileBytes(folder + c.file, "x")) << c.what;
+    }
+    if (c.subfolder) {
+      ASSERT_TRUE(CreateDirectoryW((folder + c.subfolder).c_str(), nullptr)) << c.what;
+    }
+    EXPECT_EQ(UpdateFolderHoldsFiles(install.Path()), c.holds) << c.what;
+  }
+}
