@@ -356,6 +356,9 @@ TEST_F(PageArea, NewWindowsOpenOnlyWebAddressesInTheSystemBrowser) {
   const std::wstring signedLink = PortalAddress(L"/pay?sig=a|b c&t={1}");
   const std::wstring encoded = PortalAddress(L"/pay?sig=a%7Cb%20c&t=%7B1%7D");
   dlg->OnNewWindow3(119, nullptr, cancel, NWMF_USERINITED, L"", signedLink);
+  // Each open starts its own recorder; wait for this one before the next
+  // start, or the two may note their addresses in either order.
+  EXPECT_EQ(browser.OpenedUrls(), (std::vector<std::wstring>{news, encoded}));
 
   // A window no click opened: from a stranger's page (a frame's
   // advertisement) it goes nowhere; our own page's script keeps it.
