@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "CrashGuard.h"
+#include "CrashReport.h"
+#include "CrashUpload.h"
 #include "FileNames.h"
 #include "InstanceGuard.h"
 #include "Installer.h"
@@ -20,6 +22,7 @@
 #include "StartCommand.h"
 #include "StagedUpdate.h"
 #include "StartTimes.h"
+#include "Text.h"
 #include "UpdateHealth.h"
 #include "UpdateStart.h"
 #include "UpdateWatchdog.h"
@@ -116,6 +119,10 @@ BOOL CVgZideZer::InitInstance() {
   // From the loaded image: after an update its path may name another file.
   const std::optional<ClientVersion> ownVersion = RunningImageVersion();
   const std::optional<ClientVersion> running = installedClient ? ownVersion : std::nullopt;
+  // What a dump of this run says of the build that crashed.
+  CrashFacts crashFacts{true, ownVersion ? WideToUtf8(FormatClientVersion(*ownVersion)) : "",
+                        ImageBuildId(GetModuleHandleW(nullptr)), false};
+  SetCrashDumpComment(FormatCrashFacts(crashFacts));
   LogInfo(std::wstring(L"start: version ") + (ownVersion ? FormatClientVersion(*ownVersion) : L"unknown") +
           L", switches \"" + m_strCommand + L"\", delay " + std::to_wstring(start.delayMs / 60000) +
           L" min, install folder " + installFolder);
@@ -164,6 +171,8 @@ BOOL CVgZideZer::InitInstance() {
     // Right before the window: a delay or an install is never counted.
     if (const std::optional<ApplyRecord> applied = NoteUpdateStart(installFolder, *running)) {
       m_firstFrameWatch = WatchAppliedVersionStart(installFolder, *applied, m_hInstallClaim, kFirstFrameDeadlineMs);
+      crashFacts.firstStartAfterUpdate = true;
+      SetCrashDumpComment(FormatCrashFacts(crashFacts));
     }
   }
 #ifdef QE_FAIL_AFTER_START

@@ -4,6 +4,7 @@
 #include <dbghelp.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ EXCEPTION_POINTERS* g_pending = nullptr;
 DWORD g_pendingThread = 0;
 LONG g_dumpBusy = 0;
 LONG g_dumpsOff = 0;
+// Two buffers: a new comment is written into the one not in use, then
+// published, so a crash while it is set reads one whole text or the other.
+char g_comments[2][kCrashDumpCommentLimit + 1] = {};
+LONG g_commentInUse = -1;  // -1: none
 
 std::vector<std::wstring> DumpsIn(const std::wstring& folder) {
   std::vector<std::wstring> names;
@@ -127,9 +132,17 @@ void WriteDump(EXCEPTION_POINTERS* pointers, DWORD threadId) {
     return;
   }
   MINIDUMP_EXCEPTION_INFORMATION exception{threadId, pointers, FALSE};
+  const LONG slot = InterlockedCompareExchange(&g_commentInUse, 0, 0);
+  MINIDUMP_USER_STREAM comment{CommentStreamA, 0, nullptr};
+  if (slot >= 0) {
+    comment.Buffer = g_comments[slot];
+    comment.BufferSize = static_cast<ULONG>(strlen(g_comments[slot]) + 1);
+  }
+  MINIDUMP_USER_STREAM_INFORMATION streams{1, &comment};
   const MiniDumpWriter writeDump = LoadMiniDumpWriter();
   const BOOL written = writeDump && writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
-                                              pointers ? &exception : nullptr, nullptr, nullptr);
+                                              pointers ? &exception : nullptr, slot >= 0 ? &streams : nullptr,
+                                              nullptr);
   CloseHandle(file);
   if (!written) {
     DeleteFileW((folder + name).c_str());
@@ -210,6 +223,14 @@ void InstallCrashGuards() {
   }
   SetUnhandledExceptionFilter(&EndQuietly);
   _set_invalid_parameter_handler(&OnInvalidParameter);
+}
+
+void SetCrashDumpComment(const std::string& text) {
+  const LONG slot = InterlockedCompareExchange(&g_commentInUse, 0, 0) == 0 ? 1 : 0;
+  const size_t length = std::min(text.size(), kCrashDumpCommentLimit);
+  std::memcpy(g_comments[slot], text.data(), length);
+  g_comments[slot][length] = '\0';
+  InterlockedExchange(&g_commentInUse, slot);
 }
 
 void WriteCrashDumps(bool write) { InterlockedExchange(&g_dumpsOff, write ? 0 : 1); }

@@ -21,6 +21,12 @@ void InstallCrashGuards();
 // place in the program's own image.
 void WriteCrashDumps(bool write);
 
+// A short text (at most kCrashDumpCommentLimit bytes; longer is cut)
+// written into every later dump as its comment stream: what the run knows
+// of itself, for whoever reads the dump after this build is gone.
+inline constexpr size_t kCrashDumpCommentLimit = 480;
+void SetCrashDumpComment(const std::string& text);
+
 // Logs the crash the previous run left behind, once.
 void LogPreviousCrash();
 

@@ -117,6 +117,44 @@ DumpFault ReadDumpFault(const std::string& dump) {
   return fault;
 }
 
+namespace {
+constexpr char kFactsHeading[] = "qe crash facts";
+constexpr size_t kFactsTextLimit = 1024;
+
+std::string OnlyOf(const std::string& value, const char* allowed, size_t longest) {
+  return value.size() <= longest && value.find_first_not_of(allowed) == std::string::npos ? value : std::string();
+}
+}  // namespace
+
+std::string FormatCrashFacts(const CrashFacts& facts) {
+  return std::string(kFactsHeading) + "\nversion=" + facts.version + "\nbuild_id=" + facts.buildId +
+         "\nfirst_start_after_update=" + (facts.firstStartAfterUpdate ? "1" : "0") + "\n";
+}
+
+CrashFacts ReadCrashFacts(const std::string& dump) {
+  CrashFacts facts;
+  size_t at = 0, size = 0;
+  if (!FindStream(dump, kCrashFactsStream, at, size) || size > kFactsTextLimit) return facts;
+  std::string text = dump.substr(at, size);
+  text = text.substr(0, text.find('\0'));
+  const std::string heading = std::string(kFactsHeading) + "\n";
+  if (text.compare(0, heading.size(), heading) != 0) return facts;
+  facts.found = true;
+  size_t start = heading.size();
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    const size_t equals = line.find('=');
+    const std::string key = line.substr(0, equals), value = equals == std::string::npos ? "" : line.substr(equals + 1);
+    if (key == "version") facts.version = OnlyOf(value, "0123456789.", 32);
+    if (key == "build_id") facts.buildId = OnlyOf(value, "0123456789abcdef", 64);
+    if (key == "first_start_after_update") facts.firstStartAfterUpdate = value == "1";
+    start = end + 1;
+  }
+  return facts;
+}
+
 std::wstring FaultPlaceText(const DumpFault& fault) {
   if (!fault.found) return L"unknown";
   wchar_t text[64];

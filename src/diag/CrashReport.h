@@ -26,6 +26,22 @@ DumpFault ReadDumpFault(const std::string& dump);
 // "qe.exe+0x1234", or "0x7c801234" outside every module, or "unknown".
 std::wstring FaultPlaceText(const DumpFault& fault);
 
+// What the crashed run knew of itself, written by the crash guard into its
+// dump as a comment stream: the report then names the build that crashed,
+// which after a rollback or an update is not the one that sends it. The
+// text is lines "key=value" under a first line of its own.
+struct CrashFacts {
+  bool found = false;  // the dump carries them
+  std::string version;  // "1.2.3.4"
+  std::string buildId;  // hex, as ImageBuildId gives it
+  bool firstStartAfterUpdate = false;
+};
+inline constexpr uint32_t kCrashFactsStream = 10;  // the minidump format's CommentStreamA
+std::string FormatCrashFacts(const CrashFacts& facts);
+// From the dump's comment stream; `found` false when it has none or it is
+// not ours (values that do not read as a version or hex are left empty).
+CrashFacts ReadCrashFacts(const std::string& dump);
+
 // Every module name of the dump's module list becomes its file name alone
 // (the folder holds the Windows user name); the rest of the name's space
 // is zeroed. False when the dump is no minidump or its module list does

@@ -163,17 +163,23 @@ CrashUploadOutcome UploadNewestCrashDump(const CrashUploadOptions& options, HAND
     return CrashUploadOutcome::kUnreadable;
   }
   const DumpFault fault = ReadDumpFault(dump);
+  // The crashed run's own account of itself where the dump has one: after
+  // a rollback or an update this start is another build.
+  const CrashFacts facts = ReadCrashFacts(dump);
+  const std::string version = facts.found && !facts.version.empty() ? facts.version : Narrow(options.clientVersion);
+  const std::string buildId = facts.found ? facts.buildId : options.buildId;
+  const bool firstStartAfterUpdate = facts.found ? facts.firstStartAfterUpdate : options.firstStartAfterUpdate;
   char code[16];
   std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(fault.code));
   const std::string packed = GzipBytes(dump);
   const bool withDump = !packed.empty() && packed.size() <= kCrashDumpSendLimit;
   const std::vector<std::pair<std::string, std::string>> fields = {
-      {"version", Narrow(options.clientVersion)},
-      {"build_id", options.buildId},
+      {"version", version},
+      {"build_id", buildId},
       {"exception", fault.found ? code : "unknown"},
       {"fault", Narrow(FaultPlaceText(fault))},
       {"system", Narrow(SystemVersionText())},
-      {"first_start_after_update", options.firstStartAfterUpdate ? "1" : "0"},
+      {"first_start_after_update", firstStartAfterUpdate ? "1" : "0"},
       {"dump_sent", withDump ? "1" : "0"},
   };
   char boundary[48];

@@ -20,6 +20,8 @@ struct CrashUploadOptions {
   std::wstring url;
   std::wstring logFolder;  // with trailing backslash
   std::wstring iniPath;    // "CrashUploadTimes" is read and written here
+  // The sending client's own: a dump that carries the crashed run's facts
+  // (CrashFacts) is reported with those instead.
   std::wstring clientVersion;
   std::string buildId;  // the client's CodeView build id, hex ("" when it has none)
   bool firstStartAfterUpdate = false;

@@ -4,16 +4,16 @@
 // clock.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ClientRun.h"
 #include "CrashReport.h"
+#include "CrashReports.h"
 #include "CrashUpload.h"
-#include "HttpClient.h"
 #include "Portal.h"
 #include "Settings.h"
 #include "TempFolder.h"
@@ -22,38 +22,6 @@
 namespace {
 constexpr int64_t kHour = 60 * 60;
 constexpr int64_t kStart = 1800000000;  // an arbitrary second
-
-std::string Gunzip(const std::string& packed) {
-  z_stream stream{};
-  if (inflateInit2(&stream, 15 + 16) != Z_OK) return {};
-  std::string out;
-  char chunk[65536];
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-  stream.avail_in = static_cast<uInt>(packed.size());
-  int result = Z_OK;
-  while (result == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(chunk);
-    stream.avail_out = sizeof(chunk);
-    result = inflate(&stream, Z_NO_FLUSH);
-    out.append(chunk, sizeof(chunk) - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  return result == Z_STREAM_END ? out : std::string();
-}
-
-std::string Utf16(const std::wstring& text) {
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-}
-
-std::string PortalBytes(const std::wstring& path) {
-  CHttpClient http;
-  http.SetTimeout(10000);
-  std::string body;
-  EXPECT_EQ(http.GetBytes(PortalAddress(path), body), CHttpClient::kOk) << WideToUtf8(path);
-  return body;
-}
-
-int StoredReports() { return _wtoi(PortalGet(L"/__crashes").c_str()); }
 
 class CrashUpload : public ::testing::Test {
  protected:
@@ -70,11 +38,7 @@ class CrashUpload : public ::testing::Test {
   }
   void TearDown() override { PortalReset(); }
 
-  // The probe faults in WriteThroughNowhere and leaves a dump in logs.
-  bool Crash() {
-    const std::wstring quoted = L"\"" + logs.substr(0, logs.size() - 1) + L"\" access-deep";
-    return RunProgram(ProgramFolder() + L"diag_probe.exe", quoted, 60000).finished && !NewestCrashDump(logs).empty();
-  }
+  bool Crash() { return LeaveProbeDump(logs); }
   bool DumpKept() const { return !NewestCrashDump(logs).empty(); }
 
   TempFolder folder;
@@ -86,25 +50,25 @@ class CrashUpload : public ::testing::Test {
 
 TEST_F(CrashUpload, OneReportReachesThePortalBlankedWithItsFieldsAndTheDumpGoes) {
   const std::string original = ReadFileBytes(logs + NewestCrashDump(logs));
-  const std::string folderName = Utf16(ProgramFolder().substr(0, ProgramFolder().size() - 1));
+  const std::string folderName = Utf16Bytes(ProgramFolder().substr(0, ProgramFolder().size() - 1));
   ASSERT_NE(original.find(folderName), std::string::npos) << "the probe's dump should name its folder";
-  const int before = StoredReports();
+  const int before = StoredCrashReports();
 
   EXPECT_EQ(UploadNewestCrashDump(options, nullptr), CrashUploadOutcome::kSent);
   EXPECT_FALSE(DumpKept());
-  ASSERT_EQ(StoredReports(), before + 1);
-  const std::wstring name = L"/__crashes/report-" + std::to_wstring(before + 1);
-  const std::string dump = Gunzip(PortalBytes(name + L".dmp.gz"));
+  ASSERT_EQ(StoredCrashReports(), before + 1);
+  const std::wstring name = L"report-" + std::to_wstring(before + 1);
+  const std::string dump = Gunzip(StoredCrashFile(name + L".dmp.gz"));
   ASSERT_GE(dump.size(), 32u);
   EXPECT_EQ(dump.substr(0, 4), "MDMP");
   EXPECT_EQ(dump.size(), original.size());
   EXPECT_EQ(dump.find(folderName), std::string::npos) << "the module folders are blanked";
-  EXPECT_NE(dump.find(Utf16(L"diag_probe.exe")), std::string::npos) << "the file names stay";
+  EXPECT_NE(dump.find(Utf16Bytes(L"diag_probe.exe")), std::string::npos) << "the file names stay";
   const DumpFault fault = ReadDumpFault(dump);
   EXPECT_EQ(fault.code, 0xC0000005u);
   EXPECT_EQ(fault.module, L"diag_probe.exe");
 
-  const std::string fields = PortalBytes(name + L".json");
+  const std::string fields = StoredCrashFile(name + L".json");
   for (const char* expected : {"\"version\": \"1.2.3.4\"", "\"exception\": \"0xC0000005\"",
                                "\"fault\": \"diag_probe.exe+0x", "\"system\": \"Wine ",
                                "\"first_start_after_update\": \"0\"", "\"dump_sent\": \"1\""}) {
@@ -124,10 +88,10 @@ TEST_F(CrashUpload, RefusedOrStalledReportKeepsTheDumpAndTheNextTryWaitsForTheLi
   for (const Case& c : cases) {
     PortalReset();
     PortalMisbehave(L"/crash", c.mode, c.extra);
-    const int before = StoredReports();
+    const int before = StoredCrashReports();
     EXPECT_EQ(UploadNewestCrashDump(options, nullptr), CrashUploadOutcome::kFailed) << c.mode << c.extra;
     EXPECT_TRUE(DumpKept()) << c.mode;
-    EXPECT_EQ(StoredReports(), before) << c.mode;
+    EXPECT_EQ(StoredCrashReports(), before) << c.mode;
     EXPECT_EQ(PortalRequestsStartingWith(L"/crash").size(), 1u) << c.mode;
     // Within the hour nothing goes out, whatever the portal does now.
     PortalReset();
@@ -170,10 +134,10 @@ TEST_F(CrashUpload, DumpTooLargeCompressedSendsItsFieldsOnly) {
     dump.push_back(static_cast<char>(state >> 24));
   }
   ASSERT_TRUE(WriteFileBytes(path, dump));
-  const int before = StoredReports();
+  const int before = StoredCrashReports();
   EXPECT_EQ(UploadNewestCrashDump(options, nullptr), CrashUploadOutcome::kSent);
-  ASSERT_EQ(StoredReports(), before + 1);
-  const std::string fields = PortalBytes(L"/__crashes/report-" + std::to_wstring(before + 1) + L".json");
+  ASSERT_EQ(StoredCrashReports(), before + 1);
+  const std::string fields = StoredCrashFile(L"report-" + std::to_wstring(before + 1) + L".json");
   EXPECT_NE(fields.find("\"dump_sent\": \"0\""), std::string::npos) << fields;
   EXPECT_NE(fields.find("\"dump_bytes\": 0"), std::string::npos) << fields;
   EXPECT_NE(fields.find("\"exception\": \"0xC0000005\""), std::string::npos) << fields;
@@ -197,6 +161,66 @@ TEST_F(CrashUpload, FileThatIsNoDumpIsRemovedAndNothingSent) {
     EXPECT_FALSE(BlankModuleFolders(blanked)) << c.what;
   }
   EXPECT_TRUE(PortalRequestsStartingWith(L"/crash").empty());
+}
+
+TEST_F(CrashUpload, ReportNamesTheBuildThatCrashedNotTheOneSendingIt) {
+  // SetUp's dump carries no account of its run (the sender's own fields
+  // stand in, as the first test shows); this one does, as a client's.
+  ASSERT_TRUE(DeleteFileW((logs + NewestCrashDump(logs)).c_str()));
+  const std::string crashedId = "00112233445566778899aabbccddeeff1";
+  ASSERT_TRUE(LeaveProbeDump(logs, L"9.8.7.6 " + Utf8ToWide(crashedId) + L" 1"));
+  const CrashFacts written = ReadCrashFacts(ReadFileBytes(logs + NewestCrashDump(logs)));
+  ASSERT_TRUE(written.found) << "the dump has no comment stream";
+  options.buildId = "feedfeed";
+  options.firstStartAfterUpdate = false;
+  const int before = StoredCrashReports();
+  ASSERT_EQ(UploadNewestCrashDump(options, nullptr), CrashUploadOutcome::kSent);
+  const std::string fields = StoredCrashFile(L"report-" + std::to_wstring(before + 1) + L".json");
+  EXPECT_EQ(ReportField(fields, "version"), "9.8.7.6") << fields;
+  EXPECT_EQ(ReportField(fields, "build_id"), crashedId) << fields;
+  EXPECT_EQ(ReportField(fields, "first_start_after_update"), "1") << fields;
+}
+
+namespace {
+// A minidump of one stream: a comment holding `text`, `declared` bytes long.
+std::string DumpWithComment(const std::string& text, uint32_t declared) {
+  std::string dump(44, '\0');
+  const uint32_t header[] = {0x504D444D, 0xA793, 1, 32};
+  const uint32_t entry[] = {kCrashFactsStream, declared, 44};
+  std::memcpy(dump.data(), header, sizeof(header));
+  std::memcpy(dump.data() + 32, entry, sizeof(entry));
+  return dump + text;
+}
+}  // namespace
+
+TEST(CrashFacts, ReadBackFromTheirOwnStreamOnly) {
+  struct Case {
+    const char* what;
+    std::string text;
+    uint32_t extra;  // declared beyond the text
+    bool found;
+    const char* version;
+    const char* buildId;
+    bool first;
+  };
+  const CrashFacts made{true, "1.1.5.3", "0a0b0c0d0e0f00112233445566778899a", true};
+  const Case cases[] = {
+      {"as written", FormatCrashFacts(made), 0, true, "1.1.5.3", "0a0b0c0d0e0f00112233445566778899a", true},
+      {"ending in a null", FormatCrashFacts(made) + '\0', 0, true, "1.1.5.3", "0a0b0c0d0e0f00112233445566778899a", true},
+      {"values not ours", "qe crash facts\nversion=1.2 C:\\Users\nbuild_id=XYZ\nfirst_start_after_update=yes\n", 0,
+       true, "", "", false},
+      {"someone else's comment", "built by hand\nversion=1.0.0.0\n", 0, false, "", "", false},
+      {"running past the end", FormatCrashFacts(made), 16, false, "", "", false},
+      {"too long to be ours", "qe crash facts\nversion=1.0.0.0\n" + std::string(2000, 'x'), 0, false, "", "", false},
+  };
+  for (const Case& c : cases) {
+    const CrashFacts facts =
+        ReadCrashFacts(DumpWithComment(c.text, static_cast<uint32_t>(c.text.size()) + c.extra));
+    EXPECT_EQ(facts.found, c.found) << c.what;
+    EXPECT_EQ(facts.version, c.version) << c.what;
+    EXPECT_EQ(facts.buildId, c.buildId) << c.what;
+    EXPECT_EQ(facts.firstStartAfterUpdate, c.first) << c.what;
+  }
 }
 
 TEST(CrashReportLimits, NextUploadTimeFollowsTheHourAndTheDay) {

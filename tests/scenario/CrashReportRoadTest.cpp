@@ -4,15 +4,15 @@
 // what it receives; the window keeps answering while the portal stalls.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <zlib.h>
 
 #include <map>
 #include <memory>
 #include <string>
 
 #include "ClientRun.h"
+#include "CrashReport.h"
+#include "CrashReports.h"
 #include "CrashUpload.h"
-#include "HttpClient.h"
 #include "Portal.h"
 #include "RunningClient.h"
 #include "ScreenCapture.h"
@@ -24,34 +24,6 @@
 namespace {
 constexpr wchar_t kTitle[] = L"ZanduSablor";
 constexpr DWORD kLongestWaitMs = 250;
-
-std::string Gunzip(const std::string& packed) {
-  z_stream stream{};
-  if (inflateInit2(&stream, 15 + 16) != Z_OK) return {};
-  std::string out;
-  char chunk[65536];
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-  stream.avail_in = static_cast<uInt>(packed.size());
-  int result = Z_OK;
-  while (result == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(chunk);
-    stream.avail_out = sizeof(chunk);
-    result = inflate(&stream, Z_NO_FLUSH);
-    out.append(chunk, sizeof(chunk) - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  return result == Z_STREAM_END ? out : std::string();
-}
-
-std::string PortalBytes(const std::wstring& path) {
-  CHttpClient http;
-  http.SetTimeout(10000);
-  std::string body;
-  EXPECT_EQ(http.GetBytes(PortalAddress(path), body), CHttpClient::kOk) << WideToUtf8(path);
-  return body;
-}
-
-int StoredReports() { return _wtoi(PortalGet(L"/__crashes").c_str()); }
 
 class CrashReportRoad : public ::testing::Test {
  protected:
@@ -85,12 +57,7 @@ class CrashReportRoad : public ::testing::Test {
   }
 
   // A dump in the install's logs, the fault two calls down in the probe.
-  bool LeaveDump() {
-    const std::wstring logs = InstallFolder() + L"logs";
-    CreateDirectoryW(logs.c_str(), nullptr);
-    return RunProgram(ProgramFolder() + L"diag_probe.exe", L"\"" + logs + L"\" access-deep", 60000).finished &&
-           !NewestCrashDump(logs + L"\\").empty();
-  }
+  bool LeaveDump() { return LeaveProbeDump(InstallFolder() + L"logs\\"); }
   bool DumpKept() { return !NewestCrashDump(InstallFolder() + L"logs\\").empty(); }
   void Choose(const wchar_t* choice) {
     WritePrivateProfileStringW(L"qe", L"CrashUpload", choice, (InstallFolder() + L"static.ini").c_str());
@@ -115,22 +82,22 @@ TEST_F(CrashReportRoad, AlwaysSendsOneReportAndNeverSendsNone) {
   ASSERT_NE(StartInstalled(client), nullptr);
   Sleep(4000);  // well past the first frame
   EXPECT_TRUE(PortalRequestsStartingWith(L"/crash").empty());
+  EXPECT_EQ(FindVisibleTopLevel(client->Id(), L"提示"), nullptr) << "asked though the player said never";
   EXPECT_TRUE(DumpKept());
   ExitRunningClients();
 
   Choose(L"always");
-  const int before = StoredReports();
+  const int before = StoredCrashReports();
   ASSERT_NE(StartInstalled(client), nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return StoredReports() == before + 1; }, 30000)) << "no report stored";
+  ASSERT_TRUE(WaitUntil([&] { return StoredCrashReports() == before + 1; }, 30000)) << "no report stored";
   EXPECT_TRUE(WaitUntil([&] { return !DumpKept(); }, 10000)) << "the sent dump stays";
-  const std::wstring name = L"/__crashes/report-" + std::to_wstring(before + 1);
-  const std::string dump = Gunzip(PortalBytes(name + L".dmp.gz"));
+  const std::wstring name = L"report-" + std::to_wstring(before + 1);
+  const std::string dump = Gunzip(StoredCrashFile(name + L".dmp.gz"));
   ASSERT_GE(dump.size(), 4u);
   EXPECT_EQ(dump.substr(0, 4), "MDMP");
   const std::wstring folder = InstallFolder().substr(0, InstallFolder().size() - 1);
-  EXPECT_EQ(dump.find(std::string(reinterpret_cast<const char*>(folder.data()), folder.size() * 2)),
-            std::string::npos) << "the install folder (the user's profile) is in the dump";
-  const std::string fields = PortalBytes(name + L".json");
+  EXPECT_EQ(dump.find(Utf16Bytes(folder)), std::string::npos) << "the install folder (the user's profile) is in the dump";
+  const std::string fields = StoredCrashFile(name + L".json");
   for (const char* expected : {"\"version\": \"1.", "\"exception\": \"0xC0000005\"", "\"fault\": \"diag_probe.exe+0x",
                                "\"system\": \"Wine ", "\"first_start_after_update\": \"0\""}) {
     EXPECT_NE(fields.find(expected), std::string::npos) << expected << "\n" << fields;
@@ -171,6 +138,8 @@ TEST_F(CrashReportRoad, StalledPortalKeepsTheDumpAndTheWindowAnswers) {
 
 TEST_F(CrashReportRoad, AskPromptsOnceAndKeepsTheAnswer) {
   ASSERT_TRUE(LeaveDump());
+  const std::wstring ini = InstallFolder() + L"static.ini";
+  // "Don't send" without the box: this crash is answered, the choice stays "ask".
   StartedProgram* client = nullptr;
   ASSERT_NE(StartInstalled(client), nullptr);
   HWND prompt = WaitForVisibleTopLevel(client->Id(), L"提示");
@@ -178,25 +147,32 @@ TEST_F(CrashReportRoad, AskPromptsOnceAndKeepsTheAnswer) {
   Sleep(500);
   SaveScreenshot(L"crash-consent");
   EXPECT_TRUE(PortalRequestsStartingWith(L"/crash").empty()) << "sent before the player answered";
-  // By keyboard: from "send", Tab goes to "don't send", the close button,
-  // then the box; Space ticks it; Enter sends.
+  PostMessageW(prompt, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(prompt) || !IsWindowVisible(prompt); }, 5000));
+  Sleep(2000);
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/crash").empty()) << "sent after don't send";
+  EXPECT_EQ(ParseCrashUploadChoice(IniValue(ini, L"qe", L"CrashUpload")), CrashUploadChoice::kAsk);
+  ExitRunningClients();
+  EXPECT_TRUE(DumpKept());
+
+  // The next start asks no more about that crash.
+  ASSERT_NE(StartInstalled(client), nullptr);
+  Sleep(4000);
+  EXPECT_EQ(FindVisibleTopLevel(client->Id(), L"提示"), nullptr) << "asked twice about one crash";
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/crash").empty());
+  ExitRunningClients();
+
+  // A new crash is asked about. By keyboard: from "send", Tab goes to
+  // "don't send", the close button, then the box; Space ticks it; Enter sends.
+  ASSERT_TRUE(LeaveDump());
+  ASSERT_NE(StartInstalled(client), nullptr);
+  prompt = WaitForVisibleTopLevel(client->Id(), L"提示");
+  ASSERT_NE(prompt, nullptr) << "no prompt after the second crash";
   for (WPARAM key : {VK_TAB, VK_TAB, VK_TAB, VK_SPACE, VK_RETURN}) {
     PostMessageW(prompt, WM_KEYDOWN, key, 0);
     Sleep(200);
   }
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(prompt) || !IsWindowVisible(prompt); }, 5000));
   EXPECT_TRUE(WaitUntil([&] { return !PortalRequestsStartingWith(L"/crash").empty(); }, 30000)) << "not sent";
-  EXPECT_EQ(IniValue(InstallFolder() + L"static.ini", L"qe", L"CrashUpload"), L"always");
-  ExitRunningClients();
-
-  // A dump that was asked about is not asked about again.
-  PortalReset();
-  WritePrivateProfileStringW(L"qe", L"CrashUpload", nullptr, (InstallFolder() + L"static.ini").c_str());
-  ASSERT_TRUE(LeaveDump());
-  const std::wstring dump = NewestCrashDump(InstallFolder() + L"logs\\");
-  WritePrivateProfileStringW(L"qe", L"CrashUploadAsked", dump.c_str(), (InstallFolder() + L"static.ini").c_str());
-  ASSERT_NE(StartInstalled(client), nullptr);
-  Sleep(4000);
-  EXPECT_EQ(FindVisibleTopLevel(client->Id(), L"提示"), nullptr) << "asked twice about one crash";
-  EXPECT_TRUE(PortalRequestsStartingWith(L"/crash").empty());
+  EXPECT_EQ(IniValue(ini, L"qe", L"CrashUpload"), L"always");
 }

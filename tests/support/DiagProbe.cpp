@@ -1,7 +1,9 @@
 // A test-only program that installs the client's crash guard, logging into
 // the folder given first, and then does what the second argument says:
 //   access    writes through a null pointer
-//   access-deep  does so two calls down, in WriteThroughNowhere
+//   access-deep  does so two calls down, in WriteThroughNowhere; with three
+//             more arguments VERSION BUILD_ID FIRST_START (0 or 1) its dump
+//             carries them as a client's own account of itself
 //   access-nodump  turns dumps off, then writes through a null pointer
 //   overflow  recurses until the stack is gone
 //   invalid   calls the CRT's invalid-parameter handler directly, then ends with 0
@@ -14,11 +16,14 @@
 #include <thread>
 
 #include "CrashGuard.h"
+#include "CrashReport.h"
 #include "Log.h"
 
 namespace {
 volatile int* volatile g_nowhere = nullptr;
 volatile bool g_bottomless = true;
+
+std::string NarrowAscii(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 int Recurse(int depth) {
   volatile char frame[4096];
@@ -44,6 +49,10 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"access") {
     *g_nowhere = 1;
   } else if (mode == L"access-deep") {
+    if (argc > 5) {
+      const CrashFacts facts{true, NarrowAscii(argv[3]), NarrowAscii(argv[4]), std::wstring(argv[5]) == L"1"};
+      SetCrashDumpComment(FormatCrashFacts(facts));
+    }
     CallWriteThroughNowhere(argc);
   } else if (mode == L"access-nodump") {
     WriteCrashDumps(false);

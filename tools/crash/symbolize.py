@@ -4,10 +4,11 @@ as function, file and line, from the build's symbols.
 
     python3 tools/crash/symbolize.py DUMP DBG_DIR
 
-DUMP is a minidump (or its gzip, as the portal stores it). When the
-portal's report-N.json lies beside it, its `build_id` field (the client's
-own build id, which the client reads from its image) names the build of
-the dump's first module, the program itself. DBG_DIR is a
+DUMP is a minidump (or its gzip, as the portal stores it). The build of
+the dump's first module, the program itself, is named by the build id the
+crashed client wrote into its dump (its comment stream, "qe crash facts");
+for a dump without one, by the `build_id` field of the portal's
+report-N.json beside it. DBG_DIR is a
 folder (searched with its subfolders) holding the symbol copies of every
 shipped build (`qe.exe.dbg`, from the release build beside `qe.exe`).
 
@@ -26,12 +27,14 @@ address left in a slot may show up as an extra frame.
 import gzip
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
 import sys
 
-MODULE_LIST, EXCEPTION, THREAD_LIST, SYSTEM_INFO = 4, 6, 3, 7
+MODULE_LIST, EXCEPTION, THREAD_LIST, SYSTEM_INFO, COMMENT = 4, 6, 3, 7, 10
+FACTS_HEADING = 'qe crash facts\n'
 MODULE_SIZE = 108
 MAX_FRAMES = 40
 
@@ -60,6 +63,7 @@ class Dump:
         self.modules = self.read_modules()
         self.exception = self.read_exception()
         self.stacks = self.read_stacks()
+        self.facts = self.read_facts()
 
     def unpack(self, fmt, at):
         if at < 0 or at + struct.calcsize(fmt) > len(self.data):
@@ -121,6 +125,16 @@ class Dump:
             if mem_rva + size <= len(self.data):
                 stacks[thread] = (start, self.data[mem_rva:mem_rva + size])
         return stacks
+
+    def read_facts(self):
+        """{key: value} the crashed client wrote of itself; {} when none."""
+        if COMMENT not in self.streams:
+            return {}
+        rva, size = self.streams[COMMENT]
+        text = self.data[rva:rva + size].split(b'\0', 1)[0].decode('ascii', 'replace')
+        if not text.startswith(FACTS_HEADING):
+            return {}
+        return dict(line.split('=', 1) for line in text[len(FACTS_HEADING):].splitlines() if '=' in line)
 
     def module_at(self, address):
         for module in self.modules:
@@ -247,7 +261,23 @@ def lines(image, addresses):
     out = subprocess.run([tool, '-f', '-C', '-e', image.path] + ['0x%x' % a for a in addresses],
                          capture_output=True, text=True, timeout=60).stdout.splitlines()
     pairs = [(out[i], out[i + 1]) if i + 1 < len(out) else ('??', '??:0') for i in range(0, 2 * len(addresses), 2)]
-    return pairs
+    return demangle(image, pairs)
+
+
+def demangle(image, pairs):
+    """addr2line for 32-bit PE takes the target's leading underscore off a
+    C++ name ("_ZN3Foo3barEv" comes out "ZN3Foo3barEv") and then does not
+    demangle it; c++filt does, given the name whole."""
+    mangled = sorted({function for function, _ in pairs if re.match(r'^_?Z[NSLt0-9]', function)})
+    tool = shutil.which({0x14C: 'i686-w64-mingw32-', 0x8664: 'x86_64-w64-mingw32-'}.get(image.machine, '') +
+                        'c++filt') or shutil.which('c++filt')
+    if not mangled or not tool:
+        return pairs
+    whole = ['_' + name if name.startswith('Z') else name for name in mangled]
+    out = subprocess.run([tool, '--no-strip-underscore'] + whole, capture_output=True, text=True,
+                         timeout=60).stdout.splitlines()
+    names = dict(zip(mangled, out)) if len(out) == len(mangled) else {}
+    return [(names.get(function, function), line) for function, line in pairs]
 
 
 def frames(dump, images):
@@ -289,6 +319,10 @@ def describe(dump, images):
     fault = dump.module_at(exception['address'])
     place = ('%s+0x%x' % (short_name(fault), exception['address'] - fault['base'])) if fault else '0x%x' % exception['address']
     out.append('exception 0x%08X at %s, thread %d' % (exception['code'], place, exception['thread']))
+    if dump.facts:
+        out.append('client %s build id %s%s' % (dump.facts.get('version', '?'), dump.facts.get('build_id', '?'),
+                                                ', first start after an update'
+                                                if dump.facts.get('first_start_after_update') == '1' else ''))
     for module in dump.modules:
         image = match(module, images)
         out.append('module %s base 0x%x size 0x%x%s' % (short_name(module), module['base'], module['size'],
@@ -296,16 +330,19 @@ def describe(dump, images):
     listed = frames(dump, images)
     resolved = {}
     by_image = {}
-    for address, module, image in listed:
+    for number, (address, module, image) in enumerate(listed):
         if image:
-            by_image.setdefault(image.path, (image, []))[1].append((address, module))
+            by_image.setdefault(image.path, (image, []))[1].append((number, address, module))
     for image, entries in by_image.values():
-        virtual = [image.image_base + address - module['base'] for address, module in entries]
-        for (address, _), pair in zip(entries, lines(image, virtual)):
-            resolved[address] = pair
+        # A return address is looked up one byte back, in the call itself:
+        # the instruction after a call may belong to the next line or function.
+        virtual = [image.image_base + address - module['base'] - (1 if number else 0)
+                   for number, address, module in entries]
+        for (number, _, _), pair in zip(entries, lines(image, virtual)):
+            resolved[number] = pair
     for number, (address, module, image) in enumerate(listed):
         where = '%s+0x%x' % (short_name(module), address - module['base']) if module else '0x%x' % address
-        function, line = resolved.get(address, ('??', '??:0'))
+        function, line = resolved.get(number, ('??', '??:0'))
         out.append('#%-2d %s %s %s' % (number, where, function, line))
     return out
 
@@ -340,7 +377,10 @@ def main(argv):
         return 1
     # The program is the first module of a dump.
     if dump.modules and not dump.modules[0]['build_id']:
-        dump.modules[0]['build_id'] = report_build_id(argv[1])
+        own = dump.facts.get('build_id', '').lower()
+        if not own or any(c not in '0123456789abcdef' for c in own):
+            own = report_build_id(argv[1])
+        dump.modules[0]['build_id'] = own
     for line in describe(dump, find_images(argv[2])):
         print(line)
     return 0
