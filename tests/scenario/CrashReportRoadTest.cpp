@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -175,4 +176,66 @@ TEST_F(CrashReportRoad, AskPromptsOnceAndKeepsTheAnswer) {
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(prompt) || !IsWindowVisible(prompt); }, 5000));
   EXPECT_TRUE(WaitUntil([&] { return !PortalRequestsStartingWith(L"/crash").empty(); }, 30000)) << "not sent";
   EXPECT_EQ(IniValue(ini, L"qe", L"CrashUpload"), L"always");
+}
+
+// The installed client itself crashes: a build that faults at its start
+// (0xE0000001, raised in the application's start-up) stands as the
+// installed qe.exe, stripped as a shipped one is. The next start of the
+// good build sends its dump with the crashed build's own account. The
+// report is then read as the operator reads it, by
+// tests/crash/installed_crash_test.py, which runs this test.
+TEST_F(CrashReportRoad, InstalledClientCrashIsSentByTheNextStart) {
+  const std::wstring installed = InstallFolder() + L"qe.exe";
+  ASSERT_TRUE(CopyFileW((ProgramFolder() + L"qe_failing.exe").c_str(), installed.c_str(), FALSE));
+  Choose(L"always");
+  {
+    StartedProgram failing(installed, L"");
+    DWORD exitCode = 0;
+    ASSERT_TRUE(failing.WaitForExit(exitCode, 60000)) << "the faulty build did not end";
+    EXPECT_EQ(exitCode, 0xE0000001u);
+  }
+  ASSERT_TRUE(DumpKept()) << "the installed client's crash left no dump";
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/crash").empty()) << "a build that never drew sent a report";
+
+  ASSERT_TRUE(CopyFileW((ProgramFolder() + L"qe.exe").c_str(), installed.c_str(), FALSE));
+  const int before = StoredCrashReports();
+  StartedProgram* client = nullptr;
+  ASSERT_NE(StartInstalled(client), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return StoredCrashReports() == before + 1; }, 30000)) << "no report stored";
+  EXPECT_TRUE(WaitUntil([&] { return !DumpKept(); }, 10000)) << "the sent dump stays";
+  Sleep(2000);
+  EXPECT_EQ(PortalRequestsStartingWith(L"/crash").size(), 1u);
+
+  const std::wstring name = L"report-" + std::to_wstring(before + 1);
+  const std::string dump = Gunzip(StoredCrashFile(name + L".dmp.gz"));
+  ASSERT_GE(dump.size(), 32u) << "the stored dump is no gzip";
+  EXPECT_EQ(dump.substr(0, 4), "MDMP");
+  // No folder of the player's profile, the Windows user name in it, in
+  // any form a dump may hold it.
+  wchar_t profile[MAX_PATH] = {};
+  ASSERT_GT(GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH), 3u);
+  for (const std::wstring& folder : {std::wstring(profile), InstallFolder().substr(0, InstallFolder().size() - 1)}) {
+    EXPECT_EQ(dump.find(Utf16Bytes(folder)), std::string::npos) << WideToUtf8(folder);
+    EXPECT_EQ(dump.find(WideToUtf8(folder)), std::string::npos) << WideToUtf8(folder);
+  }
+  const DumpFault fault = ReadDumpFault(dump);
+  EXPECT_EQ(fault.code, 0xE0000001u);
+  EXPECT_NE(fault.module, L"") << "the fault's address is in no module of the dump";
+
+  const std::string fields = StoredCrashFile(name + L".json");
+  EXPECT_EQ(ReportField(fields, "version"), QE_TEST_VERSION_FAILING) << fields;
+  EXPECT_EQ(ReportField(fields, "exception"), "0xE0000001") << fields;
+  EXPECT_EQ(ReportField(fields, "fault"), WideToUtf8(FaultPlaceText(fault))) << fields;
+  EXPECT_EQ(ReportField(fields, "system").rfind("Wine ", 0), 0u) << fields;
+  EXPECT_EQ(ReportField(fields, "first_start_after_update"), "0") << fields;
+  EXPECT_EQ(ReportField(fields, "dump_sent"), "1") << fields;
+  // The crashed build's id, not the sender's: it names the symbols to read the dump with.
+  HMODULE failingImage = LoadLibraryExW((ProgramFolder() + L"qe_failing.exe").c_str(), nullptr,
+                                        DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(failingImage, nullptr);
+  const std::string failingId = ImageBuildId(failingImage);
+  FreeLibrary(failingImage);
+  EXPECT_GE(failingId.size(), 33u);
+  EXPECT_EQ(ReportField(fields, "build_id"), failingId) << fields;
+  std::printf("stored report: %s\n", WideToUtf8(name).c_str());
 }
