@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "ClientRun.h"
+#include "CrashReport.h"
+#include "CrashUpload.h"
 #include "ClientVersion.h"
 #include "HostProgram.h"
 #include "LogEvents.h"
@@ -278,6 +280,13 @@ TEST_F(UpdateRoad, AVersionThatNeverComesUpIsRolledBackAndNotStagedAgain) {
   ASSERT_TRUE(WaitUntilNoProcessNamed(L"qe.exe"));
   EXPECT_EQ(VersionOf(Installed()), kFailing);
   EXPECT_EQ(VersionOf(Previous()), kNow);
+  // Its dump says which build crashed, and in an update's first start:
+  // the report a later start sends names that build, not the one restored.
+  const std::wstring logs = InstallFolder() + L"logs\\";
+  const CrashFacts crashed = ReadCrashFacts(ReadFileBytes(logs + NewestCrashDump(logs)));
+  EXPECT_TRUE(crashed.found) << "no dump, or one without the run's facts";
+  EXPECT_EQ(crashed.version, kFailing);
+  EXPECT_TRUE(crashed.firstStartAfterUpdate);
 
   // The start after rolls it back and the old version comes up.
   PortalReset();
