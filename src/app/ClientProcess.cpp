@@ -7,6 +7,7 @@
 #include <cwctype>
 
 #include "Product.h"
+#include "UniqueHandle.h"
 
 bool IsClientModuleName(const std::wstring& baseName) {
   std::wstring lower = baseName;
@@ -23,15 +24,15 @@ bool IsClientRunning() {
   // because under some systems it is a real program.
   for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
     if (ids[i] == 0 || ids[i] == self) continue;
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]);
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]));
     if (!process) continue;
     wchar_t name[MAX_PATH] = L"<unknown>";
     HMODULE module = nullptr;
     DWORD needed = 0;
-    if (EnumProcessModules(process, &module, sizeof(module), &needed)) {
-      GetModuleBaseNameW(process, module, name, MAX_PATH);
+    if (EnumProcessModules(process.Get(), &module, sizeof(module), &needed)) {
+      GetModuleBaseNameW(process.Get(), module, name, MAX_PATH);
     }
-    CloseHandle(process);
+    process.Reset();
     if (IsClientModuleName(name)) return true;
   }
   return false;

@@ -4,6 +4,7 @@
 #include "InstallRegistration.h"
 #include "Product.h"
 #include "resource.h"
+#include "UniqueHandle.h"
 
 namespace {
 void SetText(HKEY key, const wchar_t* name, const std::wstring& value) {
@@ -53,12 +54,12 @@ bool WriteUninstaller(const std::wstring& installFolder) {
   const DWORD size = found ? SizeofResource(module, found) : 0;
 
   const std::wstring path = installFolder + product::kUninstallerName;
-  HANDLE file =
-      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle file(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr));
+  if (!file) return false;
   DWORD written = 0;
-  const bool ok = bytes && size && WriteFile(file, bytes, size, &written, nullptr) && written == size;
-  CloseHandle(file);
+  const bool ok = bytes && size && WriteFile(file.Get(), bytes, size, &written, nullptr) && written == size;
+  file.Reset();
   if (!ok) DeleteFileW(path.c_str());  // a truncated uninstaller is worse than none
   return ok;
 }

@@ -71,11 +71,11 @@ std::wstring InstallFolderOfRun(const std::wstring& command, const std::wstring&
 // told the client cannot start): this process must end.
 bool HandOverToUpdatedClient(const std::wstring& installFolder, const std::wstring& exePath,
                              const ClientVersion& running) {
-  HANDLE claim = nullptr;
+  UniqueHandle claim;
   if (!ClaimInstall(exePath, claim)) return false;  // a running client: nothing changes under it
   const StartStep step = TakeUpdateStepAtStart(installFolder, running);
   // Released before anything else starts, so that it can claim the install.
-  if (claim) CloseHandle(claim);
+  claim.Reset();
   return FinishUpdateStep(installFolder, step);
 }
 
@@ -83,7 +83,7 @@ bool HandOverToUpdatedClient(const std::wstring& installFolder, const std::wstri
 // was applying) may hold it now with qe.exe replaced meanwhile: it lets go
 // and the installed version starts in its place. True: this process ends.
 bool HandOverToInstalledVersion(const std::wstring& installFolder, const std::wstring& exePath,
-                                const ClientVersion& running, HANDLE& presence) {
+                                const ClientVersion& running, UniqueHandle& presence) {
   if (StepForThisImage(installFolder, running) != StartStep::kStartInstalled) return false;
   LeaveInstall(exePath, presence);
   return FinishUpdateStep(installFolder, StartStep::kStartInstalled);
@@ -154,13 +154,12 @@ BOOL CVgZideZer::InitInstance() {
   const bool hidden = m_strCommand == L"-hh";
   // Every start opens a client, beside any that run already: each holds its
   // presence on the install while it lives.
-  const InstallPresence presence = JoinInstall(exePath);
-  m_hInstallClaim = presence.handle;
+  m_installPresence = JoinInstall(exePath).handle;
   m_strExePath = exePath;
   const size_t others = MainWindowsOfInstall(exePath).size();
   LogInfo(L"start: joined the install, " + std::to_wstring(others) + L" other client(s) of it running");
 
-  if (running && HandOverToInstalledVersion(installFolder, exePath, *running, m_hInstallClaim)) {
+  if (running && HandOverToInstalledVersion(installFolder, exePath, *running, m_installPresence)) {
     LogInfo(L"exit: handed over to the installed qe.exe");
     ExitInstance();
     std::exit(0);
@@ -170,7 +169,8 @@ BOOL CVgZideZer::InitInstance() {
   if (updateFiles) {
     // Right before the window: a delay or an install is never counted.
     if (const std::optional<ApplyRecord> applied = NoteUpdateStart(installFolder, *running)) {
-      m_firstFrameWatch = WatchAppliedVersionStart(installFolder, *applied, m_hInstallClaim, kFirstFrameDeadlineMs);
+      // The presence is the watch's while it lasts: its hung path closes it.
+      m_firstFrameWatch = WatchAppliedVersionStart(installFolder, *applied, m_installPresence, kFirstFrameDeadlineMs);
       crashFacts.firstStartAfterUpdate = true;
       SetCrashDumpComment(FormatCrashFacts(crashFacts));
     }
@@ -199,6 +199,10 @@ BOOL CVgZideZer::InitInstance() {
     // Too late once the watchdog has given this start up: it is rolling
     // back and ends this process, and the record is its to remove.
     const bool inTime = !m_firstFrameWatch || m_firstFrameWatch->MarkHealthy();
+    if (m_firstFrameWatch && inTime) {
+      m_installPresence = m_firstFrameWatch->StandDown();  // the watch is over: the presence is ours again
+      m_firstFrameWatch.reset();
+    }
     if (running && inTime) MarkUpdateHealthy(installFolder, *running);
   } else {
     LogError(L"exit: the main window could not be created");
@@ -217,9 +221,12 @@ void CVgZideZer::InitializeOle() {
 }
 
 int CVgZideZer::ExitInstance() {
-  // Before the claim goes: a watchdog that is rolling back owns it and ends
-  // this process; waiting for it keeps the claim from being closed twice.
-  m_firstFrameWatch.reset();
+  // A watch still on holds the presence: it comes back, unless the watch's
+  // hung path took it (that path ends this process, and is waited for).
+  if (m_firstFrameWatch) {
+    m_installPresence = m_firstFrameWatch->StandDown();
+    m_firstFrameWatch.reset();
+  }
   m_mainWindow.reset();
   // The game window is gone and has told the plugin to end its poll; a
   // plugin blocked in a call is not waited for beyond a bound.
@@ -235,6 +242,6 @@ int CVgZideZer::ExitInstance() {
   const int code = CWinApp::ExitInstance();
   LogInfo(L"exit code " + std::to_wstring(code));
   ReleaseHeldLog(HeldLogRelease::kIfFolderExists);  // held still: this run installed nothing
-  LeaveInstall(m_strExePath, m_hInstallClaim);
+  LeaveInstall(m_strExePath, m_installPresence);
   return code;
 }

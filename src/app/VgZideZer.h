@@ -6,6 +6,7 @@
 #include <string>
 
 #include "HealthWatchdog.h"
+#include "UniqueHandle.h"
 #include "Wnd.h"
 #include "WinApp.h"
 
@@ -26,8 +27,9 @@ class CVgZideZer : public CWinApp {
   void InitializeOle();
 
   bool m_bOleInitialized = false;
-  // This client's presence on its install, held while it runs.
-  HANDLE m_hInstallClaim = nullptr;
+  // This client's presence on its install, held while it runs (by the
+  // first-frame watch while one is on).
+  UniqueHandle m_installPresence;
   std::wstring m_strExePath;
   // Watches the first start of an applied version for its first frame.
   std::unique_ptr<HealthWatchdog> m_firstFrameWatch;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Log.h"
+#include "UniqueHandle.h"
 
 namespace {
 constexpr DWORD kDumpWaitMs = 30000;
@@ -50,25 +51,25 @@ void KeepNewestDumps(const std::wstring& folder) {
 // One line a crash, appended whole: two clients of an install may crash
 // before the next start reads them.
 void WriteNote(const std::wstring& path, const std::wstring& line) {
-  HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  const UniqueHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
   const std::wstring text = line + L"\n";
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string bytes(size > 0 ? size - 1 : 0, '\0');
   if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes.data(), size, nullptr, nullptr);
   DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
+  WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
 std::wstring ReadNote(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return {};
   char buffer[4096];
   DWORD read = 0;
-  ReadFile(file, buffer, sizeof(buffer), &read, nullptr);
-  CloseHandle(file);
+  ReadFile(file.Get(), buffer, sizeof(buffer), &read, nullptr);
+  file.Reset();
   const int size = MultiByteToWideChar(CP_UTF8, 0, buffer, static_cast<int>(read), nullptr, 0);
   std::wstring text(size > 0 ? size : 0, L'\0');
   if (size > 0) MultiByteToWideChar(CP_UTF8, 0, buffer, static_cast<int>(read), text.data(), size);
@@ -125,9 +126,9 @@ void WriteDump(EXCEPTION_POINTERS* pointers, DWORD threadId) {
   GetLocalTime(&now);
   // The process id keeps the dumps of two clients crashing together apart.
   const std::wstring name = CrashDumpName(now, GetCurrentProcessId());
-  HANDLE file = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  UniqueHandle file(CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     LogError(std::wstring(L"crash ") + codeText + L": no dump, the file could not be made");
     return;
   }
@@ -140,10 +141,10 @@ void WriteDump(EXCEPTION_POINTERS* pointers, DWORD threadId) {
   }
   MINIDUMP_USER_STREAM_INFORMATION streams{1, &comment};
   const MiniDumpWriter writeDump = LoadMiniDumpWriter();
-  const BOOL written = writeDump && writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
+  const BOOL written = writeDump && writeDump(GetCurrentProcess(), GetCurrentProcessId(), file.Get(), MiniDumpNormal,
                                               pointers ? &exception : nullptr, slot >= 0 ? &streams : nullptr,
                                               nullptr);
-  CloseHandle(file);
+  file.Reset();  // before a failed dump is deleted
   if (!written) {
     DeleteFileW((folder + name).c_str());
     LogError(std::wstring(L"crash ") + codeText + L": the dump could not be written");
@@ -212,12 +213,13 @@ void InstallCrashGuards() {
     g_dumpDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     // A stack of its own size: the program's default (megabytes) costs Wine
     // resident memory for the whole run, and writing a dump needs far less.
-    HANDLE thread =
-        CreateThread(nullptr, kDumpThreadStackBytes, &DumpThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (thread) {
-      CloseHandle(thread);  // waits for a request until the process ends
-    } else {
-      CloseHandle(g_dumpRequested);
+    // Not a WorkerThread (framework is above this layer): this thread is
+    // never stopped, it waits for a request until the process ends, and
+    // must run with its small reserved stack inside a crashing process.
+    const UniqueHandle thread(
+        CreateThread(nullptr, kDumpThreadStackBytes, &DumpThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    if (!thread) {
+      const UniqueHandle unanswered(g_dumpRequested);  // no thread to answer it: nothing is asked
       g_dumpRequested = nullptr;
     }
   }

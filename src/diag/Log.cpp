@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "UniqueHandle.h"
+
 namespace {
 constexpr DWORD kLockWaitMs = 200;
 
@@ -31,11 +33,11 @@ void CreateFolderTree(const std::wstring& folder) {
 // install may have been started through different spellings): its volume
 // and index where the file system gives them, else its folded path.
 std::wstring FolderTag(const std::wstring& folder) {
-  HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const UniqueHandle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool read = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info);
-  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  const bool read = handle && GetFileInformationByHandle(handle.Get(), &info);
   if (!read || (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0)) return PathTag(folder);
   wchar_t text[32];
   swprintf(text, 32, L"%08lx-%08lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
@@ -48,19 +50,18 @@ class NamedLock {
   explicit NamedLock(const std::wstring& folder)
       : m_mutex(CreateMutexW(nullptr, FALSE, (L"Local\\qe-log-" + FolderTag(folder)).c_str())) {
     if (!m_mutex) return;
-    const DWORD waited = WaitForSingleObject(m_mutex, kLockWaitMs);
+    const DWORD waited = WaitForSingleObject(m_mutex.Get(), kLockWaitMs);
     m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;  // abandoned: a writer died, the file is whole
   }
   ~NamedLock() {
-    if (m_held) ReleaseMutex(m_mutex);
-    if (m_mutex) CloseHandle(m_mutex);
+    if (m_held) ReleaseMutex(m_mutex.Get());
   }
   NamedLock(const NamedLock&) = delete;
   NamedLock& operator=(const NamedLock&) = delete;
   bool Held() const { return m_held; }
 
  private:
-  HANDLE m_mutex;
+  UniqueHandle m_mutex;
   bool m_held = false;
 };
 
@@ -153,12 +154,11 @@ bool AppendLogLine(const std::wstring& folder, const std::string& line, unsigned
   }
   // Appending through FILE_APPEND_DATA puts each write at the end even when
   // another process wrote in between.
-  HANDLE file = CreateFileW(current.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  const UniqueHandle file(CreateFileW(current.c_str(), FILE_APPEND_DATA,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   DWORD written = 0;
-  const bool ok = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
-                  written == line.size();
-  CloseHandle(file);
-  return ok;
+  return WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+         written == line.size();
 }

@@ -1,4 +1,5 @@
 #include "LinkRemoval.h"
+#include "UniqueHandle.h"
 
 #include <windows.h>
 
@@ -11,17 +12,17 @@ bool Gone(const std::wstring& path) {
 }  // namespace
 
 bool RemoveLinkItself(const std::wstring& path) {
-  HANDLE link = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+  UniqueHandle link(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (link == INVALID_HANDLE_VALUE) return Gone(path);
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!link) return Gone(path);
   FILE_ATTRIBUTE_TAG_INFO tag{};
   bool removed = false;
-  if (GetFileInformationByHandleEx(link, FileAttributeTagInfo, &tag, sizeof(tag)) &&
+  if (GetFileInformationByHandleEx(link.Get(), FileAttributeTagInfo, &tag, sizeof(tag)) &&
       (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && tag.ReparseTag != 0) {
     FILE_DISPOSITION_INFO disposition{TRUE};
-    removed = SetFileInformationByHandle(link, FileDispositionInfo, &disposition, sizeof(disposition)) != 0;
+    removed = SetFileInformationByHandle(link.Get(), FileDispositionInfo, &disposition, sizeof(disposition)) != 0;
   }
-  CloseHandle(link);
+  link.Reset();
   return removed && Gone(path);
 }

@@ -11,6 +11,8 @@
 
 #include "LinkRemoval.h"
 #include "Log.h"
+#include "UniqueHandle.h"
+#include "WorkerThread.h"
 
 namespace {
 bool IsDesktopIni(const wchar_t* name) { return _wcsicmp(name, L"desktop.ini") == 0; }
@@ -47,37 +49,30 @@ class UrlCacheWalk {
   std::vector<BYTE> m_buffer;  // BYTE-aligned storage is enough: vector's allocation is suitably aligned
 };
 
-DWORD WINAPI ClearCacheThread(LPVOID) {
-  ClearCache();
-  MessageBoxW(nullptr, L"清除缓存成功", L"清除提示", MB_OK);
-  return 0;
-}
 }  // namespace
 
 void EnableDebugPrivilege() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
+  HANDLE opened = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &opened)) return;
+  const UniqueHandle token(opened);
   TOKEN_PRIVILEGES privileges{};
   privileges.PrivilegeCount = 1;
   privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
   if (LookupPrivilegeValueW(nullptr, SE_DEBUG_NAME, &privileges.Privileges[0].Luid)) {
-    AdjustTokenPrivileges(token, FALSE, &privileges, sizeof(privileges), nullptr, nullptr);
+    AdjustTokenPrivileges(token.Get(), FALSE, &privileges, sizeof(privileges), nullptr, nullptr);
   }
-  CloseHandle(token);
 }
 
 bool TrimAllProcesses() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return false;
   PROCESSENTRY32W entry{sizeof(entry)};
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, TRUE, entry.th32ProcessID);
+  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+    const UniqueHandle process(OpenProcess(PROCESS_ALL_ACCESS, TRUE, entry.th32ProcessID));
     if (!process) continue;
-    SetProcessWorkingSetSize(process, static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
-    EmptyWorkingSet(process);
-    CloseHandle(process);
+    SetProcessWorkingSetSize(process.Get(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
+    EmptyWorkingSet(process.Get());
   }
-  CloseHandle(snapshot);
   return true;
 }
 
@@ -132,8 +127,12 @@ void ClearCache() {
 }
 
 bool StartClearCacheWorker() {
-  HANDLE thread = CreateThread(nullptr, 0, &ClearCacheThread, nullptr, 0, nullptr);
-  if (!thread) return false;
-  CloseHandle(thread);
-  return true;
+  WorkerThread worker;
+  const bool started = worker.Start([](const StopRequest&) {
+    ClearCache();
+    MessageBoxW(nullptr, L"清除缓存成功", L"清除提示", MB_OK);
+  });
+  // It waits on the player's answer, and shares nothing: nobody waits for it.
+  worker.LeaveBehind();
+  return started;
 }

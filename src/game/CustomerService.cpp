@@ -7,13 +7,22 @@
 #include "Product.h"
 #include "ServicePlugin.h"
 #include "Text.h"
+#include "WindowTask.h"
+
+#include <mutex>
 
 namespace {
-// The current service: the plugin's callback, on whatever thread the plugin
-// calls it, reaches it only under this lock, so it never touches a service
-// that is gone.
-std::mutex g_currentLock;
-CCustomerService* g_current = nullptr;
+// Where the plugin's callback, on whatever thread the plugin calls it,
+// sends what it reports: the current service's window, and the service
+// held weakly for the task it posts there. The one thing shared with the
+// plugin's thread; a service sets it and clears it on its window's thread.
+struct ReportRoute {
+  HWND window = nullptr;
+  std::weak_ptr<CCustomerService*> service;
+  const CCustomerService* owner = nullptr;  // who set it, compared only
+};
+std::mutex g_routeLock;
+ReportRoute g_route;
 
 CCustomerService::Options WithDefaults(CCustomerService::Options options) {
   if (options.pluginPath.empty()) options.pluginPath = GetExeFolder() + kServicePluginFileName;
@@ -31,16 +40,16 @@ CCustomerService::CCustomerService(HWND gameWindow, Options options)
       m_library(std::make_shared<PluginLibrary>()) {
   m_heartbeat.SetInterval(m_options.heartbeatIntervalMs);
   m_heartbeat.SetTimeout(m_options.heartbeatTimeoutMs);
-  std::lock_guard<std::mutex> guard(g_currentLock);
-  g_current = this;
+  std::lock_guard<std::mutex> guard(g_routeLock);
+  g_route = ReportRoute{m_hGameWnd, m_self, this};
 }
 
 CCustomerService::~CCustomerService() { Stop(); }
 
 void CCustomerService::Stop() {
   {
-    std::lock_guard<std::mutex> guard(g_currentLock);
-    if (g_current == this) g_current = nullptr;
+    std::lock_guard<std::mutex> guard(g_routeLock);
+    if (g_route.owner == this) g_route = ReportRoute{};
   }
   if (!m_bStopped) {
     m_bStopped = true;
@@ -57,13 +66,9 @@ bool CCustomerService::Queue(PluginCall::Kind kind) {
   call.library = m_library;
   call.target = m_hGameWnd;
   // Runs on the game window's thread, where this object is also destroyed.
-  call.deliver = [this, alive = std::weak_ptr<int>(m_alive)](PluginCallOutcome outcome) {
-    if (alive.lock()) TakeOutcome(std::move(outcome));
+  call.deliver = [self = WeakHandle(m_self), term = std::weak_ptr<int>(m_linkTerm)](PluginCallOutcome outcome) {
+    if (const auto service = self.lock()) (*service)->TakeOutcome(std::move(outcome), !term.expired());
   };
-  {
-    std::lock_guard<std::mutex> guard(m_lock);
-    call.linkGeneration = m_nLinkGeneration;
-  }
   call.pluginPath = m_options.pluginPath;
   call.serviceHost = m_options.serviceHost;
   call.fields = m_fields;
@@ -82,13 +87,13 @@ bool CCustomerService::Start(const std::wstring& parameter) {
 }
 
 bool CCustomerService::OnVipButtonClick() {
-  if (m_bStopped || !m_bPluginReady.load()) return false;
+  if (m_bStopped || !m_bPluginReady) return false;
   return Queue(PluginCall::Kind::kClick);
 }
 
 void CCustomerService::OnIncomingMessage() {
-  if (m_bStopped || m_bLinkObtained.load()) return;
-  if (!m_bPluginReady.load()) {
+  if (m_bStopped || m_bLinkObtained) return;
+  if (!m_bPluginReady) {
     // The plugin may report a message before its set-up's outcome is taken:
     // the link is asked for once the set-up has succeeded.
     m_bLinkWanted = m_nSetUps > 0;
@@ -98,7 +103,7 @@ void CCustomerService::OnIncomingMessage() {
   m_bRequesting = Queue(PluginCall::Kind::kMessage);
 }
 
-void CCustomerService::TakeOutcome(PluginCallOutcome outcome) {
+void CCustomerService::TakeOutcome(PluginCallOutcome outcome, bool linkStillWanted) {
   if (m_bStopped) return;
   Update update;
   update.reportMissing = outcome.missingFunction;
@@ -106,9 +111,11 @@ void CCustomerService::TakeOutcome(PluginCallOutcome outcome) {
     case PluginCallOutcome::Kind::kReady:
     case PluginCallOutcome::Kind::kNotReady:
       if (m_nSetUps > 0) --m_nSetUps;
-      if (outcome.kind == PluginCallOutcome::Kind::kReady && !m_bPluginReady.exchange(true))
+      if (outcome.kind == PluginCallOutcome::Kind::kReady && !m_bPluginReady) {
+        m_bPluginReady = true;
         update.buttonAppeared = true;
-      if (m_bLinkWanted && (m_bPluginReady.load() || m_nSetUps == 0)) {
+      }
+      if (m_bLinkWanted && (m_bPluginReady || m_nSetUps == 0)) {
         m_bLinkWanted = false;
         OnIncomingMessage();  // a message came before this outcome
       }
@@ -117,11 +124,8 @@ void CCustomerService::TakeOutcome(PluginCallOutcome outcome) {
     case PluginCallOutcome::Kind::kNoLink: {
       if (outcome.shownByClick == 0) m_bRequesting = false;
       if (outcome.kind != PluginCallOutcome::Kind::kLink) break;
-      {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (outcome.linkGeneration != m_nLinkGeneration) break;  // the VIP window closed meanwhile
-        m_strLink = std::move(outcome.link);
-      }
+      if (!linkStillWanted) break;  // the VIP window closed meanwhile
+      m_strLink = std::move(outcome.link);
       m_bLinkObtained = true;
       PostMessageW(m_hGameWnd, WM_SHOWVIPMSG, outcome.shownByClick, 0);
       break;
@@ -133,31 +137,31 @@ void CCustomerService::TakeOutcome(PluginCallOutcome outcome) {
 void __stdcall CCustomerService::OnPluginMessage(const char* utf8Link) {
   try {
     std::wstring link = Utf8ToWide(utf8Link ? utf8Link : "");
-    std::lock_guard<std::mutex> guard(g_currentLock);
-    if (!g_current) return;
-    if (!link.empty()) g_current->SetLink(std::move(link));
-    PostMessageW(g_current->m_hGameWnd, WM_VIPMESSAGE, 0, 0);
+    ReportRoute route;
+    {
+      std::lock_guard<std::mutex> guard(g_routeLock);
+      route = g_route;
+    }
+    if (!route.window) return;
+    PostTask(route.window, [service = std::move(route.service), link = std::move(link)]() mutable {
+      if (const auto self = service.lock()) (*self)->TakeReport(std::move(link));
+    });
   } catch (const std::exception&) {
     // Nothing may escape into the plugin's thread.
   }
 }
 
+void CCustomerService::TakeReport(std::wstring link) {
+  if (m_bStopped) return;
+  if (!link.empty()) m_strLink = std::move(link);
+  PostMessageW(m_hGameWnd, WM_VIPMESSAGE, 0, 0);
+}
+
 void CCustomerService::OnVipWindowClosed() {
   m_heartbeat.EndForGood();
-  std::lock_guard<std::mutex> guard(m_lock);
   m_bLinkObtained = false;
   m_strLink.clear();
-  ++m_nLinkGeneration;
-}
-
-std::wstring CCustomerService::Link() const {
-  std::lock_guard<std::mutex> guard(m_lock);
-  return m_strLink;
-}
-
-void CCustomerService::SetLink(std::wstring link) {
-  std::lock_guard<std::mutex> guard(m_lock);
-  m_strLink = std::move(link);
+  m_linkTerm = std::make_shared<int>(0);
 }
 
 void CCustomerService::ReportMissingFunction() const {

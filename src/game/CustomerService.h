@@ -2,10 +2,8 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "Heartbeat.h"
@@ -16,18 +14,21 @@
 // "ShowIM", the plugin, the chat link and the heartbeat (the VIP button's
 // blinking is the game window's). The game window owns one and hands it
 // its own HWND; the newest one is the process's current service, the one
-// the plugin's message callback reaches.
+// the plugin's message callback reaches. It lives on the game window's
+// thread alone: every member is read and written there.
 //
 // The plugin's calls may wait on the network, so they run on the plugin thread
 // (PluginCalls.h) and the game window's thread never waits for them. Their
-// outcomes come back as tasks run on the game window's thread, and what
-// one asks of the window reaches Options::onUpdate; an outcome for a
-// service that is gone (or stopped), or a link asked for before the VIP
-// window closed, is dropped.
+// outcomes, and what the plugin's callback reports, come back as tasks
+// (PostTask) holding this service weakly, run on the game window's thread;
+// what one asks of the window reaches Options::onUpdate. One for a service
+// that is gone (or stopped), or a link asked for before the VIP window
+// closed, is dropped.
 //
-// Messages posted to the game window: WM_SHOWVIPMSG (wParam 1 after a VIP
-// button click, 0 after an incoming message) once a link is ready;
-// WM_VIPMESSAGE when the plugin reports a message.
+// Messages it posts to the game window, from that window's thread:
+// WM_SHOWVIPMSG (wParam 1 after a VIP button click, 0 after an incoming
+// message) once a link is ready; WM_VIPMESSAGE when the plugin reported a
+// message.
 class CCustomerService {
  public:
   // What an outcome asks of the game window, in this order.
@@ -61,7 +62,7 @@ class CCustomerService {
   bool SettingUp() const { return m_nSetUps > 0; }
 
   // The VIP button belongs in the title bar (a plugin was set up once).
-  bool VipButtonShown() const { return m_bPluginReady.load(); }
+  bool VipButtonShown() const { return m_bPluginReady; }
 
   // A click on the VIP button (while no VIP window exists): the plugin thread sets
   // the account, and only when that succeeds requests the link, which ends
@@ -74,9 +75,9 @@ class CCustomerService {
   void OnIncomingMessage();
   bool RequestingLink() const { return m_bRequesting; }
 
-  // The chat link (the VIP window's page address). Any thread.
-  std::wstring Link() const;
-  bool LinkObtained() const { return m_bLinkObtained.load(); }
+  // The chat link (the VIP window's page address).
+  const std::wstring& Link() const { return m_strLink; }
+  bool LinkObtained() const { return m_bLinkObtained; }
 
   // WM_CLOSEVIPMSG: forgets the link and ends the heartbeat for good (a
   // later "ShowIM" does not resume it).
@@ -94,27 +95,31 @@ class CCustomerService {
   void ReportMissingFunction() const;
 
  private:
+  // What tasks hold: expired once this service is gone.
+  using WeakHandle = std::weak_ptr<CCustomerService*>;
+
   static void __stdcall OnPluginMessage(const char* utf8Link);
   bool Queue(PluginCall::Kind kind);
-  // A plugin call's outcome, on the game window's thread.
-  void TakeOutcome(PluginCallOutcome outcome);
-  void SetLink(std::wstring link);
+  // A plugin call's outcome; `linkStillWanted`: the VIP window did not
+  // close since the call was queued.
+  void TakeOutcome(PluginCallOutcome outcome, bool linkStillWanted);
+  // What the plugin's callback reported: a message, with the link or not.
+  void TakeReport(std::wstring link);
 
   const HWND m_hGameWnd;
   Options m_options;
   std::shared_ptr<PluginLibrary> m_library;
-  // Outcomes hold it weakly: one for a service that is gone finds it expired.
-  const std::shared_ptr<int> m_alive = std::make_shared<int>(0);
-  AnsiServiceFields m_fields;  // the game window's thread only
+  const std::shared_ptr<CCustomerService*> m_self = std::make_shared<CCustomerService*>(this);
+  // Replaced when the VIP window closes: a link asked for before holds the
+  // old one, expired by then, and is not taken.
+  std::shared_ptr<int> m_linkTerm = std::make_shared<int>(0);
+  AnsiServiceFields m_fields;
   bool m_bStopped = false;
   int m_nSetUps = 0;
   bool m_bRequesting = false;
   bool m_bLinkWanted = false;  // a message came while the plugin was still being set up
-  mutable std::mutex m_lock;  // the link
   std::wstring m_strLink;
-  // Counts the VIP window's closings: a link requested before one is not taken after it.
-  unsigned m_nLinkGeneration = 0;
-  std::atomic<bool> m_bPluginReady{false};
-  std::atomic<bool> m_bLinkObtained{false};
+  bool m_bPluginReady = false;
+  bool m_bLinkObtained = false;
   CHeartbeat m_heartbeat;
 };

@@ -5,48 +5,32 @@
 FrameWorker::~FrameWorker() { Stop(); }
 
 bool FrameWorker::Start(HWND target, std::function<void(long tick)> onTick, DWORD periodMs, HANDLE gate) {
-  if (m_thread || !onTick) return false;
-  m_target = target;
-  m_onTick = std::move(onTick);
-  m_period = periodMs;
-  m_gate = gate;
+  if (m_worker.Started() || !onTick) return false;
   m_pending.store(false);
-  m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!m_stop) return false;
-  m_thread = CreateThread(nullptr, 0, &FrameWorker::Run, this, 0, nullptr);
-  if (!m_thread) {
-    CloseHandle(m_stop);
-    m_stop = nullptr;
-    return false;
-  }
-  return true;
+  // `gate` is not owned: the owner keeps it until Stop has returned.
+  return m_worker.Start([this, target, onTick = std::move(onTick), periodMs, gate](const StopRequest& stop) {
+    Tick(stop, target, onTick, periodMs, gate);
+  });
 }
 
-void FrameWorker::Stop() {
-  if (!m_thread) return;
-  SetEvent(m_stop);
-  // The worker only ever posts, so waiting here cannot deadlock with the UI thread.
-  WaitForSingleObject(m_thread, INFINITE);
-  CloseHandle(m_thread);
-  CloseHandle(m_stop);
-  m_thread = nullptr;
-  m_stop = nullptr;
-}
+// The worker only ever posts, so joining it cannot deadlock with the UI thread.
+void FrameWorker::Stop() { m_worker.Stop(); }
 
-DWORD WINAPI FrameWorker::Run(LPVOID param) {
-  auto* self = static_cast<FrameWorker*>(param);
-  if (self->m_gate) {
-    HANDLE waits[2] = {self->m_stop, self->m_gate};
-    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return 0;
+void FrameWorker::Tick(const StopRequest& stop, HWND target, std::function<void(long)> onTick, DWORD periodMs,
+                       HANDLE gate) {
+  if (gate) {
+    HANDLE waits[2] = {stop.Event(), gate};
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
   }
   for (long tick = 0;; ++tick) {
-    if (!self->m_pending.exchange(true)) {
+    if (!m_pending.exchange(true)) {
       try {
-        if (!PostTask(self->m_target, [onTick = self->m_onTick, tick] { onTick(tick); })) return 0;  // window gone
+        // onTick is copied into each tick's task; the worker never calls it.
+        if (!PostTask(target, [onTick, tick] { onTick(tick); })) return;  // window gone
       } catch (const std::exception&) {
-        self->m_pending.store(false);  // out of memory: this tick is skipped
+        m_pending.store(false);  // out of memory: this tick is skipped
       }
     }
-    if (WaitForSingleObject(self->m_stop, self->m_period) != WAIT_TIMEOUT) return 0;
+    if (stop.WaitFor(periodMs)) return;
   }
 }

@@ -10,6 +10,7 @@
 #include "ClientSession.h"
 #include "VurerGame.h"
 #include "WindowTask.h"
+#include "WorkerThread.h"
 
 namespace {
 // The steps are done; the button keeps turning this long before the result.
@@ -21,25 +22,17 @@ void ShowCleared() {
 
 // What the clearing worker owns: the job, its report, and where its end is
 // reported (nothing of the window itself, which may be gone by the end).
-struct ClearingRun {
-  CVurerGame::ClearJob job;
-  CVurerGame::ClearJob report;
-  HWND window;
-  std::function<void()> done;
-};
-
 // The steps, a second's wait, the button freed, then the result: the box
 // has no owner, so the player may go on playing while it is open.
-DWORD WINAPI ClearingThread(LPVOID param) {
-  std::unique_ptr<ClearingRun> run(static_cast<ClearingRun*>(param));
+void RunClearing(const CVurerGame::ClearJob& job, const CVurerGame::ClearJob& report, HWND window,
+                 std::function<void()> done) {
   try {
-    if (run->job) run->job();
+    if (job) job();
   } catch (...) {
   }
   Sleep(kClearedWaitMs);
-  PostTask(run->window, std::move(run->done));  // dropped once the window is gone
-  if (run->report) run->report();
-  return 1;
+  PostTask(window, std::move(done));  // dropped once the window is gone
+  if (report) report();
 }
 }  // namespace
 
@@ -48,16 +41,14 @@ CVurerGame::ClearJob CVurerGame::s_clearReport = &ShowCleared;
 
 void CVurerGame::StartClearing() {
   if (IsClearing()) return;
-  auto* run = new ClearingRun{s_clearJob, s_clearReport, m_hWnd, [this] {
-                                m_bClearing = false;
-                                InvalidateClearButton();
-                              }};
-  HANDLE thread = CreateThread(nullptr, 0, &ClearingThread, run, 0, nullptr);
-  if (!thread) {
-    delete run;
-    return;
-  }
-  CloseHandle(thread);  // it shares nothing with the window
+  WorkerThread worker;
+  const bool started = worker.Start([job = s_clearJob, report = s_clearReport, window = m_hWnd,
+                                     done = std::function<void()>([this] {
+                                       m_bClearing = false;
+                                       InvalidateClearButton();
+                                     })](const StopRequest&) { RunClearing(job, report, window, done); });
+  if (!started) return;
+  worker.LeaveBehind();  // it shares nothing with the window and waits on the player's answer
   m_bClearing = true;
   InvalidateRect(m_hWnd, &Button(kItemClear).rect, FALSE);
   m_nSpinnerCell = 0;

@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstddef>
 #include <string>
-#include <thread>
+
+#include "WorkerThread.h"
 
 // The customer-service heartbeat: one GET of a fixed URL at once and then
 // every interval, on a thread of its own, for as long as each answer
@@ -14,7 +14,7 @@
 // Once ended for good (the VIP window closed) it never starts again.
 // Stop and the destructor signal the thread and join it, so nothing it
 // uses outlives it; the signal cancels a request in flight, so the join
-// never waits on the network. Each request is bounded by the time-out as a
+// never waits on the network. Its owner's thread alone calls it. Each request is bounded by the time-out as a
 // whole, its answer by kMaxAnswerBytes, and it follows no redirect to
 // another origin.
 //
@@ -29,8 +29,8 @@ class CHeartbeat {
   static constexpr size_t kMaxAnswerBytes = 64 * 1024;
   static_assert(kDefaultTimeoutMs <= kDefaultIntervalMs, "a request may not outlast the pause between requests");
 
-  CHeartbeat();
-  ~CHeartbeat();
+  CHeartbeat() = default;
+  ~CHeartbeat() { Stop(); }
   CHeartbeat(const CHeartbeat&) = delete;
   CHeartbeat& operator=(const CHeartbeat&) = delete;
 
@@ -47,16 +47,14 @@ class CHeartbeat {
   void EndForGood();
 
   // True while a heartbeat thread is still sending.
-  bool Running() const { return m_running.load(); }
-  bool Ended() const { return !m_keepAlive.load(); }
+  bool Running() const { return m_worker.Busy(); }
+  bool Ended() const { return !m_keepAlive; }
 
  private:
-  void Loop(std::wstring url, DWORD intervalMs, DWORD timeoutMs);
+  static void Loop(const StopRequest& stop, const std::wstring& url, DWORD intervalMs, DWORD timeoutMs);
 
-  HANDLE m_stop;  // manual reset; set to stop the thread
-  std::thread m_thread;
-  std::atomic<bool> m_keepAlive{true};
-  std::atomic<bool> m_running{false};
+  bool m_keepAlive = true;
   DWORD m_intervalMs = kDefaultIntervalMs;
   DWORD m_timeoutMs = kDefaultTimeoutMs;
+  WorkerThread m_worker;
 };

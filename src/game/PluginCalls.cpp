@@ -1,6 +1,7 @@
 #include "PluginCalls.h"
 
 #include "Log.h"
+#include "UniqueHandle.h"
 #include "WindowTask.h"
 
 #include <deque>
@@ -9,9 +10,8 @@
 struct PluginCallThread::State {
   std::mutex lock;
   std::deque<PluginCall> calls;
-  HANDLE wake = nullptr;     // auto-reset: calls wait, or the thread is to stop
-  HANDLE thread = nullptr;
-  DWORD threadId = 0;
+  UniqueHandle wake;  // auto-reset: calls wait, or the thread is to stop
+  bool started = false;
   bool stopping = false;
   const wchar_t* current = nullptr;  // the call under way, for a report at exit
 };
@@ -58,15 +58,14 @@ bool RunQueuedCalls(State& state) {
   }
 }
 
-DWORD WINAPI PluginThreadMain(LPVOID param) {
-  // The thread owns a reference: left behind at exit, it still has its queue.
-  std::unique_ptr<std::shared_ptr<State>> owned(static_cast<std::shared_ptr<State>*>(param));
-  State& state = **owned;
+// The thread owns a reference to its state: left behind at exit, it still has its queue.
+void PluginThreadMain(State& state) {
+  HANDLE wake = state.wake.Get();
   MSG msg;
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // a message queue from the start
   while (RunQueuedCalls(state)) {
     // The plugin's windows and timers are served while no call waits.
-    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &state.wake, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &wake, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke == WAIT_FAILED) Sleep(10);
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) continue;  // only Stop ends this loop
@@ -74,18 +73,17 @@ DWORD WINAPI PluginThreadMain(LPVOID param) {
       DispatchMessageW(&msg);
     }
   }
-  return 0;
 }
 }  // namespace
 
 PluginCallThread::PluginCallThread() : m_state(std::make_shared<State>()) {
-  m_state->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  m_state->wake.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
 }
 
+// Blocked in the plugin, which nothing can end, the thread is left behind
+// with the state, and the event in it, to its end.
 PluginCallThread::~PluginCallThread() {
-  Stop(kPluginExitWaitMs);
-  // A thread left behind keeps the state, and the event in it, to the process's end.
-  if (m_state.use_count() == 1 && m_state->wake) CloseHandle(m_state->wake);
+  if (!Stop(kPluginExitWaitMs)) m_worker.LeaveBehind();
 }
 
 bool PluginCallThread::Queue(PluginCall call) {
@@ -93,22 +91,19 @@ bool PluginCallThread::Queue(PluginCall call) {
   std::lock_guard<std::mutex> guard(state.lock);
   if (state.stopping || !state.wake) return false;
   state.calls.push_back(std::move(call));
-  if (!state.thread) {
-    auto* owned = new std::shared_ptr<State>(m_state);
-    state.thread = CreateThread(nullptr, 0, &PluginThreadMain, owned, 0, &state.threadId);
-    if (!state.thread) {
-      delete owned;
+  if (!state.started) {
+    state.started = m_worker.Start([owned = m_state](const StopRequest&) { PluginThreadMain(*owned); });
+    if (!state.started) {
       state.calls.pop_back();
       return false;
     }
   }
-  SetEvent(state.wake);
+  SetEvent(state.wake.Get());
   return true;
 }
 
 bool PluginCallThread::Stop(DWORD waitMs) {
   State& state = *m_state;
-  HANDLE thread = nullptr;
   {
     std::lock_guard<std::mutex> guard(state.lock);
     if (!state.stopping) {
@@ -120,26 +115,15 @@ bool PluginCallThread::Stop(DWORD waitMs) {
         if (call.kind == PluginCall::Kind::kEndPoll) kept.push_back(std::move(call));
       }
       state.calls.swap(kept);
-      if (state.wake) SetEvent(state.wake);
+      if (state.wake) SetEvent(state.wake.Get());
     }
-    thread = state.thread;
   }
-  if (!thread) return true;
-  if (WaitForSingleObject(thread, waitMs) != WAIT_OBJECT_0) {
-    std::lock_guard<std::mutex> guard(state.lock);
-    LogWarn(std::wstring(L"plugin thread left behind: still in ") + (state.current ? state.current : L"its messages") +
-            L" after " + std::to_wstring(waitMs) + L" ms");
-    return false;
-  }
+  // Started only under the lock, by a Queue that now refuses: read alone here.
+  if (m_worker.StopWithin(waitMs)) return true;
   std::lock_guard<std::mutex> guard(state.lock);
-  CloseHandle(state.thread);
-  state.thread = nullptr;
-  return true;
-}
-
-DWORD PluginCallThread::ThreadId() const {
-  std::lock_guard<std::mutex> guard(m_state->lock);
-  return m_state->threadId;
+  LogWarn(std::wstring(L"plugin thread left behind: still in ") + (state.current ? state.current : L"its messages") +
+          L" after " + std::to_wstring(waitMs) + L" ms");
+  return false;
 }
 
 void PluginLibrary::SetModule(HMODULE module) {
@@ -167,7 +151,6 @@ bool StopPluginCalls() { return ProcessPluginThread().Stop(kPluginExitWaitMs); }
 
 PluginCallOutcome RunPluginCall(const PluginCall& call) {
   PluginCallOutcome outcome;
-  outcome.linkGeneration = call.linkGeneration;
   switch (call.kind) {
     case PluginCall::Kind::kSetUp: {
       HMODULE module = LoadCustomerServicePlugin(call.pluginPath, call.serviceHost, call.fields);

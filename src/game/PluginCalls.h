@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ServicePlugin.h"
+#include "WorkerThread.h"
 
 // The plugin's calls that may wait on the network ("init", "setacc",
 // "setlnk") and the callback's registration, run one after another on one
@@ -29,7 +30,6 @@ struct PluginCallOutcome {
     kNoLink,           // they did not
   };
   Kind kind = Kind::kNotReady;
-  unsigned linkGeneration = 0;
   bool missingFunction = false;  // "ongetlok" or "setacc" is not exported
   WPARAM shownByClick = 0;       // kLink, kNoLink: 1 after a click, 0 after a message
   std::wstring link;
@@ -59,7 +59,6 @@ struct PluginCall {
   // Runs on the thread of `target` with the outcome (not after kEndPoll).
   HWND target = nullptr;
   std::function<void(PluginCallOutcome)> deliver;
-  unsigned linkGeneration = 0;
   std::wstring pluginPath;
   std::string serviceHost;
   AnsiServiceFields fields;
@@ -84,13 +83,12 @@ class PluginCallThread {
   // thread is left behind (logged, with the call it is in), holding only
   // its own queue. True when the thread has ended (or never ran).
   bool Stop(DWORD waitMs);
-  // The plugin thread's id; 0 before it started.
-  DWORD ThreadId() const;
 
   struct State;
 
  private:
   std::shared_ptr<State> m_state;
+  WorkerThread m_worker;
 };
 
 // How long the exit waits for a call blocked in the plugin.

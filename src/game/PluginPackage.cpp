@@ -3,6 +3,7 @@
 #include "InstanceGuard.h"
 #include "Log.h"
 #include "ModulePath.h"
+#include "UniqueHandle.h"
 #include "ZipExtract.h"
 #include "resource.h"
 
@@ -20,19 +21,18 @@ class UnpackLock {
   explicit UnpackLock(const std::wstring& folder)
       : m_mutex(CreateMutexW(nullptr, FALSE, (L"Local\\qe-plugin-" + InstallTag(folder)).c_str())) {
     if (!m_mutex) return;
-    const DWORD waited = WaitForSingleObject(m_mutex, kUnpackLockWaitMs);
+    const DWORD waited = WaitForSingleObject(m_mutex.Get(), kUnpackLockWaitMs);
     m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
     if (!m_held) LogWarn(L"plugin: another client's unpacking did not end in time; unpacked without waiting");
   }
   ~UnpackLock() {
-    if (m_held) ReleaseMutex(m_mutex);
-    if (m_mutex) CloseHandle(m_mutex);
+    if (m_held) ReleaseMutex(m_mutex.Get());
   }
   UnpackLock(const UnpackLock&) = delete;
   UnpackLock& operator=(const UnpackLock&) = delete;
 
  private:
-  HANDLE m_mutex;
+  UniqueHandle m_mutex;
   bool m_held = false;
 };
 }  // namespace
@@ -59,16 +59,16 @@ void UnpackPluginPackage(const std::wstring& exeFolder, HMODULE resources) {
 
 bool WritePluginResource(const std::wstring& path, HMODULE resources) {
   HMODULE module = resources ? resources : GetModuleHandleW(nullptr);
-  HANDLE file =
-      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle file(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr));
+  if (!file) return false;
   HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(IDR_PLUGIN), TEXT(RT_PLUGIN_NAME));
   HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
   const DWORD size = found ? SizeofResource(module, found) : 0;
   DWORD written = 0;
-  const bool ok = bytes && size && WriteFile(file, bytes, size, &written, nullptr) && written == size;
-  CloseHandle(file);
+  const bool ok = bytes && size && WriteFile(file.Get(), bytes, size, &written, nullptr) && written == size;
+  file.Reset();  // closed before a failed file is deleted
   if (!ok) DeleteFileW(path.c_str());
   return ok;
 }

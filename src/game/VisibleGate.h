@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "UniqueHandle.h"
+
 // Whether a window is visible, kept as a manual-reset event that animation
 // workers wait at before their first frame. The window feeds it from one
 // message, WM_WINDOWPOSCHANGED, which every show and hide passes through.
@@ -10,20 +12,17 @@
 class VisibleGate {
  public:
   VisibleGate() : m_hEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~VisibleGate() {
-    if (m_hEvent) CloseHandle(m_hEvent);
-  }
   VisibleGate(const VisibleGate&) = delete;
   VisibleGate& operator=(const VisibleGate&) = delete;
 
   // WINDOWPOS::flags of a WM_WINDOWPOSCHANGED.
   void OnPositionChanged(UINT flags) {
     if (!m_hEvent) return;
-    if (flags & SWP_HIDEWINDOW) ResetEvent(m_hEvent);
-    if (flags & SWP_SHOWWINDOW) SetEvent(m_hEvent);
+    if (flags & SWP_HIDEWINDOW) ResetEvent(m_hEvent.Get());
+    if (flags & SWP_SHOWWINDOW) SetEvent(m_hEvent.Get());
   }
-  HANDLE Event() const { return m_hEvent; }
+  HANDLE Event() const { return m_hEvent.Get(); }
 
  private:
-  const HANDLE m_hEvent;
+  const UniqueHandle m_hEvent;
 };

@@ -15,12 +15,10 @@ std::atomic<bool> g_refusing{false};
 
 CHttpClient::CHttpClient() : m_cancel(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-CHttpClient::~CHttpClient() {
-  if (m_cancel) CloseHandle(m_cancel);
-}
+CHttpClient::~CHttpClient() = default;
 
 void CHttpClient::Cancel() {
-  if (m_cancel) SetEvent(m_cancel);
+  if (m_cancel) SetEvent(m_cancel.Get());
 }
 
 int CHttpClient::Get(const std::wstring& url, std::wstring& body) {
@@ -44,7 +42,7 @@ int CHttpClient::Send(const std::wstring& url, const std::wstring& contentType, 
   body.clear();
   m_status = 0;
   if (!m_cancel) return kFailed;
-  HANDLE cancels[2] = {m_cancel, m_externalCancel};
+  HANDLE cancels[2] = {m_cancel.Get(), m_externalCancel};
   const DWORD cancelCount = m_externalCancel ? 2 : 1;
   if (WaitForMultipleObjects(cancelCount, cancels, FALSE, 0) < WAIT_OBJECT_0 + cancelCount) return kCancelled;
 
@@ -63,13 +61,15 @@ int CHttpClient::Send(const std::wstring& url, const std::wstring& contentType, 
   options.stateless = m_stateless;
   options.postContentType = contentType;
   options.postBody = sent;
-  HttpRequest* request = HttpRequest::Start(std::move(options));
+  WorkerThread worker;
+  const std::shared_ptr<HttpRequest> request = HttpRequest::Start(std::move(options), worker);
   if (!request) return kFailed;
 
-  HANDLE waits[3] = {request->Done(), m_cancel, m_externalCancel};
+  HANDLE waits[3] = {request->Done(), m_cancel.Get(), m_externalCancel};
   const DWORD signalled = WaitForMultipleObjects(1 + cancelCount, waits, FALSE, m_deadlineMs);
   int result = kFailed;
   if (signalled == WAIT_OBJECT_0) {
+    worker.Stop();  // the outcome is final: the thread is only ending
     const HttpRequestOutcome& outcome = request->Outcome();
     result = outcome.result;
     m_status = outcome.status;
@@ -82,8 +82,8 @@ int CHttpClient::Send(const std::wstring& url, const std::wstring& contentType, 
     if (!request->Abandon())
       LogWarn(L"network: a request to " + AddressForLog(url) +
               L" is left behind although every place for stuck requests is taken");
+    worker.LeaveBehind();
     result = signalled == WAIT_TIMEOUT ? kTimedOut : signalled == WAIT_FAILED ? kFailed : kCancelled;
   }
-  request->Release();
   return result;
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "UniqueHandle.h"
+
 // A GET over HTTP or HTTPS that returns the body as text decoded from
 // UTF-8. Each request runs on a thread of its own with a session of its
 // own (HttpRequest.h); Get waits for it, for the whole-request deadline or
@@ -61,7 +63,7 @@ class CHttpClient {
   void Cancel();
 
  private:
-  HANDLE m_cancel;  // manual reset
+  UniqueHandle m_cancel;  // manual reset
   HANDLE m_externalCancel = nullptr;
   DWORD m_timeoutMs = 0;
   DWORD m_deadlineMs = kDefaultDeadlineMs;

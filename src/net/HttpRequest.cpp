@@ -84,18 +84,6 @@ bool IsRedirect(DWORD status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The module that holds this code, with a reference of the caller's, unless
-// it is the program itself (which is never unloaded). Null: nothing held.
-HMODULE HoldOwnModule() {
-  HMODULE self = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&HoldOwnModule), &self))
-    return nullptr;
-  if (self == GetModuleHandleW(nullptr)) {
-    FreeLibrary(self);
-    return nullptr;
-  }
-  return self;
-}
 }  // namespace
 
 bool SameHttpOrigin(const std::wstring& a, const std::wstring& b) {
@@ -107,48 +95,22 @@ bool SameHttpOrigin(const std::wstring& a, const std::wstring& b) {
 HttpRequest::HttpRequest(HttpRequestOptions options)
     : m_options(std::move(options)), m_done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-HttpRequest::~HttpRequest() {
-  if (m_done) CloseHandle(m_done);
-}
-
-HttpRequest* HttpRequest::Start(HttpRequestOptions options) {
-  auto* request = new HttpRequest(std::move(options));
-  if (!request->m_done) {
-    delete request;
-    return nullptr;
-  }
-  HMODULE held = HoldOwnModule();
-  HANDLE thread = CreateThread(nullptr, 0, &HttpRequest::Run, request, 0, nullptr);
-  if (!thread) {
-    if (held) FreeLibrary(held);
-    delete request;
-    return nullptr;
-  }
-  CloseHandle(thread);
+std::shared_ptr<HttpRequest> HttpRequest::Start(HttpRequestOptions options, WorkerThread& worker) {
+  auto request = std::make_shared<HttpRequest>(std::move(options));
+  if (!request->m_done) return nullptr;
+  // The thread's own reference: left behind, it still has its request.
+  if (!worker.Start([request](const StopRequest&) { request->Run(); })) return nullptr;
   return request;
 }
 
-void HttpRequest::Release() {
-  if (m_refs.fetch_sub(1) == 1) delete this;
-}
-
-DWORD WINAPI HttpRequest::Run(void* param) {
-  auto* self = static_cast<HttpRequest*>(param);
-  // The reference Start took for this thread, found again by address.
-  HMODULE held = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&HoldOwnModule), &held);
-  const bool holdsModule = held && held != GetModuleHandleW(nullptr);
+void HttpRequest::Run() {
   try {
-    self->Execute();
+    Execute();
   } catch (const std::exception&) {
-    self->m_outcome = HttpRequestOutcome{};  // out of memory: a plain failure
+    m_outcome = HttpRequestOutcome{};  // out of memory: a plain failure
   }
-  self->m_handles.Finish();
-  SetEvent(self->m_done);
-  self->Release();
-  if (holdsModule) FreeLibraryAndExitThread(held, 0);
-  return 0;
+  m_handles.Finish();
+  SetEvent(m_done.Get());
 }
 
 DWORD HttpRequest::RequestFlags() const { return kRequestFlags | (m_options.stateless ? kStatelessFlags : 0); }

@@ -3,21 +3,23 @@
 #include <windows.h>
 #include <wininet.h>
 
-#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "RequestHandles.h"
+#include "UniqueHandle.h"
+#include "WorkerThread.h"
 
 // One GET (or a POST of the client's own) carried out on a thread of its own, with a WinINet session of its
 // own. A blocked WinINet call may not return when its handle is closed or
 // its time-out passes, so whoever waits for the request must be free to
-// walk away: the request is reference counted (the waiter's reference and
-// the thread's), and the thread keeps the module that holds this code
-// loaded until it has finished. A waiter that walks away closes the
-// request's handles (which ends the blocked call where the system allows
-// it), and the thread holds one of the process's few places for stuck
-// requests until it ends (StuckRequests.h).
+// walk away: the request is shared (the waiter's reference and the
+// thread's), and a waiter that walks away closes the request's handles
+// (which ends the blocked call where the system allows it) and leaves the
+// thread behind (WorkerThread::LeaveBehind), which keeps the module that
+// holds this code loaded and holds one of the process's few places for
+// stuck requests until it ends (StuckRequests.h).
 struct HttpRequestOptions {
   std::wstring url;
   DWORD operationTimeoutMs = 0;  // connect/send/receive; 0: the system's defaults
@@ -39,24 +41,27 @@ struct HttpRequestOutcome {
 
 class HttpRequest {
  public:
-  // Starts the request's thread; null when no thread could be made. The
-  // caller asks RoomForAnotherRequest() first.
-  static HttpRequest* Start(HttpRequestOptions options);
+  // Starts the request on `worker`'s thread; null when no thread could be
+  // made. The caller asks RoomForAnotherRequest() first. Once Done() is
+  // signalled the caller stops the worker (a short join); when it gives up,
+  // it calls Abandon and leaves the worker's thread behind.
+  static std::shared_ptr<HttpRequest> Start(HttpRequestOptions options, WorkerThread& worker);
+
+  explicit HttpRequest(HttpRequestOptions options);
+  HttpRequest(const HttpRequest&) = delete;
+  HttpRequest& operator=(const HttpRequest&) = delete;
 
   // Signalled once the outcome is final.
-  HANDLE Done() const { return m_done; }
+  HANDLE Done() const { return m_done.Get(); }
   // Valid once Done() is signalled.
   const HttpRequestOutcome& Outcome() const { return m_outcome; }
   // The waiter gives up: the request's handles are closed, the thread stops
   // at its next chance and nothing it produces is looked at. False when the
   // thread is stuck without a place (every place was taken meanwhile).
   bool Abandon() { return m_handles.GiveUp(); }
-  void Release();
 
  private:
-  explicit HttpRequest(HttpRequestOptions options);
-  ~HttpRequest();
-  static DWORD WINAPI Run(void* self);
+  void Run();
   void Execute();
   // One hop: the outcome, or the next address when the answer redirects.
   bool Hop(const std::wstring& url, std::wstring& next);
@@ -67,8 +72,7 @@ class HttpRequest {
 
   const HttpRequestOptions m_options;
   HttpRequestOutcome m_outcome;
-  HANDLE m_done;
-  std::atomic<LONG> m_refs{2};  // the waiter's and the thread's
+  UniqueHandle m_done;
   RequestHandles m_handles;
 };
 

@@ -1,6 +1,7 @@
 #include "StuckRequests.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 // A semaphore counting the free places, named after this process (its id
@@ -19,29 +20,23 @@ HANDLE OpenPlaces() {
 }  // namespace
 
 bool RoomForAnotherRequest() {
-  const HANDLE places = OpenPlaces();
+  const UniqueHandle places(OpenPlaces());
   if (!places) return true;  // nothing to count with: no bound rather than no network
-  const bool room = WaitForSingleObject(places, 0) == WAIT_OBJECT_0;
-  if (room) ReleaseSemaphore(places, 1, nullptr);
-  CloseHandle(places);
+  const bool room = WaitForSingleObject(places.Get(), 0) == WAIT_OBJECT_0;
+  if (room) ReleaseSemaphore(places.Get(), 1, nullptr);
   return room;
 }
 
 bool StuckRequestPlace::Take() {
   if (m_places) return true;
-  const HANDLE places = OpenPlaces();
-  if (!places) return false;
-  if (WaitForSingleObject(places, 0) != WAIT_OBJECT_0) {
-    CloseHandle(places);
-    return false;
-  }
-  m_places = places;
+  UniqueHandle places(OpenPlaces());
+  if (!places || WaitForSingleObject(places.Get(), 0) != WAIT_OBJECT_0) return false;
+  m_places = std::move(places);
   return true;
 }
 
 void StuckRequestPlace::Free() {
   if (!m_places) return;
-  ReleaseSemaphore(m_places, 1, nullptr);
-  CloseHandle(m_places);
-  m_places = nullptr;
+  ReleaseSemaphore(m_places.Get(), 1, nullptr);
+  m_places.Reset();
 }

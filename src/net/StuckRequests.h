@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "UniqueHandle.h"
+
 // The request threads of this process whose callers gave up on them and
 // that have not ended yet. A thread blocked in a call that nothing can end
 // holds its stack and its connection until the server lets go; callers
@@ -30,5 +32,5 @@ class StuckRequestPlace {
 
  private:
   // This place's own handle of the process-wide set's semaphore.
-  HANDLE m_places = nullptr;
+  UniqueHandle m_places;
 };

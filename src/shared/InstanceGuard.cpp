@@ -15,12 +15,11 @@ constexpr DWORD kLongestPath = 32768;
 constexpr DWORD kJoinRetryMs = 50;
 
 std::wstring ProcessImage(DWORD processId) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
   if (!process) return {};
   std::vector<wchar_t> path(kLongestPath);
   DWORD length = kLongestPath;
-  const bool read = QueryFullProcessImageNameW(process, 0, path.data(), &length) != 0;
-  CloseHandle(process);
+  const bool read = QueryFullProcessImageNameW(process.Get(), 0, path.data(), &length) != 0;
   return read ? std::wstring(path.data(), length) : std::wstring();
 }
 
@@ -65,13 +64,12 @@ std::vector<HWND> FindMainWindows(const std::wstring& exePath, bool othersOnly) 
 std::optional<FileIdentity> IdentityOfFile(const std::wstring& path) {
   // No access asked for but the attributes, and every kind of sharing: the
   // file may be a running program. Backup semantics let a folder be opened.
-  HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const UniqueHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool read = GetFileInformationByHandle(file, &info) != 0;
-  CloseHandle(file);
+  const bool read = GetFileInformationByHandle(file.Get(), &info) != 0;
   if (!read || (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0)) return std::nullopt;  // no index to go by
   return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
@@ -92,15 +90,12 @@ std::wstring InstallTag(const std::wstring& folderPath) {
   return PathTag(length > 0 && length < kLongestPath ? std::wstring(longer.data(), length) : folder);
 }
 
-bool ClaimInstall(const std::wstring& exePath, HANDLE& held) {
-  held = nullptr;
+bool ClaimInstall(const std::wstring& exePath, UniqueHandle& held) {
   // Shares nothing: refused while any client holds its presence, and
   // no client can join until it is closed, which also removes the file.
-  HANDLE file = CreateFileW(LockPath(exePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  held = file;
-  return true;
+  held.Reset(CreateFileW(LockPath(exePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  return static_cast<bool>(held);
 }
 
 InstallPresence JoinInstall(const std::wstring& exePath, DWORD waitMs) {
@@ -110,12 +105,9 @@ InstallPresence JoinInstall(const std::wstring& exePath, DWORD waitMs) {
   for (bool first = true;; first = false) {
     // Shared for reading only: other clients may join, nobody may claim
     // the install or delete the file while this handle is open.
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      presence.handle = file;
-      return presence;
-    }
+    presence.handle.Reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (presence.handle) return presence;
     const DWORD error = GetLastError();
     const bool busy = IsBusy(path, error);
     if (first && busy) presence.waited = true;
@@ -128,10 +120,9 @@ InstallPresence JoinInstall(const std::wstring& exePath, DWORD waitMs) {
   }
 }
 
-void LeaveInstall(const std::wstring& exePath, HANDLE& presence) {
+void LeaveInstall(const std::wstring& exePath, UniqueHandle& presence) {
   if (!presence) return;
-  CloseHandle(presence);
-  presence = nullptr;
+  presence.Reset();
   // Refused while another client holds its presence: the last one out removes it.
   DeleteFileW(LockPath(exePath).c_str());
 }

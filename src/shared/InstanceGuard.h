@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "UniqueHandle.h"
+
 // Any number of clients may run from one install; they share its folder
 // (settings, log, plugin, update\). Each running client holds a presence on
 // the install: the lock file "qe.lock" in the install folder, opened for
@@ -40,14 +42,14 @@ std::wstring FileIdentityTag(const FileIdentity& id);
 // tag), so that the clients of one install share one lock.
 std::wstring InstallTag(const std::wstring& folder);
 
-// The exclusive claim: true, with `held` the handle to close, only while no
-// client of the install of `exePath` runs and no other claim is held. The
-// lock file goes when the handle is closed.
-bool ClaimInstall(const std::wstring& exePath, HANDLE& held);
+// The exclusive claim: true, with `held` its owner, only while no client of
+// the install of `exePath` runs and no other claim is held. The lock file
+// goes when the handle is closed.
+bool ClaimInstall(const std::wstring& exePath, UniqueHandle& held);
 
 // What joining an install came to.
 struct InstallPresence {
-  HANDLE handle = nullptr;  // null: the lock file could not be opened (the client runs without one)
+  UniqueHandle handle;  // empty: the lock file could not be opened (the client runs without one)
   bool waited = false;      // an exclusive claim was held when the join began
 };
 
@@ -56,7 +58,7 @@ struct InstallPresence {
 InstallPresence JoinInstall(const std::wstring& exePath, DWORD waitMs = kJoinInstallWaitMs);
 
 // Closes the presence and, when it was the last, removes the lock file.
-void LeaveInstall(const std::wstring& exePath, HANDLE& presence);
+void LeaveInstall(const std::wstring& exePath, UniqueHandle& presence);
 
 // The main windows of every client of the install of `exePath` (this
 // process's own too), found by their mark and their program's folder.

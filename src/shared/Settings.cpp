@@ -20,17 +20,16 @@ void DropCachedProfile(const std::wstring& path) { WritePrivateProfileStringW(nu
 SettingsLock::SettingsLock(const std::wstring& iniPath) {
   if (iniPath.empty()) return;
   const std::wstring name = L"Local\\qe-settings-" + InstallTag(FolderOf(iniPath));
-  m_mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+  m_mutex.Reset(CreateMutexW(nullptr, FALSE, name.c_str()));
   if (!m_mutex) return;
-  const DWORD waited = WaitForSingleObject(m_mutex, kSettingsLockWaitMs);
+  const DWORD waited = WaitForSingleObject(m_mutex.Get(), kSettingsLockWaitMs);
   // Abandoned: a client ended while writing; each write is whole, so the file is too.
   m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
   if (!m_held) LogWarn(L"settings: the install's settings lock stayed taken; written without it");
 }
 
 SettingsLock::~SettingsLock() {
-  if (m_held) ReleaseMutex(m_mutex);
-  if (m_mutex) CloseHandle(m_mutex);
+  if (m_held) ReleaseMutex(m_mutex.Get());
 }
 
 std::wstring ReadIniString(const std::wstring& iniPath, const wchar_t* key, const wchar_t* defaultValue) {
@@ -54,12 +53,12 @@ namespace {
 // functions then keep Chinese text (a boss-key name, a uid) intact whatever
 // the system's code page. An existing file keeps its encoding.
 void CreateUnicodeIniIfMissing(const std::wstring& iniPath) {
-  HANDLE file = CreateFileW(iniPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  const UniqueHandle file(
+      CreateFileW(iniPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
   const BYTE bom[] = {0xFF, 0xFE};
   DWORD written = 0;
-  WriteFile(file, bom, sizeof(bom), &written, nullptr);
-  CloseHandle(file);
+  WriteFile(file.Get(), bom, sizeof(bom), &written, nullptr);
 }
 }  // namespace
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "UniqueHandle.h"
+
 // The client's settings: section "qe" of "static.ini" beside the executable.
 // Every function takes the INI path; an empty path reads defaults and
 // writes nothing.
@@ -23,7 +25,7 @@ class SettingsLock {
   SettingsLock& operator=(const SettingsLock&) = delete;
 
  private:
-  HANDLE m_mutex = nullptr;
+  UniqueHandle m_mutex;
   bool m_held = false;
 };
 

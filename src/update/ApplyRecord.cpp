@@ -6,6 +6,7 @@
 
 #include "Product.h"
 #include "StagedUpdate.h"
+#include "UniqueHandle.h"
 
 namespace {
 constexpr DWORD kLongestRecord = 4096;  // a record is three short lines
@@ -63,9 +64,9 @@ std::wstring InstalledExePath(const std::wstring& installDir) { return WithSlash
 
 std::optional<ApplyRecord> ReadApplyRecord(const std::wstring& installDir, bool* present) {
   if (present) *present = false;
-  HANDLE file = CreateFileW(ApplyRecordPath(installDir).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  UniqueHandle file(CreateFileW(ApplyRecordPath(installDir).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     // Only a file that is not there counts as no record; one we cannot open is there.
     const DWORD error = GetLastError();
     if (present) *present = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
@@ -74,8 +75,8 @@ std::optional<ApplyRecord> ReadApplyRecord(const std::wstring& installDir, bool*
   if (present) *present = true;
   std::vector<char> bytes(kLongestRecord + 1);
   DWORD read = 0;
-  const bool ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) != 0;
-  CloseHandle(file);
+  const bool ok = ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) != 0;
+  file.Reset();
   if (!ok || read > kLongestRecord) return std::nullopt;
   return ParseApplyRecord(std::string_view(bytes.data(), read));
 }
@@ -85,13 +86,13 @@ bool WriteApplyRecord(const std::wstring& installDir, const ApplyRecord& record)
   // Written beside and moved into place: a start never reads half a record.
   const std::wstring path = ApplyRecordPath(installDir);
   const std::wstring temp = path + L".new";
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   const std::string text = FormatApplyRecord(record);
   DWORD written = 0;
-  const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
-                  written == text.size() && FlushFileBuffers(file) != 0;
-  CloseHandle(file);
+  const bool ok = WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
+                  written == text.size() && FlushFileBuffers(file.Get()) != 0;
+  file.Reset();
   if (ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   DeleteFileW(temp.c_str());
   return false;

@@ -4,6 +4,7 @@
 
 #include "ModulePath.h"
 #include "VersionBlock.h"
+#include "UniqueHandle.h"
 
 std::optional<ClientVersion> ParseClientVersion(std::string_view text) {
   ClientVersion version;
@@ -41,11 +42,10 @@ std::optional<ClientVersion> FileVersionOf(const std::wstring& exePath) {
   // Read from the file itself: the system's version calls may answer for a
   // path with a module this process has loaded from it, which after an
   // update is no longer the file there. Every sharing: it may be running.
-  HANDLE file = CreateFileW(ExtendedLengthPath(exePath).c_str(), GENERIC_READ,
+  UniqueHandle file(CreateFileW(ExtendedLengthPath(exePath).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  const std::optional<ClientVersion> version = VersionOfOpenFile(file);
-  CloseHandle(file);
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
+  const std::optional<ClientVersion> version = VersionOfOpenFile(file.Get());
   return version;
 }

@@ -19,23 +19,23 @@
 #include "Product.h"
 #include "Settings.h"
 #include "Text.h"
+#include "UniqueHandle.h"
 
 namespace {
 constexpr wchar_t kTimesKey[] = L"CrashUploadTimes";
 constexpr size_t kDumpReadLimit = 64u << 20;  // a dump larger than this is not a dump of ours
 
 bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return false;
   LARGE_INTEGER size{};
-  bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 && static_cast<uint64_t>(size.QuadPart) <= kDumpReadLimit;
+  bool ok = GetFileSizeEx(file.Get(), &size) && size.QuadPart >= 0 && static_cast<uint64_t>(size.QuadPart) <= kDumpReadLimit;
   if (ok) {
     bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
-    ok = bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+    ok = bytes.empty() || (ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
                            read == bytes.size());
   }
-  CloseHandle(file);
   return ok;
 }
 
@@ -221,35 +221,10 @@ CrashUploadOptions OwnCrashUploadOptions() {
   return options;
 }
 
-CrashUploadWorker::~CrashUploadWorker() { Stop(); }
-
 bool CrashUploadWorker::Start(CrashUploadOptions options, std::function<void(CrashUploadOutcome)> done) {
-  if (m_thread) return true;
-  m_options = std::move(options);
-  m_done = std::move(done);
-  if (!m_stop) m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!m_stop) return false;
-  ResetEvent(m_stop);
-  m_thread = CreateThread(nullptr, 0, &CrashUploadWorker::Run, this, 0, nullptr);
-  return m_thread != nullptr;
-}
-
-void CrashUploadWorker::Stop() {
-  if (m_thread) {
-    SetEvent(m_stop);
-    WaitForSingleObject(m_thread, INFINITE);
-    CloseHandle(m_thread);
-    m_thread = nullptr;
-  }
-  if (m_stop) {
-    CloseHandle(m_stop);
-    m_stop = nullptr;
-  }
-}
-
-DWORD WINAPI CrashUploadWorker::Run(void* self) {
-  auto* worker = static_cast<CrashUploadWorker*>(self);
-  const CrashUploadOutcome outcome = UploadNewestCrashDump(worker->m_options, worker->m_stop);
-  if (worker->m_done) worker->m_done(outcome);
-  return 0;
+  if (m_worker.Started()) return true;
+  return m_worker.Start([options = std::move(options), done = std::move(done)](const StopRequest& stop) {
+    const CrashUploadOutcome outcome = UploadNewestCrashDump(options, stop.Event());
+    if (done) done(outcome);
+  });
 }

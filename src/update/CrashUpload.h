@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "WorkerThread.h"
+
 // Sending the newest crash dump of the install's log folder to the
 // operator: its module folders blanked, gzip-compressed, in a form with a
 // few plain fields. At most one attempt an hour and three a day (the times
@@ -66,19 +68,14 @@ CrashUploadOptions OwnCrashUploadOptions();
 class CrashUploadWorker {
  public:
   CrashUploadWorker() = default;
-  ~CrashUploadWorker();
+  ~CrashUploadWorker() { Stop(); }
   CrashUploadWorker(const CrashUploadWorker&) = delete;
   CrashUploadWorker& operator=(const CrashUploadWorker&) = delete;
 
   // `done`, when given, is called on the worker with the outcome.
   bool Start(CrashUploadOptions options, std::function<void(CrashUploadOutcome)> done = {});
-  void Stop();
+  void Stop() { m_worker.Stop(); }
 
  private:
-  static DWORD WINAPI Run(void* self);
-
-  CrashUploadOptions m_options;
-  std::function<void(CrashUploadOutcome)> m_done;
-  HANDLE m_stop = nullptr;
-  HANDLE m_thread = nullptr;
+  WorkerThread m_worker;
 };

@@ -6,6 +6,7 @@
 
 #include "Cng.h"
 #include "ModulePath.h"
+#include "UniqueHandle.h"
 
 namespace {
 
@@ -86,10 +87,9 @@ std::optional<Sha256Digest> Sha256OfOpenFile(HANDLE file, uint64_t maxBytes) {
 }
 
 std::optional<Sha256Digest> Sha256OfFile(const std::wstring& path, uint64_t maxBytes) {
-  HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  const std::optional<Sha256Digest> result = Sha256OfOpenFile(file, maxBytes);
-  CloseHandle(file);
+  UniqueHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) return std::nullopt;
+  const std::optional<Sha256Digest> result = Sha256OfOpenFile(file.Get(), maxBytes);
   return result;
 }

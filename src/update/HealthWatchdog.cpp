@@ -8,28 +8,27 @@ struct HealthWatchdog::Shared {
   OnHung onHung;
   Clock now;
   HealthRace race;
-  HANDLE settled = nullptr;  // set by the mark and by the stand-down
-  ~Shared() {
-    if (settled) CloseHandle(settled);
-  }
+  // Set by the mark and by the stand-down; made before the thread starts,
+  // so a mark from any thread finds it.
+  UniqueHandle settled;
+  // What the watch holds: moved out only by the winner of the race.
+  UniqueHandle held;
 };
 
 namespace {
 // The clock is read again after every wake-up, so a wait that returns early
 // (or a clock that jumps) never counts as the deadline by itself.
-DWORD WINAPI Watch(void* parameter) {
-  const std::unique_ptr<std::shared_ptr<HealthWatchdog::Shared>> held(
-      static_cast<std::shared_ptr<HealthWatchdog::Shared>*>(parameter));
-  HealthWatchdog::Shared& shared = **held;
+void Watch(HealthWatchdog::Shared& shared, const StopRequest& stop) {
+  HANDLE wakes[2] = {shared.settled.Get(), stop.Event()};
   for (;;) {
     const ULONGLONG elapsed = shared.now() - shared.startTick;
     if (elapsed >= shared.deadlineMs) {
-      if (shared.race.Expire()) shared.onHung();
-      return 0;
+      if (shared.race.Expire()) shared.onHung(std::move(shared.held));
+      return;
     }
     const ULONGLONG left = shared.deadlineMs - elapsed;
     const DWORD slice = left < INFINITE - 1 ? static_cast<DWORD>(left) : INFINITE - 1;
-    if (WaitForSingleObject(shared.settled, slice) == WAIT_OBJECT_0) return 0;
+    if (WaitForMultipleObjects(2, wakes, FALSE, slice) != WAIT_TIMEOUT) return;
   }
 }
 }  // namespace
@@ -41,29 +40,28 @@ HealthWatchdog::HealthWatchdog(ULONGLONG deadlineMs, OnHung onHung, Clock now)
   m_shared->now = std::move(now);
 }
 
-HealthWatchdog::~HealthWatchdog() {
-  if (!m_thread) return;
-  if (m_shared->race.Cancel()) SetEvent(m_shared->settled);
-  // When the start was given up, `onHung` is under way and is waited for.
-  WaitForSingleObject(m_thread, INFINITE);
-  CloseHandle(m_thread);
-}
-
-bool HealthWatchdog::Start() {
-  if (m_thread) return true;
-  m_shared->settled = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+bool HealthWatchdog::Start(UniqueHandle& held) {
+  if (m_worker.Started()) return true;
+  m_shared->settled.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!m_shared->settled) return false;
   m_shared->startTick = m_shared->now();
-  auto* owned = new std::shared_ptr<Shared>(m_shared);
-  m_thread = CreateThread(nullptr, 0, &Watch, owned, 0, nullptr);
-  if (!m_thread) delete owned;
-  return m_thread != nullptr;
+  m_shared->held = std::move(held);
+  if (m_worker.Start([shared = m_shared](const StopRequest& stop) { Watch(*shared, stop); })) return true;
+  held = std::move(m_shared->held);
+  return false;
 }
 
-// Through the race even before the thread is known: it may already be
-// deciding while CreateThread has yet to return its handle.
+// Through the race and the event made before the thread: the thread may
+// already be deciding while Start has yet to return.
 bool HealthWatchdog::MarkHealthy() {
   if (!m_shared->race.MarkHealthy()) return false;
-  if (m_shared->settled) SetEvent(m_shared->settled);
+  if (m_shared->settled) SetEvent(m_shared->settled.Get());
   return true;
+}
+
+UniqueHandle HealthWatchdog::StandDown() {
+  if (m_shared->race.Cancel() && m_shared->settled) SetEvent(m_shared->settled.Get());
+  // When the start was given up, `onHung` is under way and is waited for.
+  m_worker.Stop();
+  return std::move(m_shared->held);  // empty when the hung path took it
 }

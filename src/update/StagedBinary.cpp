@@ -50,28 +50,27 @@ std::wstring NativePath(const std::wstring& path) {
 
 bool StagedBinary::Open(const std::wstring& path) {
   Close();
-  m_file = CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  m_file.Reset(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   return Held();
 }
 
 void StagedBinary::Close() {
-  if (Held()) CloseHandle(m_file);
-  m_file = INVALID_HANDLE_VALUE;
+  m_file.Reset();
 }
 
 std::optional<uint64_t> StagedBinary::Size() const {
   LARGE_INTEGER size{};
-  if (!Held() || !GetFileSizeEx(m_file, &size)) return std::nullopt;
+  if (!Held() || !GetFileSizeEx(m_file.Get(), &size)) return std::nullopt;
   return static_cast<uint64_t>(size.QuadPart);
 }
 
 std::optional<Sha256Digest> StagedBinary::Sha256(uint64_t maxBytes) const {
-  return Held() ? Sha256OfOpenFile(m_file, maxBytes) : std::nullopt;
+  return Held() ? Sha256OfOpenFile(m_file.Get(), maxBytes) : std::nullopt;
 }
 
 std::optional<ClientVersion> StagedBinary::Version() const {
-  return Held() ? VersionOfOpenFile(m_file) : std::nullopt;
+  return Held() ? VersionOfOpenFile(m_file.Get()) : std::nullopt;
 }
 
 bool StagedBinary::MoveTo(const std::wstring& target) {
@@ -95,7 +94,7 @@ bool StagedBinary::MoveTo(const std::wstring& target) {
   std::copy(name.begin(), name.end(), rename->fileName);
   IoStatusBlock io{};
   const LONG status =
-      setInformation(m_file, &io, buffer.data(), static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+      setInformation(m_file.Get(), &io, buffer.data(), static_cast<ULONG>(buffer.size()), kFileRenameInformation);
   if (status < 0) {
     SetLastError(toError(status));
     return false;

@@ -8,6 +8,7 @@
 
 #include "ClientVersion.h"
 #include "FileHash.h"
+#include "UniqueHandle.h"
 
 // The staged qe.exe, held open from its check at start until it is moved
 // into place. It is opened for reading and for its own rename and shares
@@ -25,7 +26,7 @@ class StagedBinary {
   // False (nothing held, the reason in GetLastError) when it cannot be
   // opened so: missing, or open elsewhere for writing or deleting.
   bool Open(const std::wstring& path);
-  bool Held() const { return m_file != INVALID_HANDLE_VALUE; }
+  bool Held() const { return static_cast<bool>(m_file); }
   void Close();
 
   std::optional<uint64_t> Size() const;
@@ -38,5 +39,5 @@ class StagedBinary {
   bool MoveTo(const std::wstring& target);
 
  private:
-  HANDLE m_file = INVALID_HANDLE_VALUE;
+  UniqueHandle m_file;
 };

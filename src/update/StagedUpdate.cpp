@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "ModulePath.h"
 #include "UpdateSignature.h"
+#include "UniqueHandle.h"
 
 std::wstring UpdateFolder(const std::wstring& installDir) {
   std::wstring folder = installDir;
@@ -32,20 +33,19 @@ bool UpdateFolderHoldsFiles(const std::wstring& installDir) {
 }
 
 std::optional<std::string> ReadSmallFile(const std::wstring& path, size_t maxBytes) {
-  HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  UniqueHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
   std::optional<std::string> result;
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(file, &size) && static_cast<uint64_t>(size.QuadPart) <= maxBytes) {
+  if (GetFileSizeEx(file.Get(), &size) && static_cast<uint64_t>(size.QuadPart) <= maxBytes) {
     std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
     DWORD got = 0;
-    if (bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
+    if (bytes.empty() || (ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
                           got == bytes.size())) {
       result = std::move(bytes);
     }
   }
-  CloseHandle(file);
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "Product.h"
 #include "StagedUpdate.h"
+#include "UniqueHandle.h"
 #include "UpdateSettings.h"
 #include "UpdateSignature.h"
 
@@ -224,8 +225,7 @@ bool StartWithSameCommandLine(const std::wstring& exePath) {
     LogError(L"update: " + exePath + L" could not be started" + ErrorText(error));
     return false;
   }
+  const UniqueHandle thread(process.hThread), child(process.hProcess);  // not waited for
   AllowSetForegroundWindow(process.dwProcessId);  // the player's start may bring it to the front
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   return true;
 }

@@ -20,6 +20,7 @@
 #include "UpdateSettings.h"
 #include "UpdateSignature.h"
 #include "VersionBlock.h"
+#include "UniqueHandle.h"
 
 namespace {
 
@@ -60,19 +61,19 @@ Fetched Fetch(const std::wstring& url, size_t cap, DWORD deadlineMs, HANDLE canc
 }
 
 bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
-  HANDLE file = CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   bool ok = true;
   size_t done = 0;
   while (ok && done < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
     DWORD written = 0;
-    ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) && written == chunk;
+    ok = WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) && written == chunk;
     done += written;
   }
-  ok = FlushFileBuffers(file) && ok;
-  CloseHandle(file);
+  ok = FlushFileBuffers(file.Get()) && ok;
+  file.Reset();
   if (!ok) DeleteFileW(ExtendedLengthPath(path).c_str());
   return ok;
 }
@@ -220,8 +221,6 @@ std::optional<UpdateCheckOptions> OwnUpdateCheckOptions() {
   return options;
 }
 
-UpdateWorker::~UpdateWorker() { Stop(); }
-
 bool UpdateWorker::Start(UpdateCheckOptions options, DWORD intervalMs, std::function<void(UpdateOutcome)> checked) {
   return Launch(std::move(options), intervalMs, std::move(checked), false);
 }
@@ -232,41 +231,15 @@ bool UpdateWorker::StartOnce(UpdateCheckOptions options, std::function<void(Upda
   return Launch(std::move(options), INFINITE, std::move(checked), true);
 }
 
-bool UpdateWorker::Checking() const { return m_thread && WaitForSingleObject(m_thread, 0) == WAIT_TIMEOUT; }
-
 bool UpdateWorker::Launch(UpdateCheckOptions options, DWORD intervalMs, std::function<void(UpdateOutcome)> checked,
                           bool once) {
-  if (m_thread) return true;
-  m_options = std::move(options);
-  m_intervalMs = intervalMs;
-  m_once = once;
-  m_checked = std::move(checked);
-  if (!m_stop) m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!m_stop) return false;
-  ResetEvent(m_stop);
-  m_thread = CreateThread(nullptr, 0, &UpdateWorker::Run, this, 0, nullptr);
-  return m_thread != nullptr;
-}
-
-void UpdateWorker::Stop() {
-  if (m_thread) {
-    SetEvent(m_stop);
-    WaitForSingleObject(m_thread, INFINITE);
-    CloseHandle(m_thread);
-    m_thread = nullptr;
-  }
-  if (m_stop) {
-    CloseHandle(m_stop);
-    m_stop = nullptr;
-  }
-}
-
-DWORD WINAPI UpdateWorker::Run(void* param) {
-  auto* self = static_cast<UpdateWorker*>(param);
-  do {
-    const UpdateOutcome outcome = RunUpdateCheck(self->m_options, self->m_stop);
-    if (outcome == UpdateOutcome::kCancelled) break;
-    if (self->m_checked) self->m_checked(outcome);
-  } while (!self->m_once && WaitForSingleObject(self->m_stop, self->m_intervalMs) == WAIT_TIMEOUT);
-  return 0;
+  if (m_worker.Started()) return true;
+  return m_worker.Start([options = std::move(options), intervalMs, checked = std::move(checked),
+                         once](const StopRequest& stop) {
+    do {
+      const UpdateOutcome outcome = RunUpdateCheck(options, stop.Event());
+      if (outcome == UpdateOutcome::kCancelled) break;
+      if (checked) checked(outcome);
+    } while (!once && !stop.WaitFor(intervalMs));
+  });
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ClientVersion.h"
+#include "WorkerThread.h"
 
 // Fetching an update: the manifest and its signature (small, short
 // deadline), then, only for a signed manifest of a strictly higher version
@@ -60,7 +61,7 @@ std::optional<UpdateCheckOptions> OwnUpdateCheckOptions();
 class UpdateWorker {
  public:
   UpdateWorker() = default;
-  ~UpdateWorker();
+  ~UpdateWorker() { Stop(); }
   UpdateWorker(const UpdateWorker&) = delete;
   UpdateWorker& operator=(const UpdateWorker&) = delete;
 
@@ -70,19 +71,13 @@ class UpdateWorker {
   // One check on a thread that ends with it. False when a check is still
   // under way (it is left to finish) or the thread cannot start.
   bool StartOnce(UpdateCheckOptions options, std::function<void(UpdateOutcome)> checked = {});
-  void Stop();
-  bool Running() const { return m_thread != nullptr; }
+  void Stop() { m_worker.Stop(); }
+  bool Running() const { return m_worker.Started(); }
   // The thread is still at work (a check, or the wait between checks).
-  bool Checking() const;
+  bool Checking() const { return m_worker.Busy(); }
 
  private:
-  static DWORD WINAPI Run(void* self);
   bool Launch(UpdateCheckOptions options, DWORD intervalMs, std::function<void(UpdateOutcome)> checked, bool once);
 
-  UpdateCheckOptions m_options;
-  DWORD m_intervalMs = kUpdateIntervalMs;
-  bool m_once = false;
-  std::function<void(UpdateOutcome)> m_checked;
-  HANDLE m_stop = nullptr;  // manual reset: cancels the check and the wait
-  HANDLE m_thread = nullptr;
+  WorkerThread m_worker;  // its stop request cancels the check and the wait
 };

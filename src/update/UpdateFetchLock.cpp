@@ -6,13 +6,12 @@ UpdateFetchLock::UpdateFetchLock(const std::wstring& installDir)
     : m_mutex(CreateMutexW(nullptr, FALSE, (L"Local\\qe-update-" + InstallTag(installDir)).c_str())) {}
 
 UpdateFetchLock::~UpdateFetchLock() {
-  if (m_held) ReleaseMutex(m_mutex);
-  if (m_mutex) CloseHandle(m_mutex);
+  if (m_held) ReleaseMutex(m_mutex.Get());
 }
 
 UpdateFetchLock::Wait UpdateFetchLock::Acquire(HANDLE cancel, DWORD waitMs) {
   if (!m_mutex) return Wait::kHeld;  // no lock to be had: fetching alone is the old way, not a loss
-  const HANDLE handles[] = {m_mutex, cancel};
+  const HANDLE handles[] = {m_mutex.Get(), cancel};
   const DWORD waited = WaitForMultipleObjects(cancel ? 2 : 1, handles, FALSE, waitMs);
   // Abandoned: the other client ended while fetching; its ".part" files are
   // deleted by the next fetch, and nothing half-done has a staged name.

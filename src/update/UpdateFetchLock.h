@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "UniqueHandle.h"
+
 // Two clients of one install never fetch into its update\ folder at once:
 // each holds this lock, one per install, from the check of what is staged
 // to the staged files' last rename. The second waits, then finds the
@@ -21,6 +23,6 @@ class UpdateFetchLock {
   Wait Acquire(HANDLE cancel, DWORD waitMs);
 
  private:
-  HANDLE m_mutex = nullptr;
+  UniqueHandle m_mutex;
   bool m_held = false;
 };

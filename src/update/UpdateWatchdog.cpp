@@ -7,7 +7,7 @@ namespace {
 // The exit code of a start that was given up as hung.
 constexpr UINT kHungExitCode = 3;
 
-void GiveUpHungStart(const std::wstring& installDir, const ApplyRecord& record, HANDLE installClaim,
+void GiveUpHungStart(const std::wstring& installDir, const ApplyRecord& record, UniqueHandle presence,
                      ULONGLONG deadlineMs) {
   const std::wstring seconds = std::to_wstring(deadlineMs / 1000);
   LogError(L"update: " + FormatClientVersion(record.version) + L" showed no first frame within " + seconds +
@@ -15,7 +15,7 @@ void GiveUpHungStart(const std::wstring& installDir, const ApplyRecord& record, 
   const bool rolledBack =
       RollBackAppliedVersion(installDir, record, L"the applied version hung before its first frame");
   // Released before anything starts, so that the next qe.exe can claim the install.
-  if (installClaim) CloseHandle(installClaim);
+  presence.Reset();
   if (rolledBack) {
     LogInfo(L"update: starting the restored qe.exe");
     StartWithSameCommandLine(InstalledExePath(installDir));
@@ -35,12 +35,12 @@ void GiveUpHungStart(const std::wstring& installDir, const ApplyRecord& record, 
 }  // namespace
 
 std::unique_ptr<HealthWatchdog> WatchAppliedVersionStart(const std::wstring& installDir, const ApplyRecord& record,
-                                                         HANDLE installClaim, ULONGLONG deadlineMs) {
+                                                         UniqueHandle& presence, ULONGLONG deadlineMs) {
   auto watchdog = std::make_unique<HealthWatchdog>(
-      deadlineMs, [installDir, record, installClaim, deadlineMs] {
-        GiveUpHungStart(installDir, record, installClaim, deadlineMs);
+      deadlineMs, [installDir, record, deadlineMs](UniqueHandle held) {
+        GiveUpHungStart(installDir, record, std::move(held), deadlineMs);
       });
-  if (!watchdog->Start()) {
+  if (!watchdog->Start(presence)) {
     LogError(L"update: the first frame of " + FormatClientVersion(record.version) +
              L" cannot be watched, error " + std::to_wstring(GetLastError()));
     return nullptr;

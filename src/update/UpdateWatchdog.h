@@ -12,8 +12,9 @@
 // it has not come within `deadlineMs`, the version is taken as hung and the
 // watchdog's thread does what the next start would: the old qe.exe back, the
 // version remembered as failed, the record gone (each step logged). It then
-// releases `installClaim` (so the restored qe.exe is this install's client),
-// starts qe.exe with this process's command line and ends this process.
-// Nothing when the thread could not be started.
+// closes the install's presence (so the restored qe.exe is this install's
+// client), starts qe.exe with this process's command line and ends this
+// process. The watch holds `presence` while it lasts (StandDown hands it
+// back). Nothing when the thread could not be started (`presence` stays).
 std::unique_ptr<HealthWatchdog> WatchAppliedVersionStart(const std::wstring& installDir, const ApplyRecord& record,
-                                                         HANDLE installClaim, ULONGLONG deadlineMs);
+                                                         UniqueHandle& presence, ULONGLONG deadlineMs);

@@ -13,13 +13,14 @@
 #include "ZipDirectory.h"
 #include "ZipEntryFields.h"
 #include "ZipEntryName.h"
+#include "UniqueHandle.h"
 // unzip.h brings the declarations iowin32.h relies on.
 #include "unzip.h"
 #include "iowin32.h"
 
 struct ZipArchiveState {
   unzFile reader = nullptr;
-  HANDLE file = INVALID_HANDLE_VALUE;  // our own view, for the directory and the local headers
+  UniqueHandle file;  // our own view, for the directory and the local headers
   uint64_t fileSize = 0;
   ZipCentralDirectory directory;
   uint64_t outputLeft = UINT64_MAX;
@@ -41,7 +42,6 @@ struct ZipArchiveState {
   ZipArchiveState& operator=(const ZipArchiveState&) = delete;
   ~ZipArchiveState() {
     if (reader) unzClose(reader);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   }
 };
 
@@ -201,8 +201,8 @@ class TempOutput {
       wchar_t name[32];
       swprintf(name, 32, L"qez%04lx%04x.tmp", GetCurrentProcessId() & 0xFFFF, counter++ & 0xFFFF);
       std::wstring path = folder + name;
-      m_file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (m_file != INVALID_HANDLE_VALUE) {
+      m_file.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (m_file) {
         m_path = std::move(path);
         return true;
       }
@@ -211,10 +211,9 @@ class TempOutput {
     }
     return false;
   }
-  HANDLE File() const { return m_file; }
+  HANDLE File() const { return m_file.Get(); }
   void Close() {
-    if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
-    m_file = INVALID_HANDLE_VALUE;
+    m_file.Reset();
   }
   // Gives the finished file its attributes and puts it in place.
   bool MoveTo(const std::wstring& target, DWORD attributes) {
@@ -228,11 +227,11 @@ class TempOutput {
 
  private:
   std::wstring m_path;
-  HANDLE m_file = INVALID_HANDLE_VALUE;
+  UniqueHandle m_file;
 };
 
 ZipByteSource SourceOf(const ZipArchiveState& state) {
-  return [file = state.file, fileSize = state.fileSize](uint64_t offset, size_t size, std::string& out) {
+  return [file = state.file.Get(), fileSize = state.fileSize](uint64_t offset, size_t size, std::string& out) {
     if (offset > fileSize || size > fileSize - offset || size > 0x7FFFFFFF) return false;
     out.assign(size, '\0');
     LARGE_INTEGER at;
@@ -313,9 +312,9 @@ uint32_t ZipOpen(const std::wstring& archivePath, HZIPARCHIVE* handle) {
   if (!handle || archivePath.empty()) return Finish(kZipBadArgument);
   *handle = nullptr;
   auto state = std::make_unique<ZipArchiveState>();
-  state->file = CreateFileW(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  state->file.Reset(CreateFileW(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   LARGE_INTEGER size = {};
-  if (state->file == INVALID_HANDLE_VALUE || !GetFileSizeEx(state->file, &size)) return Finish(kZipReadFailed);
+  if (!state->file || !GetFileSizeEx(state->file.Get(), &size)) return Finish(kZipReadFailed);
   state->fileSize = static_cast<uint64_t>(size.QuadPart);
   auto directory = ReadZipCentralDirectory(SourceOf(*state), state->fileSize);
   if (!directory) return Finish(kZipCorrupt);

@@ -44,6 +44,18 @@ class CustomerService : public ::testing::Test {
   std::unique_ptr<CCustomerService> MakeService(const std::wstring& pluginPath) {
     return std::make_unique<CCustomerService>(m_game.GetSafeHwnd(), OptionsFor(pluginPath));
   }
+  // What the plugin's callback reports comes to the game window's thread as
+  // a task, which posts WM_VIPMESSAGE there: runs the tasks that come until
+  // that message is queued, and takes it.
+  bool TakeVipMessage(DWORD limitMs) {
+    const ULONGLONG end = GetTickCount64() + limitMs;
+    for (;;) {
+      if (m_game.TakeMessage(WM_VIPMESSAGE)) return true;
+      MSG task{};
+      if (m_game.TakeMessage(WindowTaskMessage(), &task, 10)) DispatchMessageW(&task);
+      if (GetTickCount64() >= end) return m_game.TakeMessage(WM_VIPMESSAGE);
+    }
+  }
   // Takes the next outcome of the worker off the game window's queue, not yet run.
   bool TakeOutcome(MSG* out, DWORD limitMs) { return m_game.TakeMessage(WindowTaskMessage(), out, limitMs); }
   // No outcome comes within `limitMs` (one that does is run, as the window would).
@@ -149,7 +161,7 @@ TEST_F(CustomerService, IncomingMessageReachesTheGameWindowWithTheLink) {
   auto service = MakeService(ProgramFolder() + L"KFCser_vg.dll");
   StartAndSetUp(*service, L"t|20002|g|s|");
   FetchPage(PortalAddress(L"/cs/__send?site=86553620&group=VIPkefu&visitor=20002&text=hi"));
-  ASSERT_TRUE(m_game.TakeMessage(WM_VIPMESSAGE, nullptr, 30000));
+  ASSERT_TRUE(TakeVipMessage(30000));
   const std::string link = WideToUtf8(service->Link());
   EXPECT_EQ(link.rfind(ChatLinkStart("20002"), 0), 0u) << link;
   EXPECT_NE(FetchPage(service->Link()).find(L"<li>hi</li>"), std::wstring::npos);
@@ -357,7 +369,7 @@ TEST_F(CustomerService, StoppingWhileTheHeartbeatAndCallbackRunIsSafe) {
     });
   }
   ASSERT_TRUE(WaitUntil([] { return HeartbeatPaths().size() >= 2; }));
-  ASSERT_TRUE(m_game.TakeMessage(WM_VIPMESSAGE, nullptr, 10000));
+  ASSERT_TRUE(TakeVipMessage(10000));
   EXPECT_EQ(service->Link(), L"http://127.0.0.1:1/\u4F60");
 
   service.reset();  // stops and joins the heartbeat while the plugin goes on calling back
@@ -366,7 +378,7 @@ TEST_F(CustomerService, StoppingWhileTheHeartbeatAndCallbackRunIsSafe) {
   const size_t sent = HeartbeatPaths().size();
   // Callbacks after the stop reach nobody.
   fire("http://late");
-  EXPECT_FALSE(m_game.TakeMessage(WM_VIPMESSAGE, nullptr, 100));
+  EXPECT_FALSE(TakeVipMessage(100));
   stop = true;
   for (std::thread& t : plugin_threads) t.join();
   EXPECT_EQ(HeartbeatPaths().size(), sent);
@@ -404,7 +416,7 @@ TEST_F(CustomerService, MessageBeforeTheSetUpsOutcomeBringsTheLinkOnceItArrives)
   ASSERT_TRUE(fire && linkCalls);
   const int callsBefore = linkCalls();
   fire("");
-  ASSERT_TRUE(m_game.TakeMessage(WM_VIPMESSAGE, nullptr, 5000));
+  ASSERT_TRUE(TakeVipMessage(5000));
   service->OnIncomingMessage();  // as the game window does on each message
   service->OnIncomingMessage();
   EXPECT_FALSE(service->RequestingLink());

@@ -62,7 +62,7 @@ struct Watched {
   explicit Watched(std::function<ULONGLONG(HealthWatchdog&, int)> onRead) {
     watchdog = std::make_unique<HealthWatchdog>(
         kDeadlineMs,
-        [this] {
+        [this](UniqueHandle) {
           if (markWhenHung) lateMark = raw->MarkHealthy() ? 1 : 0;
           ++hung;
         },
@@ -129,7 +129,7 @@ TEST(HealthWatchdog, NoMarkByTheDeadlineGivesTheStartUpOnceAndRefusesALateMark) 
 TEST(HealthWatchdog, OnTheRealClock) {
   {
     std::atomic<int> hung{0};
-    HealthWatchdog watchdog(50, [&] { ++hung; });
+    HealthWatchdog watchdog(50, [&](UniqueHandle) { ++hung; });
     ASSERT_TRUE(watchdog.Start());
     EXPECT_TRUE(WaitForCondition([&] { return hung.load() == 1; }));
   }
@@ -137,11 +137,47 @@ TEST(HealthWatchdog, OnTheRealClock) {
     std::atomic<int> hung{0};
     const ULONGLONG before = GetTickCount64();
     {
-      HealthWatchdog watchdog(kDeadlineMs, [&] { ++hung; });
+      HealthWatchdog watchdog(kDeadlineMs, [&](UniqueHandle) { ++hung; });
       ASSERT_TRUE(watchdog.Start());
     }
     EXPECT_LT(GetTickCount64() - before, kDeadlineMs);  // joined without waiting out the deadline
     EXPECT_EQ(hung.load(), 0);
+  }
+}
+
+// What the watch holds (the install's presence) has one owner at a time:
+// the watch while it lasts, then the hung path or, after a mark in time,
+// the starter again. Nobody else closes it.
+TEST(HealthWatchdog, WhatItHoldsGoesToTheWinnerAlone) {
+  const auto isOpen = [](HANDLE handle) {
+    DWORD flags = 0;
+    return GetHandleInformation(handle, &flags) != 0;
+  };
+  {
+    HANDLE raw = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    UniqueHandle presence(raw);
+    HealthWatchdog watchdog(kDeadlineMs, [](UniqueHandle) {});
+    ASSERT_TRUE(watchdog.Start(presence));
+    EXPECT_FALSE(presence);  // the watch's now
+    EXPECT_TRUE(watchdog.MarkHealthy());
+    presence = watchdog.StandDown();
+    EXPECT_EQ(presence.Get(), raw);
+    EXPECT_TRUE(isOpen(raw));
+    EXPECT_FALSE(watchdog.StandDown());  // handed back once
+  }
+  {
+    HANDLE raw = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    UniqueHandle presence(raw);
+    std::atomic<bool> closedByHungPath{false};
+    HealthWatchdog watchdog(20, [&](UniqueHandle held) {
+      EXPECT_EQ(held.Get(), raw);
+      held.Reset();
+      closedByHungPath = !isOpen(raw);
+    });
+    ASSERT_TRUE(watchdog.Start(presence));
+    ASSERT_TRUE(WaitForCondition([&] { return closedByHungPath.load(); }));
+    EXPECT_FALSE(watchdog.MarkHealthy());
+    EXPECT_FALSE(watchdog.StandDown());  // nothing comes back: the hung path had it
   }
 }
 }  // namespace
