@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "Product.h"
+#include "InstallLayout.h"
 
 bool IsClientModuleName(const std::wstring& baseName) {
   std::wstring lower = baseName;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return towlower(c); });
-  return lower == product::kExeName;
+  return lower == InstallLayout::kExeName;
 }
 
 bool IsClientRunning() {

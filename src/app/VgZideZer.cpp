@@ -8,15 +8,16 @@
 #include <cstdlib>
 #include <vector>
 
+#include "AppFolders.h"
 #include "CrashGuard.h"
 #include "FileNames.h"
+#include "InstallLayout.h"
 #include "InstanceGuard.h"
 #include "Installer.h"
 #include "Log.h"
 #include "ModulePath.h"
 #include "PluginCalls.h"
 #include "MainWndFactory.h"
-#include "Product.h"
 #include "StartCommand.h"
 #include "StagedUpdate.h"
 #include "StartTimes.h"
@@ -52,7 +53,7 @@ std::vector<std::wstring> SplitCommandLine(const std::wstring& tail) {
 }
 
 bool IsInstallingRun(const std::wstring& command, const std::wstring& exePath) {
-  return command != L"ns" && !IsInstalledCopy(FolderOf(exePath));
+  return command != L"ns" && !IsInstalledCopy(InstallLayout(FolderOf(exePath)));
 }
 
 // The install this run belongs to: its own folder for the installed copy
@@ -108,11 +109,11 @@ BOOL CVgZideZer::InitInstance() {
   // such runs write none.
   const bool installing = IsInstallingRun(m_strCommand, exePath);
   if (installing) HoldLog();
-  if (installing || FoldedPath(FileNameOf(exePath)) != FoldedPath(product::kExeName)) WriteCrashDumps(false);
-  SetLogFolder(installFolder + L"logs\\");
+  if (installing || FoldedPath(FileNameOf(exePath)) != FoldedPath(InstallLayout::kExeName)) WriteCrashDumps(false);
+  SetLogFolder(InstallLayout(installFolder).LogFolder());
   LogPreviousCrash();
   // Only the install's own qe.exe updates: a copy of it elsewhere or qe.old.exe started by hand does not.
-  const bool installedClient = !installing && FoldedPath(FileNameOf(exePath)) == FoldedPath(product::kExeName);
+  const bool installedClient = !installing && FoldedPath(FileNameOf(exePath)) == FoldedPath(InstallLayout::kExeName);
   // From the loaded image: after an update its path may name another file.
   const std::optional<ClientVersion> ownVersion = RunningImageVersion();
   const std::optional<ClientVersion> running = installedClient ? ownVersion : std::nullopt;

@@ -16,7 +16,7 @@ std::mutex g_currentLock;
 CCustomerService* g_current = nullptr;
 
 CCustomerService::Options WithDefaults(CCustomerService::Options options) {
-  if (options.pluginPath.empty()) options.pluginPath = GetExeFolder() + kServicePluginFileName;
+  if (options.pluginPath.empty()) options.pluginPath = ThisInstall().Plugin();
   if (options.portalHost.empty()) options.portalHost = deploy::kPortalHost;
   if (options.serviceHost.empty()) options.serviceHost = deploy::kServiceHost;
   return options;

@@ -10,6 +10,7 @@
 #include "CacheCleaner.h"
 #include "FileNames.h"
 #include "GameWindowSeam.h"
+#include "InstallLayout.h"
 #include "InstanceGuard.h"
 #include "Log.h"
 #include "ModulePath.h"
@@ -72,7 +73,7 @@ int CMainWnd::OnCreate() {
   Redraw();
   MarkStart(StartTimeMark::kFaceComposed);
 
-  m_strIniPath = m_strExeDir + L"static.ini";
+  m_strIniPath = InstallLayout(m_strExeDir).Settings();
   const ClientSettings settings = LoadSettings(m_strIniPath);
   SetBossKey(settings.hotKey, settings.hotName);
   m_nCloseType = settings.closeType;

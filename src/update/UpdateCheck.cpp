@@ -10,8 +10,8 @@
 #include "HttpClient.h"
 #include "Log.h"
 #include "LogText.h"
+#include "InstallLayout.h"
 #include "ModulePath.h"
-#include "Product.h"
 #include "StagedUpdate.h"
 #include "Text.h"
 #include "UpdateAddress.h"
@@ -78,11 +78,13 @@ bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
 }
 
 std::wstring Join(const std::wstring& folder, const wchar_t* name, bool part) {
-  return folder + L'\\' + name + (part ? kPartSuffix : L"");
+  const std::wstring path = JoinPath(folder, name);
+  return part ? InstallLayout::PartOf(path) : path;
 }
 
 void DeleteParts(const std::wstring& folder) {
-  for (const wchar_t* name : {kStagedManifestName, kStagedSignatureName, kStagedBinaryName}) {
+  for (const wchar_t* name : {InstallLayout::kStagedManifestName, InstallLayout::kStagedSignatureName,
+                              InstallLayout::kStagedExeName}) {
     DeleteFileW(ExtendedLengthPath(Join(folder, name, true)).c_str());
   }
 }
@@ -178,18 +180,19 @@ UpdateOutcome RunUpdateCheck(const UpdateCheckOptions& options, HANDLE cancel) {
   // no manifest that vouches for a file that is not there yet.
   CreateDirectoryW(ExtendedLengthPath(folder).c_str(), nullptr);
   DeleteParts(folder);
-  if (!WriteWholeFile(Join(folder, kStagedBinaryName, true), binary.body) ||
-      !WriteWholeFile(Join(folder, kStagedSignatureName, true), signature.body) ||
-      !WriteWholeFile(Join(folder, kStagedManifestName, true), manifestBytes.body)) {
+  if (!WriteWholeFile(Join(folder, InstallLayout::kStagedExeName, true), binary.body) ||
+      !WriteWholeFile(Join(folder, InstallLayout::kStagedSignatureName, true), signature.body) ||
+      !WriteWholeFile(Join(folder, InstallLayout::kStagedManifestName, true), manifestBytes.body)) {
     return Reject(folder, L"the update folder " + folder + L" could not be written");
   }
   binary.body.clear();
   binary.body.shrink_to_fit();
-  if (Sha256OfFile(Join(folder, kStagedBinaryName, true), kMaxUpdateBytes) != manifest->sha256) {
+  if (Sha256OfFile(Join(folder, InstallLayout::kStagedExeName, true), kMaxUpdateBytes) != manifest->sha256) {
     return Reject(folder, L"the binary written to disk does not read back as downloaded");
   }
-  DeleteFileW(ExtendedLengthPath(Join(folder, kStagedManifestName, false)).c_str());
-  for (const wchar_t* name : {kStagedBinaryName, kStagedSignatureName, kStagedManifestName}) {
+  DeleteFileW(ExtendedLengthPath(Join(folder, InstallLayout::kStagedManifestName, false)).c_str());
+  for (const wchar_t* name : {InstallLayout::kStagedExeName, InstallLayout::kStagedSignatureName,
+                              InstallLayout::kStagedManifestName}) {
     if (!MoveFileExW(ExtendedLengthPath(Join(folder, name, true)).c_str(),
                      ExtendedLengthPath(Join(folder, name, false)).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -213,8 +216,9 @@ std::optional<UpdateCheckOptions> OwnUpdateCheckOptions() {
   if (!running) return std::nullopt;
   UpdateCheckOptions options;
   options.manifestUrl = deploy::kUpdateUrl;
-  options.installDir = GetExeFolder();
-  options.iniPath = GetExeFolder() + product::kIniName;
+  const InstallLayout install = ThisInstall();
+  options.installDir = install.Folder();
+  options.iniPath = install.Settings();
   options.runningVersion = *running;
   std::memcpy(options.publicKey.data(), BuiltInUpdateKey().data(), options.publicKey.size());
   return options;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FileHash.h"
+#include "InstallLayout.h"
 #include "StagedUpdate.h"
 #include "TempFolder.h"
 
@@ -146,9 +147,9 @@ TEST(StagedUpdate, ChecksSignatureManifestSizeAndHash) {
     TempFolder install;
     const std::wstring folder = UpdateFolder(install.Path()) + L"\\";
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    ASSERT_TRUE(WriteFileBytes(folder + kStagedManifestName, c.manifest));
-    ASSERT_TRUE(WriteFileBytes(folder + kStagedSignatureName, c.signature));
-    ASSERT_TRUE(WriteFileBytes(folder + kStagedBinaryName, c.binary));
+    ASSERT_TRUE(WriteFileBytes(folder + InstallLayout::kStagedManifestName, c.manifest));
+    ASSERT_TRUE(WriteFileBytes(folder + InstallLayout::kStagedSignatureName, c.signature));
+    ASSERT_TRUE(WriteFileBytes(folder + InstallLayout::kStagedExeName, c.binary));
     const auto staged = CheckStagedUpdate(install.Path(), Bytes(kKey));
     EXPECT_EQ(staged.has_value(), c.staged) << c.what;
     if (staged) {
@@ -158,7 +159,7 @@ TEST(StagedUpdate, ChecksSignatureManifestSizeAndHash) {
     EXPECT_FALSE(CheckStagedUpdate(install.Path(), Bytes(kOtherKey))) << c.what;
 
     DiscardStagedUpdate(install.Path());
-    for (const wchar_t* name : {kStagedManifestName, kStagedSignatureName, kStagedBinaryName}) {
+    for (const wchar_t* name : {InstallLayout::kStagedManifestName, InstallLayout::kStagedSignatureName, InstallLayout::kStagedExeName}) {
       EXPECT_FALSE(FileExists(folder + name)) << c.what;
     }
   }
@@ -169,8 +170,8 @@ TEST(StagedUpdate, MissingFilesAreNotAnUpdate) {
   EXPECT_FALSE(CheckStagedUpdate(install.Path(), Bytes(kKey)));
   const std::wstring folder = UpdateFolder(install.Path()) + L"\\";
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-  ASSERT_TRUE(WriteFileBytes(folder + kStagedManifestName, kMessage));
-  ASSERT_TRUE(WriteFileBytes(folder + kStagedSignatureName, kSignature));
+  ASSERT_TRUE(WriteFileBytes(folder + InstallLayout::kStagedManifestName, kMessage));
+  ASSERT_TRUE(WriteFileBytes(folder + InstallLayout::kStagedSignatureName, kSignature));
   EXPECT_FALSE(CheckStagedUpdate(install.Path(), Bytes(kKey)));  // no binary
   EXPECT_EQ(UpdateFolder(L"C:\\x"), L"C:\\x\\update");
   EXPECT_EQ(UpdateFolder(L"C:\\x\\"), L"C:\\x\\update");
@@ -210,3 +211,4 @@ TEST(StagedUpdate, TheUpdateFolderHoldsFilesWhenAnythingIsInIt) {
     EXPECT_EQ(UpdateFolderHoldsFiles(install.Path()), c.holds) << c.what;
   }
 }
+
