@@ -10,12 +10,12 @@
 
 #include "ClientVersion.h"
 
-// Fetching an update: the manifest and its signature (small, short
-// deadline), then, only for a signed manifest of a strictly higher version
-// than the running one and not the one that failed before, the binary into
-// <install>\update\ under ".part" names. Only once size and SHA-256 check
-// do the three files take their staged names; anything else is deleted and
-// the reason logged. Runs on a worker, never on a window's thread.
+// One update check: fetch the manifest and its signature (small, short
+// deadline) and decide (UpdateDecision.h); only for a signed manifest of a
+// strictly higher version than the running one and not the one that failed
+// before, fetch the binary (UpdateFetch.h) and stage it in the install's
+// update folder (UpdateStage.h). Anything that does not check is deleted
+// and the reason logged. Runs on a worker, never on a window's thread.
 
 inline constexpr DWORD kUpdateSmallDeadlineMs = 30000;      // manifest, signature
 inline constexpr DWORD kUpdateBinaryDeadlineMs = 600000;    // up to 32 MiB on a slow line

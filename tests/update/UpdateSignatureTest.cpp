@@ -11,6 +11,7 @@
 #include "InstallLayout.h"
 #include "StagedUpdate.h"
 #include "TempFolder.h"
+#include "UpdateDecision.h"
 
 namespace {
 
@@ -212,3 +213,43 @@ TEST(StagedUpdate, TheUpdateFolderHoldsFilesWhenAnythingIsInIt) {
   }
 }
 
+// The decision a check takes from what is published, before it fetches the
+// binary, and its verdict on the binary once fetched.
+TEST(UpdateDecision, FetchesOnlyASignedNewerVersionThatDidNotFailHere) {
+  struct Case {
+    const char* what;
+    std::string signature, key;
+    ClientVersion running;
+    std::optional<ClientVersion> failed;
+    UpdateDecision decision;
+  };
+  const ClientVersion published{{1, 1, 5, 2}};
+  const Case cases[] = {
+      {"newer", kSignature, kKey, {{1, 1, 5, 1}}, std::nullopt, UpdateDecision::kFetch},
+      {"another version failed", kSignature, kKey, {{1, 1, 5, 1}}, ClientVersion{{1, 1, 5, 9}}, UpdateDecision::kFetch},
+      {"the same version", kSignature, kKey, published, std::nullopt, UpdateDecision::kUpToDate},
+      {"older than the running one", kSignature, kKey, {{1, 1, 6, 0}}, std::nullopt, UpdateDecision::kUpToDate},
+      {"the published version failed", kSignature, kKey, {{1, 1, 5, 1}}, published, UpdateDecision::kFailedBefore},
+      {"signed by another key", kSignature, kOtherKey, {{1, 1, 5, 1}}, std::nullopt, UpdateDecision::kRejected},
+      {"signature spoiled", FlipBit(kSignature, 10, 4), kKey, {{1, 1, 5, 1}}, std::nullopt, UpdateDecision::kRejected},
+  };
+  for (const Case& c : cases) {
+    const DecidedUpdate decided = DecideUpdate(kMessage, c.signature, Bytes(c.key), c.running, c.failed);
+    EXPECT_EQ(static_cast<int>(decided.decision), static_cast<int>(c.decision)) << c.what;
+    EXPECT_EQ(decided.manifest.has_value(), c.decision != UpdateDecision::kRejected) << c.what;
+    if (decided.manifest) {
+      EXPECT_EQ(decided.manifest->version, published) << c.what;
+    }
+    EXPECT_EQ(decided.why.empty(), c.decision == UpdateDecision::kFetch) << c.what;
+  }
+  // A signed text that is no manifest is rejected too, with the manifest left out.
+  EXPECT_EQ(static_cast<int>(DecideUpdate("version=1\n", kSignature, Bytes(kKey), {{1, 1, 5, 1}}, std::nullopt).decision),
+            static_cast<int>(UpdateDecision::kRejected));
+
+  const auto manifest = ParseUpdateManifest(kMessage);
+  ASSERT_TRUE(manifest);
+  EXPECT_FALSE(WhyBinaryDiffers(*manifest, kBinary));
+  EXPECT_TRUE(WhyBinaryDiffers(*manifest, FlipBit(kBinary, 3, 0)));  // same size, other bytes
+  EXPECT_TRUE(WhyBinaryDiffers(*manifest, kBinary + "x"));
+  EXPECT_TRUE(WhyBinaryDiffers(*manifest, ""));
+}
