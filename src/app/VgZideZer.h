@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "HealthWatchdog.h"
+#include "Updater.h"
 #include "Wnd.h"
 #include "WinApp.h"
 
@@ -29,8 +29,9 @@ class CVgZideZer : public CWinApp {
   // This client's presence on its install, held while it runs.
   HANDLE m_hInstallClaim = nullptr;
   std::wstring m_strExePath;
-  // Watches the first start of an applied version for its first frame.
-  std::unique_ptr<HealthWatchdog> m_firstFrameWatch;
+  // Its step at start, the first frame of an applied version, the checks
+  // the main window starts; outlives the main window.
+  std::unique_ptr<Updater> m_updater;
   // The main window object; freed after the loop, before GDI+ goes away.
   std::unique_ptr<CWnd> m_mainWindow;
 };

@@ -7,6 +7,7 @@
 #include "InstallLayout.h"
 #include "Log.h"
 #include "StagedUpdate.h"
+#include "UpdatePolicy.h"
 #include "UpdateSettings.h"
 #include "UpdateSignature.h"
 
@@ -39,7 +40,8 @@ UpdateFiles ReadUpdateFiles(const std::wstring& installDir, const ClientVersion&
   const InstallLayout install(installDir);
   UpdateFiles files;
   files.running = running;
-  files.updatesEnabled = AutoUpdateEnabled(install.Settings());
+  const UpdatePolicy policy = ReadUpdatePolicy(install);
+  files.updatesEnabled = policy.autoUpdate;
   for (const std::wstring& path : {install.StagedManifest(), install.StagedSignature(), install.StagedExe()}) {
     if (FileExists(path)) files.stagedPresent = true;
   }
@@ -58,7 +60,7 @@ UpdateFiles ReadUpdateFiles(const std::wstring& installDir, const ClientVersion&
   files.record = ReadApplyRecord(installDir, &files.recordPresent);
   files.previousExePresent = FileExists(install.PreviousExe());
   files.failedExePresent = FileExists(install.FailedExe());
-  files.failedVersion = FailedUpdateVersion(install.Settings());
+  files.failedVersion = policy.failedVersion;
   return files;
 }
 

@@ -15,7 +15,7 @@
 #include "UpdateFetch.h"
 #include "UpdateFetchLock.h"
 #include "UpdateManifest.h"
-#include "UpdateSettings.h"
+#include "UpdatePolicy.h"
 #include "UpdateSignature.h"
 #include "UpdateStage.h"
 #include "VersionBlock.h"
@@ -57,11 +57,14 @@ const wchar_t* UpdateOutcomeName(UpdateOutcome outcome) {
 // has its own outcome (UpdateDecision, FetchOutcome, StageOutcome), and
 // the step that ends the check gives the check's.
 UpdateOutcome RunUpdateCheck(const UpdateCheckOptions& options, HANDLE cancel) {
-  if (!AutoUpdateEnabled(options.iniPath)) {
+  const InstallLayout install(options.installDir);
+  // Read afresh at each check: the player may have turned updates off
+  // since, or another start remembered a failed version.
+  const UpdatePolicy policy = ReadUpdatePolicy(install);
+  if (!policy.autoUpdate) {
     LogInfo(L"Update: turned off by AutoUpdate=0");
     return UpdateOutcome::kTurnedOff;
   }
-  const InstallLayout install(options.installDir);
   const std::span<const uint8_t> key(options.publicKey);
 
   FetchedFile manifestBytes =
@@ -71,8 +74,8 @@ UpdateOutcome RunUpdateCheck(const UpdateCheckOptions& options, HANDLE cancel) {
                                           options.smallDeadlineMs, cancel, L"signature");
   if (signature.outcome != FetchOutcome::kFetched) return OutcomeOf(signature.outcome);
 
-  const DecidedUpdate decided = DecideUpdate(manifestBytes.body, signature.body, key, options.runningVersion,
-                                             FailedUpdateVersion(options.iniPath));
+  const DecidedUpdate decided =
+      DecideUpdate(manifestBytes.body, signature.body, key, options.runningVersion, policy.failedVersion);
   switch (decided.decision) {
     case UpdateDecision::kFetch:
       break;
@@ -127,7 +130,6 @@ std::optional<UpdateCheckOptions> OwnUpdateCheckOptions() {
   options.manifestUrl = deploy::kUpdateUrl;
   const InstallLayout install = ThisInstall();
   options.installDir = install.Folder();
-  options.iniPath = install.Settings();
   options.runningVersion = *running;
   std::memcpy(options.publicKey.data(), BuiltInUpdateKey().data(), options.publicKey.size());
   return options;

@@ -23,8 +23,7 @@ inline constexpr DWORD kUpdateIntervalMs = 6 * 60 * 60 * 1000;
 
 struct UpdateCheckOptions {
   std::wstring manifestUrl;
-  std::wstring installDir;     // update\ is made here
-  std::wstring iniPath;        // AutoUpdate and UpdateFailed are read here at each check
+  std::wstring installDir;  // its update folder is made here; its settings give the UpdatePolicy at each check
   ClientVersion runningVersion;
   std::array<uint8_t, 64> publicKey{};
   DWORD smallDeadlineMs = kUpdateSmallDeadlineMs;
@@ -71,7 +70,6 @@ class UpdateWorker {
   // under way (it is left to finish) or the thread cannot start.
   bool StartOnce(UpdateCheckOptions options, std::function<void(UpdateOutcome)> checked = {});
   void Stop();
-  bool Running() const { return m_thread != nullptr; }
   // The thread is still at work (a check, or the wait between checks).
   bool Checking() const;
 
