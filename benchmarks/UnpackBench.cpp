@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "InstallLayout.h"
 #include "PluginPackage.h"
 #include "TempFolder.h"
 #include "Text.h"
@@ -76,7 +77,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "the plugin package is missing from the resources\n");
     return 1;
   }
-  const std::string expected = ReadFileBytes(ProgramFolder() + kPluginFileName);
+  const std::string expected = ReadFileBytes(ProgramFolder() + InstallLayout::kPluginName);
 
   std::vector<double> ours, theirs;
   for (int i = 0; i < rounds; ++i) {
@@ -89,7 +90,7 @@ int main(int argc, char* argv[]) {
       ours.push_back(RunOurs(archive, mine));
       theirs.push_back(RunMiniunz(archive, other));
     }
-    if (ReadFileBytes(mine + kPluginFileName) != expected || ReadFileBytes(other + kPluginFileName) != expected) {
+    if (ReadFileBytes(mine + InstallLayout::kPluginName) != expected || ReadFileBytes(other + InstallLayout::kPluginName) != expected) {
       std::fprintf(stderr, "round %d: an extraction did not give the plugin\n", i);
       return 1;
     }

@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "InstallLayout.h"
 #include "Product.h"
 #include "UniqueHandle.h"
 
 bool IsClientModuleName(const std::wstring& baseName) {
   std::wstring lower = baseName;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return towlower(c); });
-  return lower == product::kExeName;
+  return lower == InstallLayout::kExeName;
 }
 
 bool IsClientRunning() {

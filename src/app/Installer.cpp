@@ -6,8 +6,10 @@
 
 #include <vector>
 
+#include "AppFolders.h"
 #include "ClientProcess.h"
 #include "FileNames.h"
+#include "InstallLayout.h"
 #include "InstallRegistration.h"
 #include "InstanceGuard.h"
 #include "Log.h"
@@ -53,24 +55,17 @@ std::wstring PerUserInstallFolder(bool create, std::vector<std::wstring>* made) 
   return folder + L"\\";
 }
 
-bool IsInstalledCopy(const std::wstring& exeFolder) {
-  const std::wstring ini = exeFolder + product::kIniName;
-  if (GetFileAttributesW(ini.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-  wchar_t inner[100] = {};
-  GetPrivateProfileStringW(kSettingsSection, L"inner", L"", inner, 100, ini.c_str());
-  return std::wstring(inner) == L"1";
-}
-
 int InstallIfNeeded(const std::wstring& command) {
   const std::wstring exePath = ModuleFileName();
   // Without our own path there is nothing sound to copy or to name.
   if (exePath.empty() || FileNameOf(exePath).empty())
     return Refuse(command, L"无法读取安装程序所在的位置，请把它移到路径较短的文件夹后再运行。");
-  if (IsInstalledCopy(FolderOf(exePath))) return kInstallNotNeeded;
+  if (IsInstalledCopy(InstallLayout(FolderOf(exePath)))) return kInstallNotNeeded;
 
   std::vector<std::wstring> made;
   const std::wstring installFolder = PerUserInstallFolder(true, &made);
-  const std::wstring target = installFolder + product::kExeName;
+  const InstallLayout install(installFolder);
+  const std::wstring target = install.Exe();
   // An installed copy is never overwritten: it may be running. The download
   // may sit deeper than the short path limit, hence the extended form.
   const bool copied = CopyFileW(ExtendedLengthPath(exePath).c_str(), ExtendedLengthPath(target).c_str(), TRUE) != 0;
@@ -95,18 +90,18 @@ int InstallIfNeeded(const std::wstring& command) {
 
   UnistList items;
   CreateShortcut(target, std::wstring(product::kDisplayName) + L".lnk", true, items);
-  CreateShortcut(installFolder + product::kUninstallerName,
+  CreateShortcut(install.Uninstaller(),
                  std::wstring(L"卸载") + product::kDisplayName + L".lnk", false, items);
   LogInfo(L"install: shortcuts, " + std::to_wstring(items.size()) + L" of 3 made");
   WriteUninstallEntry(installFolder, items);
   LogInfo(L"install: uninstall entry written");
   WriteUninstaller(installFolder);
   LogInfo(std::wstring(L"install: uninstaller ") +
-          Outcome(GetFileAttributesW((installFolder + product::kUninstallerName).c_str()) != INVALID_FILE_ATTRIBUTES));
+          Outcome(GetFileAttributesW(install.Uninstaller().c_str()) != INVALID_FILE_ATTRIBUTES));
   AddUnistItem(items, target, kUnistFile);
 
   const std::wstring downloadedName = FileNameOf(exePath);
-  const std::wstring iniPath = installFolder + product::kIniName;
+  const std::wstring iniPath = install.Settings();
   WriteInitialSettings(iniPath, downloadedName);
   LogInfo(std::wstring(L"install: settings ") +
           Outcome(ReadIniString(iniPath, L"inner", L"") == L"1"));  // never the downloaded name: it holds the ids
@@ -139,7 +134,7 @@ int InstallIfNeeded(const std::wstring& command) {
   }
 
   AddUnistItem(items, iniPath, kUnistFile);
-  AddUnistItem(items, installFolder + product::kUninstallListFolder, kUnistFolder);
+  AddUnistItem(items, install.UninstallListFolder(), kUnistFolder);
   AddUnistItem(items, product::kDisplayName, kUnistStartMenuFolder);
   AddUnistItem(items, product::kKey, kUnistInstallFolder);
   AddUnistItem(items, ids.uid, kUnistUid);

@@ -8,9 +8,6 @@
 // are added to `made`.
 std::wstring PerUserInstallFolder(bool create, std::vector<std::wstring>* made = nullptr);
 
-// True when "static.ini" beside the executable exists and says inner=1.
-bool IsInstalledCopy(const std::wstring& exeFolder);
-
 inline constexpr int kInstalled = 0;         // installed (and launched the installed copy unless "/s"): end
 inline constexpr int kInstallNotNeeded = 1;  // this is the installed copy: go on
 inline constexpr int kInstallRefused = 2;    // nothing installed (said why unless "/s"): end with exit code 1

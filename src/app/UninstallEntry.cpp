@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "Deployment.h"
+#include "InstallLayout.h"
 #include "InstallRegistration.h"
 #include "Product.h"
 #include "resource.h"
@@ -20,7 +21,7 @@ void SetNumber(HKEY key, const wchar_t* name, DWORD value) {
 // Size of the install in KiB, as the program list shows it.
 DWORD InstalledSizeKb(const std::wstring& installFolder) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW((installFolder + product::kExeName).c_str(), GetFileExInfoStandard, &data)) return 0;
+  if (!GetFileAttributesExW(InstallLayout(installFolder).Exe().c_str(), GetFileExInfoStandard, &data)) return 0;
   return (data.nFileSizeLow + 1023) / 1024;
 }
 }  // namespace
@@ -32,8 +33,8 @@ void WriteUninstallEntry(const std::wstring& installFolder, UnistList& list) {
                       &key, nullptr) == ERROR_SUCCESS) {
     SetText(key, L"DisplayName", product::kDisplayName);
     // Quoted: a profile path with a space must not start another program.
-    SetText(key, L"UninstallString", L"\"" + installFolder + product::kUninstallerName + L"\"");
-    SetText(key, L"DisplayIcon", installFolder + product::kExeName);
+    SetText(key, L"UninstallString", L"\"" + InstallLayout(installFolder).Uninstaller() + L"\"");
+    SetText(key, L"DisplayIcon", InstallLayout(installFolder).Exe());
     SetText(key, L"URLInfoAbout", std::wstring(L"http://") + deploy::kSiteHost + L"/");
     SetText(key, L"Publisher", product::kPublisher);
     SetText(key, L"PRODUCT_Version", product::kVersion);
@@ -53,7 +54,7 @@ bool WriteUninstaller(const std::wstring& installFolder) {
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
   const DWORD size = found ? SizeofResource(module, found) : 0;
 
-  const std::wstring path = installFolder + product::kUninstallerName;
+  const std::wstring path = InstallLayout(installFolder).Uninstaller();
   UniqueHandle file(
       CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr));
   if (!file) return false;

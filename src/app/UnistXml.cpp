@@ -4,8 +4,8 @@
 
 #include <cwchar>
 
+#include "InstallLayout.h"
 #include "InstallRegistration.h"
-#include "Product.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -72,9 +72,9 @@ HRESULT BuildAndSave(IXMLDOMDocument2* doc, const UnistList& list, const std::ws
 
 bool WriteUnistXml(const std::wstring& installFolder, const UnistList& list) {
   const HRESULT init = CoInitialize(nullptr);
-  const std::wstring folder = installFolder + product::kUninstallListFolder;
-  CreateDirectoryW(folder.c_str(), nullptr);
-  const std::wstring file = folder + L"\\" + product::kUninstallListName;
+  const InstallLayout install(installFolder);
+  CreateDirectoryW(install.UninstallListFolder().c_str(), nullptr);
+  const std::wstring file = install.UninstallList();
 
   HRESULT hr;
   {

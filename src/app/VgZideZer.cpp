@@ -8,22 +8,23 @@
 #include <cstdlib>
 #include <vector>
 
+#include "AppFolders.h"
 #include "CrashGuard.h"
 #include "CrashReport.h"
 #include "CrashUpload.h"
 #include "FileNames.h"
+#include "InstallLayout.h"
 #include "InstanceGuard.h"
 #include "Installer.h"
 #include "Log.h"
 #include "ModulePath.h"
 #include "PluginCalls.h"
 #include "MainWndFactory.h"
-#include "Product.h"
 #include "StartCommand.h"
-#include "StagedUpdate.h"
 #include "StartTimes.h"
 #include "Text.h"
 #include "UpdateHealth.h"
+#include "Updater.h"
 #include "UpdateStart.h"
 #include "UpdateWatchdog.h"
 #include "VersionBlock.h"
@@ -54,40 +55,6 @@ std::vector<std::wstring> SplitCommandLine(const std::wstring& tail) {
   return args;
 }
 
-bool IsInstallingRun(const std::wstring& command, const std::wstring& exePath) {
-  return command != L"ns" && !IsInstalledCopy(FolderOf(exePath));
-}
-
-// The install this run belongs to: its own folder for the installed copy
-// (and for "ns", which runs where it is), the per-user folder for a
-// downloaded copy that is about to install there.
-std::wstring InstallFolderOfRun(const std::wstring& command, const std::wstring& exePath) {
-  return IsInstallingRun(command, exePath) ? PerUserInstallFolder(false) : FolderOf(exePath);
-}
-
-// Applies a staged update or rolls back one that never came up, while no
-// client of this install runs (UpdateStart.h says who may touch what).
-// True when another program now runs in this one's place (or the player was
-// told the client cannot start): this process must end.
-bool HandOverToUpdatedClient(const std::wstring& installFolder, const std::wstring& exePath,
-                             const ClientVersion& running) {
-  UniqueHandle claim;
-  if (!ClaimInstall(exePath, claim)) return false;  // a running client: nothing changes under it
-  const StartStep step = TakeUpdateStepAtStart(installFolder, running);
-  // Released before anything else starts, so that it can claim the install.
-  claim.Reset();
-  return FinishUpdateStep(installFolder, step);
-}
-
-// A start that found the install held at its update step (another start
-// was applying) may hold it now with qe.exe replaced meanwhile: it lets go
-// and the installed version starts in its place. True: this process ends.
-bool HandOverToInstalledVersion(const std::wstring& installFolder, const std::wstring& exePath,
-                                const ClientVersion& running, UniqueHandle& presence) {
-  if (StepForThisImage(installFolder, running) != StartStep::kStartInstalled) return false;
-  LeaveInstall(exePath, presence);
-  return FinishUpdateStep(installFolder, StartStep::kStartInstalled);
-}
 }  // namespace
 
 CVgZideZer::CVgZideZer() = default;
@@ -104,21 +71,22 @@ BOOL CVgZideZer::InitInstance() {
   const StartCommand start = ParseStartCommand(m_lpCmdLine, SplitCommandLine(m_lpCmdLine));
   m_strCommand = start.command;
   const std::wstring exePath = ModuleFileName();
-  const std::wstring installFolder = InstallFolderOfRun(m_strCommand, exePath);
+  const bool installedCopy = IsInstalledCopy(InstallLayout(FolderOf(exePath)));
+  const bool installing = m_strCommand != L"ns" && !installedCopy;
+  // The install this run belongs to: its own folder for the installed copy
+  // (and for "ns", which runs where it is), the per-user folder for a
+  // downloaded copy that is about to install there.
+  const std::wstring installFolder = installing ? PerUserInstallFolder(false) : FolderOf(exePath);
   // An installing run's lines wait until something is installed, so a run
   // that installs nothing leaves no folder behind. A dump's module list
   // names the running file, and a downloaded copy's name carries the ids:
   // such runs write none.
-  const bool installing = IsInstallingRun(m_strCommand, exePath);
   if (installing) HoldLog();
-  if (installing || FoldedPath(FileNameOf(exePath)) != FoldedPath(product::kExeName)) WriteCrashDumps(false);
-  SetLogFolder(installFolder + L"logs\\");
+  if (installing || FoldedPath(FileNameOf(exePath)) != FoldedPath(InstallLayout::kExeName)) WriteCrashDumps(false);
+  SetLogFolder(InstallLayout(installFolder).LogFolder());
   LogPreviousCrash();
-  // Only the install's own qe.exe updates: a copy of it elsewhere or qe.old.exe started by hand does not.
-  const bool installedClient = !installing && FoldedPath(FileNameOf(exePath)) == FoldedPath(product::kExeName);
   // From the loaded image: after an update its path may name another file.
   const std::optional<ClientVersion> ownVersion = RunningImageVersion();
-  const std::optional<ClientVersion> running = installedClient ? ownVersion : std::nullopt;
   // What a dump of this run says of the build that crashed.
   CrashFacts crashFacts{true, ownVersion ? WideToUtf8(FormatClientVersion(*ownVersion)) : "",
                         ImageBuildId(GetModuleHandleW(nullptr)), false};
@@ -126,10 +94,12 @@ BOOL CVgZideZer::InitInstance() {
   LogInfo(std::wstring(L"start: version ") + (ownVersion ? FormatClientVersion(*ownVersion) : L"unknown") +
           L", switches \"" + m_strCommand + L"\", delay " + std::to_wstring(start.delayMs / 60000) +
           L" min, install folder " + installFolder);
+  // Only the install's own qe.exe takes the update step: a copy of it
+  // elsewhere or qe.old.exe started by hand does not.
+  const bool installedExe = installedCopy && FoldedPath(FileNameOf(exePath)) == FoldedPath(InstallLayout::kExeName);
+  m_updater = std::make_unique<Updater>(exePath, installedExe ? ownVersion : std::nullopt);
   // Before the delay: the version that starts next waits the delay itself.
-  // An empty update folder has nothing to apply, roll back or count.
-  const bool updateFiles = running && UpdateFolderHoldsFiles(installFolder);
-  if (updateFiles && HandOverToUpdatedClient(installFolder, exePath, *running)) {
+  if (m_updater->AtStart()) {
     LogInfo(L"exit: handed over after the update step");
     ExitInstance();
     std::exit(0);
@@ -159,21 +129,15 @@ BOOL CVgZideZer::InitInstance() {
   const size_t others = MainWindowsOfInstall(exePath).size();
   LogInfo(L"start: joined the install, " + std::to_wstring(others) + L" other client(s) of it running");
 
-  if (running && HandOverToInstalledVersion(installFolder, exePath, *running, m_installPresence)) {
+  if (m_updater->Joined(m_installPresence, kFirstFrameDeadlineMs)) {
     LogInfo(L"exit: handed over to the installed qe.exe");
     ExitInstance();
     std::exit(0);
   }
-
   MarkStart(StartTimeMark::kClaimed);
-  if (updateFiles) {
-    // Right before the window: a delay or an install is never counted.
-    if (const std::optional<ApplyRecord> applied = NoteUpdateStart(installFolder, *running)) {
-      // The presence is the watch's while it lasts: its hung path closes it.
-      m_firstFrameWatch = WatchAppliedVersionStart(installFolder, *applied, m_installPresence, kFirstFrameDeadlineMs);
-      crashFacts.firstStartAfterUpdate = true;
-      SetCrashDumpComment(FormatCrashFacts(crashFacts));
-    }
+  if (m_updater->FirstStartOfAppliedVersion()) {
+    crashFacts.firstStartAfterUpdate = true;
+    SetCrashDumpComment(FormatCrashFacts(crashFacts));
   }
 #ifdef QE_FAIL_AFTER_START
   // Only in a build made for the updater's tests: a version that never
@@ -187,7 +151,7 @@ BOOL CVgZideZer::InitInstance() {
   for (;;) Sleep(INFINITE);
 #endif
 
-  m_mainWindow.reset(CreateMainWnd(hidden ? kStartHidden : kStartVisible));
+  m_mainWindow.reset(CreateMainWnd(hidden ? kStartHidden : kStartVisible, m_updater.get()));
   m_pMainWnd = m_mainWindow.get();
   if (HWND hwnd = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr) {
     MarkStart(StartTimeMark::kWindowCreated);
@@ -196,14 +160,7 @@ BOOL CVgZideZer::InitInstance() {
     MarkStart(StartTimeMark::kFirstFrame);
     LogInfo(hidden ? L"start: main window drawn, hidden" : L"start: main window shown");
     LogInfo(L"start: ms since the process was created: " + FormatStartTimes(StartTimes()));
-    // Too late once the watchdog has given this start up: it is rolling
-    // back and ends this process, and the record is its to remove.
-    const bool inTime = !m_firstFrameWatch || m_firstFrameWatch->MarkHealthy();
-    if (m_firstFrameWatch && inTime) {
-      m_installPresence = m_firstFrameWatch->StandDown();  // the watch is over: the presence is ours again
-      m_firstFrameWatch.reset();
-    }
-    if (running && inTime) MarkUpdateHealthy(installFolder, *running);
+    m_updater->FirstFrameShown(m_installPresence);
   } else {
     LogError(L"exit: the main window could not be created");
   }
@@ -221,13 +178,12 @@ void CVgZideZer::InitializeOle() {
 }
 
 int CVgZideZer::ExitInstance() {
-  // A watch still on holds the presence: it comes back, unless the watch's
-  // hung path took it (that path ends this process, and is waited for).
-  if (m_firstFrameWatch) {
-    m_installPresence = m_firstFrameWatch->StandDown();
-    m_firstFrameWatch.reset();
-  }
+  // A first-frame watch still on holds the presence: it comes back, unless
+  // the watch's hung path took it (that path ends this process, and is
+  // waited for).
+  if (m_updater) m_updater->EndFirstFrameWatch(m_installPresence);
   m_mainWindow.reset();
+  m_updater.reset();  // cancels a check under way and joins its worker
   // The game window is gone and has told the plugin to end its poll; a
   // plugin blocked in a call is not waited for beyond a bound.
   StopPluginCalls();

@@ -7,6 +7,7 @@
 
 #include "HealthWatchdog.h"
 #include "UniqueHandle.h"
+#include "Updater.h"
 #include "Wnd.h"
 #include "WinApp.h"
 
@@ -31,8 +32,9 @@ class CVgZideZer : public CWinApp {
   // first-frame watch while one is on).
   UniqueHandle m_installPresence;
   std::wstring m_strExePath;
-  // Watches the first start of an applied version for its first frame.
-  std::unique_ptr<HealthWatchdog> m_firstFrameWatch;
+  // Its step at start, the first frame of an applied version, the checks
+  // the main window starts; outlives the main window.
+  std::unique_ptr<Updater> m_updater;
   // The main window object; freed after the loop, before GDI+ goes away.
   std::unique_ptr<CWnd> m_mainWindow;
 };

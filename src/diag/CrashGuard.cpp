@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "InstallLayout.h"
 #include "Log.h"
 #include "UniqueHandle.h"
 
@@ -16,7 +17,6 @@ namespace {
 constexpr DWORD kDumpWaitMs = 30000;
 constexpr SIZE_T kDumpThreadStackBytes = 256 * 1024;
 constexpr DWORD kInvalidCrtParameter = 0xC0000417;
-constexpr wchar_t kCrashNoteName[] = L"last-crash.txt";
 
 // Shared with the dump thread; only plain values, alive until the process ends.
 HANDLE g_dumpRequested = nullptr;
@@ -33,7 +33,7 @@ LONG g_commentInUse = -1;  // -1: none
 std::vector<std::wstring> DumpsIn(const std::wstring& folder) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found{};
-  HANDLE find = FindFirstFileW((folder + L"crash-*.dmp").c_str(), &found);
+  HANDLE find = FindFirstFileW((folder + InstallLayout::kCrashDumpPattern).c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
@@ -125,7 +125,7 @@ void WriteDump(EXCEPTION_POINTERS* pointers, DWORD threadId) {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   // The process id keeps the dumps of two clients crashing together apart.
-  const std::wstring name = CrashDumpName(now, GetCurrentProcessId());
+  const std::wstring name = InstallLayout::CrashDumpName(now, GetCurrentProcessId());
   UniqueHandle file(CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
@@ -152,7 +152,7 @@ void WriteDump(EXCEPTION_POINTERS* pointers, DWORD threadId) {
   }
   KeepNewestDumps(folder);
   LogError(std::wstring(L"crash ") + codeText + L": dump written to " + name);
-  WriteNote(folder + kCrashNoteName, std::wstring(L"exception ") + codeText + L", dump " + name);
+  WriteNote(folder + InstallLayout::kCrashNoteName, std::wstring(L"exception ") + codeText + L", dump " + name);
 }
 
 DWORD WINAPI DumpThread(void*) {
@@ -180,13 +180,6 @@ LONG WINAPI EndQuietly(EXCEPTION_POINTERS* pointers) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 }  // namespace
-
-std::wstring CrashDumpName(const SYSTEMTIME& t, DWORD processId) {
-  wchar_t name[80];
-  swprintf(name, 80, L"crash-%04u%02u%02u-%02u%02u%02u-%03u-%lu.dmp", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-           t.wSecond, t.wMilliseconds, static_cast<unsigned long>(processId));
-  return name;
-}
 
 void OnInvalidParameter(const wchar_t* expression, const wchar_t* function, const wchar_t* file, unsigned int line,
                         uintptr_t) {
@@ -243,7 +236,7 @@ void LogPreviousCrash() {
   // Taken away under a name of this process's own first, so that a second
   // client starting at once does not log the same crash again and a crash
   // noted meanwhile waits for the next start.
-  const std::wstring note = folder + kCrashNoteName;
+  const std::wstring note = folder + InstallLayout::kCrashNoteName;
   const std::wstring taken = note + L"." + std::to_wstring(GetCurrentProcessId());
   if (!MoveFileExW(note.c_str(), taken.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
   const std::wstring text = ReadNote(taken);

@@ -7,7 +7,7 @@
 
 // A crash ends the process quietly instead of showing the system's error
 // dialog, and leaves a minidump in the log folder
-// ("crash-<date>-<time>-<process id>.dmp", the newest three of the install
+// (InstallLayout::CrashDumpName, the newest three of the install
 // kept, whichever of its clients wrote them) and a line in the log. A CRT call given a bad
 // argument fails softly and leaves the same traces.
 //
@@ -35,8 +35,3 @@ void OnInvalidParameter(const wchar_t* expression, const wchar_t* function, cons
                         uintptr_t reserved);
 
 inline constexpr int kKeptCrashDumps = 3;
-
-// Dump file name for a local time and a process: "crash-20261213-040506-789-4321.dmp"
-// (milliseconds too, so crashes in one second keep apart; the process, so
-// two clients of an install crashing at once do too). The names sort by time.
-std::wstring CrashDumpName(const SYSTEMTIME& localTime, DWORD processId);

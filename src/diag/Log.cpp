@@ -73,8 +73,7 @@ unsigned long long FileSize(const std::wstring& path) {
 }  // namespace
 
 void SetLogFolder(const std::wstring& folder) {
-  std::wstring stored = folder;
-  if (!stored.empty() && stored.back() != L'\\') stored += L'\\';
+  std::wstring stored = WithBackslash(folder);
   if (stored.size() >= ARRAYSIZE(g_folder)) stored.clear();  // too long to keep: no log
   AcquireSRWLockExclusive(&g_folderLock);
   stored.copy(g_folder, stored.size());
@@ -142,15 +141,14 @@ void LogEvent(LogLevel level, const std::wstring& text) {
 }
 
 bool AppendLogLine(const std::wstring& folder, const std::string& line, unsigned long long rotateBytes) {
-  std::wstring base = folder;
-  if (!base.empty() && base.back() != L'\\') base += L'\\';
+  const std::wstring base = WithBackslash(folder);
   CreateFolderTree(base);  // first: the lock is named after the folder itself
   NamedLock lock(base);
   if (!lock.Held()) return false;
-  const std::wstring current = base + kLogFileName;
+  const std::wstring current = base + InstallLayout::kLogName;
   const unsigned long long size = FileSize(current);
   if (size > 0 && size + line.size() > rotateBytes) {
-    MoveFileExW(current.c_str(), (base + kOlderLogFileName).c_str(), MOVEFILE_REPLACE_EXISTING);
+    MoveFileExW(current.c_str(), (base + InstallLayout::kOlderLogName).c_str(), MOVEFILE_REPLACE_EXISTING);
   }
   // Appending through FILE_APPEND_DATA puts each write at the end even when
   // another process wrote in between.

@@ -2,16 +2,15 @@
 
 #include <string>
 
+#include "InstallLayout.h"
 #include "LogText.h"
 
-// The diagnostic log: "qe.log" in a folder of the install, shared by every
+// The diagnostic log: InstallLayout::kLogName in a folder of the install, shared by every
 // process of that install. An append is one whole line under a named
 // mutex, waited for briefly; a log that cannot be written is skipped
 // without a word, so logging never changes what the client does.
 
 inline constexpr unsigned long long kLogRotateBytes = 1024 * 1024;
-inline constexpr wchar_t kLogFileName[] = L"qe.log";
-inline constexpr wchar_t kOlderLogFileName[] = L"qe.1.log";
 
 // Where this process logs (a folder, with trailing backslash); "" turns
 // logging off. Set once at start-up.

@@ -25,7 +25,7 @@ std::mutex g_routeLock;
 ReportRoute g_route;
 
 CCustomerService::Options WithDefaults(CCustomerService::Options options) {
-  if (options.pluginPath.empty()) options.pluginPath = GetExeFolder() + kServicePluginFileName;
+  if (options.pluginPath.empty()) options.pluginPath = ThisInstall().Plugin();
   if (options.portalHost.empty()) options.portalHost = deploy::kPortalHost;
   if (options.serviceHost.empty()) options.serviceHost = deploy::kServiceHost;
   return options;

@@ -1,5 +1,6 @@
 #include "PluginPackage.h"
 
+#include "InstallLayout.h"
 #include "InstanceGuard.h"
 #include "Log.h"
 #include "ModulePath.h"
@@ -42,8 +43,9 @@ void UnpackPluginPackage(const std::wstring& exeFolder, HMODULE resources) {
   // goes through the extended form.
   const std::wstring folder = ExtendedLengthPath(exeFolder);
   UnpackLock lock(folder);
-  if (GetFileAttributesW((folder + kPluginFileName).c_str()) != INVALID_FILE_ATTRIBUTES) return;
-  const std::wstring archive = folder + L"main.zip";
+  const InstallLayout install(folder);
+  if (GetFileAttributesW(install.Plugin().c_str()) != INVALID_FILE_ATTRIBUTES) return;
+  const std::wstring archive = install.PluginPackage();
   const bool written = WritePluginResource(archive, resources);
   const ZipExtractResult result = written ? ExtractZipToFolder(folder, archive) : ZipExtractResult{};
   DeleteFileW(archive.c_str());

@@ -4,11 +4,9 @@
 
 #include <string>
 
-// The customer-service plugin that the package in the resources carries.
-inline constexpr wchar_t kPluginFileName[] = L"KFCser_vg.dll";
-
-// Makes sure the plugin sits in `exeFolder` (with trailing backslash): when
-// it is missing, the package is written there as "main.zip", extracted and
+// Makes sure the customer-service plugin that the package in the resources
+// carries (InstallLayout::Plugin) sits in `exeFolder`: when it is missing,
+// the package is written there (InstallLayout::PluginPackage), extracted and
 // deleted again. A present plugin is never touched. The clients of one
 // install take turns: a second one waits for the first's unpacking and then
 // finds the plugin in place. `resources` is the

@@ -7,8 +7,6 @@
 
 #include "ServiceFields.h"
 
-inline constexpr wchar_t kServicePluginFileName[] = L"KFCser_vg.dll";
-
 // The plugin's message callback: one UTF-8 text (the chat link), on any thread.
 using ServiceMessageCallback = void(__stdcall*)(const char* utf8Link);
 

@@ -10,6 +10,7 @@
 #include "CacheCleaner.h"
 #include "FileNames.h"
 #include "GameWindowSeam.h"
+#include "InstallLayout.h"
 #include "InstanceGuard.h"
 #include "Log.h"
 #include "ModulePath.h"
@@ -18,14 +19,13 @@
 #include "Settings.h"
 #include "CrashUpload.h"
 #include "StartTimes.h"
-#include "UpdateCheck.h"
-#include "UpdateSettings.h"
+#include "Updater.h"
 #include "resource.h"
 #include "skin_ids.h"
 
 CMainWnd* g_pMainWnd = nullptr;
 
-CMainWnd::CMainWnd(int startMode) : m_bPageCreated(startMode == 1 ? 0 : 1) {
+CMainWnd::CMainWnd(int startMode, Updater* updater) : m_bPageCreated(startMode == 1 ? 0 : 1), m_updater(updater) {
   SetPageRect(MainPageRect(kBaseDpi));
   const std::wstring windowClass =
       RegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, LoadCursorW(nullptr, IDC_ARROW),
@@ -72,7 +72,7 @@ int CMainWnd::OnCreate() {
   Redraw();
   MarkStart(StartTimeMark::kFaceComposed);
 
-  m_strIniPath = m_strExeDir + L"static.ini";
+  m_strIniPath = InstallLayout(m_strExeDir).Settings();
   const ClientSettings settings = LoadSettings(m_strIniPath);
   SetBossKey(settings.hotKey, settings.hotName);
   m_nCloseType = settings.closeType;
@@ -194,35 +194,7 @@ void CMainWnd::OnAfterFirstFrame() {
 }
 
 void CMainWnd::StartUpdateChecks() {
-  if (m_updates) return;
-  // The installed copy updates itself; a copy run from anywhere else only
-  // installs (and never gets this far), and test programs have no install.
-  if (ReadIniString(m_strIniPath, L"inner", L"") != L"1") return;
-  if (!AutoUpdateEnabled(m_strIniPath)) {
-    LogInfo(L"Update: turned off by AutoUpdate=0");
-    return;
-  }
-  auto options = OwnUpdateCheckOptions();
-  if (!options) {
-    LogWarn(L"Update: the client's own version block cannot be read; no update checks");
-    return;
-  }
-  m_updateOptions = std::make_unique<UpdateCheckOptions>(std::move(*options));
-  m_updates = std::make_unique<UpdateWorker>();
-  if (!m_updates->StartOnce(*m_updateOptions)) {
-    LogWarn(L"Update: the update worker could not start");
-    m_updates.reset();
-    return;
-  }
-  SetTimer(m_hWnd, kUpdateTimerId, kUpdateIntervalMs, nullptr);
-}
-
-void CMainWnd::CheckForUpdateAgain() {
-  if (!m_updates || !m_updateOptions) return;
-  // A check still under way (a long download) is left to finish; the next tick tries again.
-  if (!m_updates->StartOnce(*m_updateOptions) && !m_updates->Checking()) {
-    LogWarn(L"Update: the update worker could not start");
-  }
+  if (m_updater && m_updater->StartChecks()) SetTimer(m_hWnd, kUpdateTimerId, kUpdateIntervalMs, nullptr);
 }
 
 void CMainWnd::OnPluginUnpacked() {
@@ -262,7 +234,7 @@ void CMainWnd::OnTimer(UINT_PTR id) {
     return;
   }
   if (id == kUpdateTimerId) {
-    CheckForUpdateAgain();
+    if (m_updater) m_updater->CheckAgain();
     return;
   }
   if (id != kFirstRunTimerId) return;
@@ -331,7 +303,7 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       KillTimer(m_hWnd, kUpdateTimerId);
-      m_updates.reset();  // cancels a check under way and joins the worker
+      if (m_updater) m_updater->StopChecks();  // cancels a check under way and joins the worker
       m_crashUpload.reset();  // the same for a crash report being sent
       KillTimer(m_hWnd, kFirstRunTimerId);
       KillTimer(m_hWnd, kBossKeyRetryTimerId);

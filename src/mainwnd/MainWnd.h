@@ -19,9 +19,8 @@
 
 class CWebDlg;
 class CVurerGame;
-class UpdateWorker;
 class CrashUploadWorker;
-struct UpdateCheckOptions;
+class Updater;
 
 inline constexpr UINT kFirstRunTimerId = 1103;
 inline constexpr UINT kUpdateTimerId = 1104;
@@ -41,8 +40,9 @@ UINT TaskbarCreatedMessage();
 class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
  public:
   // startMode 1: hidden start (the page area is made when first shown);
-  // -1: visible start. Creates the window.
-  explicit CMainWnd(int startMode);
+  // -1: visible start. `updater`, when given, is the application's and
+  // outlives the window. Creates the window.
+  explicit CMainWnd(int startMode, Updater* updater = nullptr);
   ~CMainWnd() override;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -112,15 +112,13 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   void OnCommand(UINT id);
   void OnCloseGame();
   void OnAfterFirstFrame();
-  // Once, after the first frame and the page area: the worker that fetches
-  // and stages updates checks now, and a timer has it check again every 6
-  // hours; no thread waits in between.
+  // Once, after the first frame and the page area: the updater checks now,
+  // and a timer has it check again every 6 hours; no thread waits in between.
   void StartUpdateChecks();
   // After a crash: the report goes out as the player chose (MainWndCrashReport.cpp).
   void StartCrashReport();
   void AskCrashReport(const std::wstring& dump);
   void SendCrashReport();
-  void CheckForUpdateAgain();
   void OnPluginUnpacked();
   void RunButton(int button);
   // A button's action as its click runs it: its light goes out, then it acts.
@@ -196,9 +194,8 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   bool m_bPluginUnpacked = false;  // the unpacking worker has reported back
   bool m_bShowImWaiting = false;   // a "ShowIM" came before that
   std::wstring m_strImParam;       // its parameter
-  std::unique_ptr<UpdateWorker> m_updates;
+  Updater* m_updater = nullptr;  // the application's: it checks for updates, on a worker
   std::unique_ptr<CrashUploadWorker> m_crashUpload;
-  std::unique_ptr<UpdateCheckOptions> m_updateOptions;  // what each check is started with
   // The keyboard focus among AccessibleItems(): -1 until a key moved it, so
   // a mouse player never sees a focus ring.
   int m_nKeyFocus = -1;

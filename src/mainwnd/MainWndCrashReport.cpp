@@ -2,6 +2,7 @@
 // the operator, as the player chose with "CrashUpload": always, never, or
 // ask (the default). The sending runs on a worker; its outcome comes back
 // by a posted task.
+#include "AppFolders.h"
 #include "CrashConsent.h"
 #include "CrashReport.h"
 #include "CrashUpload.h"
@@ -24,7 +25,7 @@ size_t FileBytes(const std::wstring& path) {
 void CMainWnd::StartCrashReport() {
   if (m_crashUpload) return;
   // Only the installed copy: a copy run from elsewhere has no install's logs.
-  if (ReadIniString(m_strIniPath, L"inner", L"") != L"1") return;
+  if (!IsInstalledCopy(InstallLayout(m_strExeDir))) return;
   const CrashUploadChoice choice = ParseCrashUploadChoice(ReadIniString(m_strIniPath, kChoiceKey, L"ask"));
   if (choice == CrashUploadChoice::kNever) return;
   const std::wstring dump = NewestCrashDump(LogFolder());

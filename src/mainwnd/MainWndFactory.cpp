@@ -2,8 +2,8 @@
 
 #include "MainWnd.h"
 
-CWnd* CreateMainWnd(int startMode) {
-  auto* window = new CMainWnd(startMode);
+CWnd* CreateMainWnd(int startMode, Updater* updater) {
+  auto* window = new CMainWnd(startMode, updater);
   if (!window->m_hWnd) {
     delete window;
     return nullptr;

@@ -4,10 +4,10 @@
 
 #include "AppMessages.h"
 #include "FileNames.h"
+#include "InstallLayout.h"
 #include "Log.h"
 #include "LogText.h"
 #include "ModulePath.h"
-#include "Product.h"
 
 namespace {
 // Paths of any length: an install may lie deeper than MAX_PATH.
@@ -24,7 +24,7 @@ std::wstring ProcessImage(DWORD processId) {
 }
 
 std::wstring LockPath(const std::wstring& exePath) {
-  return ExtendedLengthPath(FolderOf(exePath) + product::kInstallLockName);
+  return ExtendedLengthPath(InstallLayout(FolderOf(exePath)).InstallLock());
 }
 
 // Busy: another client or a claim has the file open in a way this open

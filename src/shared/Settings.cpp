@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "FileNames.h"
+#include "InstallLayout.h"
 #include "InstanceGuard.h"
 #include "Log.h"
 
@@ -155,7 +156,7 @@ void WriteFirstRunDate(const std::wstring& iniPath, const SYSTEMTIME& localTime)
 
 void WriteRegisteredFlag(const std::wstring& dataFolder) {
   if (dataFolder.empty()) return;
-  const std::wstring path = dataFolder + L"data.dat";
+  const std::wstring path = JoinPath(dataFolder, InstallLayout::kDataFileName);
   SettingsLock lock(path);
   DropCachedProfile(path);
   // Plain text, as other programs of the portal read it: the system writes

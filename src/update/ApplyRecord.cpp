@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "InstallLayout.h"
 #include "Product.h"
 #include "StagedUpdate.h"
 #include "UniqueHandle.h"
@@ -15,10 +16,6 @@ std::string Narrow(const std::wstring& text) {
   std::string out;
   for (wchar_t c : text) out += static_cast<char>(c);  // version text is ASCII digits and dots
   return out;
-}
-
-std::wstring WithSlash(const std::wstring& folder) {
-  return !folder.empty() && folder.back() == L'\\' ? folder : folder + L'\\';
 }
 }  // namespace
 
@@ -57,15 +54,11 @@ std::optional<ApplyRecord> ParseApplyRecord(std::string_view text) {
   return ApplyRecord{*version, *previous, *started};
 }
 
-std::wstring ApplyRecordPath(const std::wstring& installDir) { return UpdateFolder(installDir) + L"\\applied"; }
-std::wstring FailedExePath(const std::wstring& installDir) { return UpdateFolder(installDir) + L"\\failed.exe"; }
-std::wstring PreviousExePath(const std::wstring& installDir) { return WithSlash(installDir) + product::kPreviousExeName; }
-std::wstring InstalledExePath(const std::wstring& installDir) { return WithSlash(installDir) + product::kExeName; }
-
 std::optional<ApplyRecord> ReadApplyRecord(const std::wstring& installDir, bool* present) {
   if (present) *present = false;
-  UniqueHandle file(CreateFileW(ApplyRecordPath(installDir).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file(CreateFileW(InstallLayout(installDir).ApplyRecord().c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
   if (!file) {
     // Only a file that is not there counts as no record; one we cannot open is there.
     const DWORD error = GetLastError();
@@ -82,9 +75,10 @@ std::optional<ApplyRecord> ReadApplyRecord(const std::wstring& installDir, bool*
 }
 
 bool WriteApplyRecord(const std::wstring& installDir, const ApplyRecord& record) {
-  CreateDirectoryW(UpdateFolder(installDir).c_str(), nullptr);
+  const InstallLayout install(installDir);
+  CreateDirectoryW(install.UpdateFolder().c_str(), nullptr);
   // Written beside and moved into place: a start never reads half a record.
-  const std::wstring path = ApplyRecordPath(installDir);
+  const std::wstring path = install.ApplyRecord();
   const std::wstring temp = path + L".new";
   UniqueHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
@@ -99,7 +93,7 @@ bool WriteApplyRecord(const std::wstring& installDir, const ApplyRecord& record)
 }
 
 bool RemoveApplyRecord(const std::wstring& installDir) {
-  const std::wstring path = ApplyRecordPath(installDir);
+  const std::wstring path = InstallLayout(installDir).ApplyRecord();
   if (DeleteFileW(path.c_str())) return true;
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;

@@ -21,15 +21,6 @@ std::string FormatApplyRecord(const ApplyRecord& record);
 // Nothing unless each of the three keys is there exactly once with a valid value.
 std::optional<ApplyRecord> ParseApplyRecord(std::string_view text);
 
-std::wstring ApplyRecordPath(const std::wstring& installDir);
-// Where a version that failed to start is put when the old one comes back;
-// the next start removes it (it may still be running when it is put there).
-std::wstring FailedExePath(const std::wstring& installDir);
-// qe.old.exe: the version an apply replaced.
-std::wstring PreviousExePath(const std::wstring& installDir);
-// qe.exe of the install.
-std::wstring InstalledExePath(const std::wstring& installDir);
-
 // The file's record; `present` says whether the file exists at all (it may
 // exist and not read as a record).
 std::optional<ApplyRecord> ReadApplyRecord(const std::wstring& installDir, bool* present = nullptr);

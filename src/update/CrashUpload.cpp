@@ -14,9 +14,9 @@
 #include "CrashReport.h"
 #include "Deployment.h"
 #include "HttpClient.h"
+#include "InstallLayout.h"
 #include "Log.h"
 #include "ModulePath.h"
-#include "Product.h"
 #include "Settings.h"
 #include "Text.h"
 #include "UniqueHandle.h"
@@ -59,7 +59,7 @@ const wchar_t* CrashUploadOutcomeName(CrashUploadOutcome outcome) {
 std::wstring NewestCrashDump(const std::wstring& logFolder) {
   std::wstring newest;
   WIN32_FIND_DATAW found{};
-  HANDLE find = FindFirstFileW((logFolder + L"crash-*.dmp").c_str(), &found);
+  HANDLE find = FindFirstFileW((logFolder + InstallLayout::kCrashDumpPattern).c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return newest;
   do {
     // The names sort by time.
@@ -211,12 +211,12 @@ CrashUploadOptions OwnCrashUploadOptions() {
   CrashUploadOptions options;
   options.url = deploy::kCrashUrl;
   options.logFolder = LogFolder();
-  options.iniPath = GetExeFolder() + product::kIniName;
+  options.iniPath = ThisInstall().Settings();
   const auto version = FileVersionOf(ModuleFileName());
   options.clientVersion = version ? FormatClientVersion(*version) : L"unknown";
   options.buildId = ImageBuildId(GetModuleHandleW(nullptr));
   // An update still on trial, its first start done: the crash was likely in it.
-  const auto record = ReadApplyRecord(GetExeFolder());
+  const auto record = ReadApplyRecord(ThisInstall().Folder());
   options.firstStartAfterUpdate = record && version && record->version == *version;
   return options;
 }

@@ -3,17 +3,35 @@
 #include <windows.h>
 
 #include "FileHash.h"
+#include "InstallLayout.h"
 #include "StagedBinary.h"
 #include "Log.h"
 #include "ModulePath.h"
 #include "UpdateSignature.h"
 #include "UniqueHandle.h"
 
-std::wstring UpdateFolder(const std::wstring& installDir) {
-  std::wstring folder = installDir;
-  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
-  return folder + kUpdateFolderName;
+namespace {
+// Reads a whole small file; nullopt when it cannot be read or holds more
+// than maxBytes.
+std::optional<std::string> ReadSmallFile(const std::wstring& path, size_t maxBytes) {
+  UniqueHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
+  std::optional<std::string> result;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file.Get(), &size) && static_cast<uint64_t>(size.QuadPart) <= maxBytes) {
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD got = 0;
+    if (bytes.empty() || (ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
+                          got == bytes.size())) {
+      result = std::move(bytes);
+    }
+  }
+  return result;
 }
+}  // namespace
+
+std::wstring UpdateFolder(const std::wstring& installDir) { return InstallLayout(installDir).UpdateFolder(); }
 
 bool UpdateFolderHoldsFiles(const std::wstring& installDir) {
   WIN32_FIND_DATAW entry{};
@@ -32,38 +50,21 @@ bool UpdateFolderHoldsFiles(const std::wstring& installDir) {
   return holds;
 }
 
-std::optional<std::string> ReadSmallFile(const std::wstring& path, size_t maxBytes) {
-  UniqueHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::nullopt;
-  std::optional<std::string> result;
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(file.Get(), &size) && static_cast<uint64_t>(size.QuadPart) <= maxBytes) {
-    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD got = 0;
-    if (bytes.empty() || (ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
-                          got == bytes.size())) {
-      result = std::move(bytes);
-    }
-  }
-  return result;
-}
-
 std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, std::span<const uint8_t> publicKeyXY,
                                                 const StagedBinary& binary) {
-  const std::wstring folder = UpdateFolder(installDir) + L'\\';
+  const InstallLayout install(installDir);
   const auto fail = [](const std::wstring& why) -> std::optional<UpdateManifest> {
     LogWarn(L"Staged update rejected: " + why);
     return std::nullopt;
   };
   // Nothing staged is no failure: nothing to say.
-  const auto exists = [&](const wchar_t* name) {
-    return GetFileAttributesW(ExtendedLengthPath(folder + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  const auto exists = [](const std::wstring& path) {
+    return GetFileAttributesW(ExtendedLengthPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
   };
-  if (!exists(kStagedManifestName) && !exists(kStagedSignatureName) && !binary.Held()) return std::nullopt;
-  const auto manifestBytes = ReadSmallFile(folder + kStagedManifestName, kMaxManifestBytes);
+  if (!exists(install.StagedManifest()) && !exists(install.StagedSignature()) && !binary.Held()) return std::nullopt;
+  const auto manifestBytes = ReadSmallFile(install.StagedManifest(), kMaxManifestBytes);
   if (!manifestBytes) return fail(L"no readable manifest");
-  const auto signature = ReadSmallFile(folder + kStagedSignatureName, kMaxSignatureBytes);
+  const auto signature = ReadSmallFile(install.StagedSignature(), kMaxSignatureBytes);
   if (!signature) return fail(L"no readable signature");
   if (!VerifyUpdateSignature(*manifestBytes, *signature, publicKeyXY)) return fail(L"the signature does not check");
   const auto manifest = ParseUpdateManifest(*manifestBytes);
@@ -83,7 +84,7 @@ std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, 
 std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir,
                                                 std::span<const uint8_t> publicKeyXY) {
   StagedBinary binary;
-  binary.Open(UpdateFolder(installDir) + L'\\' + kStagedBinaryName);
+  binary.Open(InstallLayout(installDir).StagedExe());
   return CheckStagedUpdate(installDir, publicKeyXY, binary);
 }
 
@@ -92,9 +93,9 @@ std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir) 
 }
 
 void DiscardStagedUpdate(const std::wstring& installDir) {
-  const std::wstring folder = UpdateFolder(installDir) + L'\\';
-  for (const wchar_t* name : {kStagedManifestName, kStagedSignatureName, kStagedBinaryName}) {
-    DeleteFileW(ExtendedLengthPath(folder + name).c_str());
-    DeleteFileW(ExtendedLengthPath(folder + name + kPartSuffix).c_str());
+  const InstallLayout install(installDir);
+  for (const std::wstring& path : {install.StagedManifest(), install.StagedSignature(), install.StagedExe()}) {
+    DeleteFileW(ExtendedLengthPath(path).c_str());
+    DeleteFileW(ExtendedLengthPath(InstallLayout::PartOf(path)).c_str());
   }
 }

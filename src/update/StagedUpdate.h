@@ -9,16 +9,12 @@
 
 class StagedBinary;
 
-// The staged update lives in <install>\update\ as three files: the
-// manifest, its signature and the new binary. Downloads land beside them
-// under ".part" names first and take these names only once checked.
-inline constexpr wchar_t kUpdateFolderName[] = L"update";
-inline constexpr wchar_t kStagedManifestName[] = L"manifest";
-inline constexpr wchar_t kStagedSignatureName[] = L"manifest.sig";
-inline constexpr wchar_t kStagedBinaryName[] = L"qe.exe";
-inline constexpr wchar_t kPartSuffix[] = L".part";
+// The staged update lives in the install's update folder as three files
+// (InstallLayout): the manifest, its signature and the new binary.
+// Downloads land beside them under ".part" names first and take these
+// names only once checked.
 
-// <installDir>\update (no trailing backslash), whether or not installDir has one.
+// InstallLayout(installDir).UpdateFolder(): no trailing backslash.
 std::wstring UpdateFolder(const std::wstring& installDir);
 
 // Whether <installDir>\update holds anything at all (a staged update, an
@@ -41,7 +37,3 @@ std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, 
 
 // Removes the three staged files and any download left under a ".part" name.
 void DiscardStagedUpdate(const std::wstring& installDir);
-
-// Reads a whole small file; nullopt when it cannot be read or holds more
-// than maxBytes.
-std::optional<std::string> ReadSmallFile(const std::wstring& path, size_t maxBytes);

@@ -4,30 +4,22 @@
 
 #include <vector>
 
+#include "InstallLayout.h"
 #include "Log.h"
-#include "Product.h"
 #include "StagedUpdate.h"
 #include "UniqueHandle.h"
+#include "UpdatePolicy.h"
 #include "UpdateSettings.h"
 #include "UpdateSignature.h"
 
 namespace {
-constexpr const wchar_t* kStagedNames[] = {kStagedManifestName, kStagedSignatureName, kStagedBinaryName};
-
 bool FileExists(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::wstring StagedExePath(const std::wstring& installDir) { return UpdateFolder(installDir) + L"\\" + kStagedBinaryName; }
-
 // Carried in the environment from a process to the one it starts in its place.
 constexpr wchar_t kHandOversVariable[] = L"QE_UPDATE_HANDOVERS";
-
-// The install's settings file: the one the installed copy reads.
-std::wstring SettingsPath(const std::wstring& installDir) {
-  return (!installDir.empty() && installDir.back() == L'\\' ? installDir : installDir + L'\\') + product::kIniName;
-}
 
 std::wstring ErrorText(DWORD error) { return L", error " + std::to_wstring(error); }
 
@@ -46,15 +38,17 @@ void PutBack(const std::wstring& from, const std::wstring& to) {
 }  // namespace
 
 UpdateFiles ReadUpdateFiles(const std::wstring& installDir, const ClientVersion& running, StagedBinary& binary) {
+  const InstallLayout install(installDir);
   UpdateFiles files;
   files.running = running;
-  files.updatesEnabled = AutoUpdateEnabled(SettingsPath(installDir));
-  for (const wchar_t* name : kStagedNames) {
-    if (FileExists(UpdateFolder(installDir) + L"\\" + name)) files.stagedPresent = true;
+  const UpdatePolicy policy = ReadUpdatePolicy(install);
+  files.updatesEnabled = policy.autoUpdate;
+  for (const std::wstring& path : {install.StagedManifest(), install.StagedSignature(), install.StagedExe()}) {
+    if (FileExists(path)) files.stagedPresent = true;
   }
   if (files.stagedPresent && files.updatesEnabled) {
     // Held from here until it is moved in: what is checked is what goes in.
-    if (!binary.Open(StagedExePath(installDir)) && FileExists(StagedExePath(installDir))) {
+    if (!binary.Open(install.StagedExe()) && FileExists(install.StagedExe())) {
       files.stagedHeld = false;
       LogWarn(L"update: the staged qe.exe is open in another program" + ErrorText(GetLastError()) +
               L"; it waits for a later start");
@@ -65,19 +59,20 @@ UpdateFiles ReadUpdateFiles(const std::wstring& installDir, const ClientVersion&
     }
   }
   files.record = ReadApplyRecord(installDir, &files.recordPresent);
-  files.previousExePresent = FileExists(PreviousExePath(installDir));
-  files.failedExePresent = FileExists(FailedExePath(installDir));
-  files.failedVersion = FailedUpdateVersion(SettingsPath(installDir));
+  files.previousExePresent = FileExists(install.PreviousExe());
+  files.failedExePresent = FileExists(install.FailedExe());
+  files.failedVersion = policy.failedVersion;
   return files;
 }
 
 bool ApplyStagedUpdate(const std::wstring& installDir, const ClientVersion& running, const ClientVersion& staged,
                        StagedBinary& binary) {
-  const std::wstring exe = InstalledExePath(installDir);
-  const std::wstring previous = PreviousExePath(installDir);
+  const InstallLayout install(installDir);
+  const std::wstring exe = install.Exe();
+  const std::wstring previous = install.PreviousExe();
   // An older qe.old.exe waits aside until the new one is in place, so a
   // failed apply can put everything back.
-  const std::wstring older = UpdateFolder(installDir) + L"\\older.exe";
+  const std::wstring older = install.OlderExe();
   // The record first: a start that finds it without the files swapped takes
   // it for a left-over and removes it.
   if (!WriteApplyRecord(installDir, ApplyRecord{staged, running, false})) {
@@ -111,9 +106,10 @@ bool ApplyStagedUpdate(const std::wstring& installDir, const ClientVersion& runn
 }
 
 bool RollBackUpdate(const std::wstring& installDir, const ClientVersion& failed) {
-  const std::wstring exe = InstalledExePath(installDir);
-  const std::wstring previous = PreviousExePath(installDir);
-  const std::wstring failedExe = FailedExePath(installDir);
+  const InstallLayout install(installDir);
+  const std::wstring exe = install.Exe();
+  const std::wstring previous = install.PreviousExe();
+  const std::wstring failedExe = install.FailedExe();
   // Moved aside, not deleted: it is this very process's file.
   if (!Move(exe, failedExe, MOVEFILE_REPLACE_EXISTING)) {
     LogError(L"update: the failed qe.exe could not be moved aside" + ErrorText(GetLastError()) + L"; not rolled back");
@@ -125,7 +121,7 @@ bool RollBackUpdate(const std::wstring& installDir, const ClientVersion& failed)
     PutBack(failedExe, exe);
     return false;
   }
-  RememberFailedUpdate(SettingsPath(installDir), failed);
+  RememberFailedUpdate(install.Settings(), failed);
   return true;
 }
 
@@ -150,7 +146,7 @@ StartStep CarryOutUpdatePlan(const std::wstring& installDir, const UpdateFiles& 
                              StagedBinary& binary) {
   if (plan.removeFailedExe) {
     // The failed version may still be ending; a later start tries again.
-    if (DeleteFileW(FailedExePath(installDir).c_str())) LogInfo(L"update: removed the failed version's file");
+    if (DeleteFileW(InstallLayout(installDir).FailedExe().c_str())) LogInfo(L"update: removed the failed version's file");
   }
   if (plan.action == UpdateAction::kRollBack) {
     if (RollBackAppliedVersion(installDir, *files.record, plan.recordWhy)) return StartStep::kStartInstalled;
@@ -158,7 +154,7 @@ StartStep CarryOutUpdatePlan(const std::wstring& installDir, const UpdateFiles& 
     // now: the record stays (started), so the next start tries again, and
     // meanwhile the previous version runs from where it is. Its update
     // checks must not fetch the failed version again.
-    RememberFailedUpdate(SettingsPath(installDir), files.record->version);
+    RememberFailedUpdate(InstallLayout(installDir).Settings(), files.record->version);
     LogWarn(L"update: " + FormatClientVersion(files.record->version) +
             L" could not be rolled back now; qe.old.exe runs for this session, the rollback is tried again at the "
             L"next start");
@@ -167,7 +163,7 @@ StartStep CarryOutUpdatePlan(const std::wstring& installDir, const UpdateFiles& 
   if (plan.action == UpdateAction::kNoWayBack) {
     // Its start would only fail again: the player is told instead, at each
     // start, until the client is installed anew (the uninstaller takes the record).
-    RememberFailedUpdate(SettingsPath(installDir), files.record->version);
+    RememberFailedUpdate(InstallLayout(installDir).Settings(), files.record->version);
     LogError(L"update: " + FormatClientVersion(files.record->version) + L" is not started: " + plan.recordWhy +
              L"; the player is asked to install the client again");
     return StartStep::kTellNoWayBack;

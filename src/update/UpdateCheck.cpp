@@ -2,94 +2,33 @@
 
 #include <cstring>
 #include <span>
-#include <string_view>
 
 #include "AppFolders.h"
 #include "Deployment.h"
-#include "FileHash.h"
-#include "HttpClient.h"
+#include "InstallLayout.h"
 #include "Log.h"
 #include "LogText.h"
-#include "ModulePath.h"
-#include "Product.h"
 #include "StagedUpdate.h"
 #include "Text.h"
 #include "UpdateAddress.h"
+#include "UpdateDecision.h"
+#include "UpdateFetch.h"
 #include "UpdateFetchLock.h"
 #include "UpdateManifest.h"
-#include "UpdateSettings.h"
+#include "UpdatePolicy.h"
 #include "UpdateSignature.h"
+#include "UpdateStage.h"
 #include "VersionBlock.h"
 #include "UniqueHandle.h"
 
 namespace {
 
-const wchar_t* FetchFailure(int result) {
-  switch (result) {
-    case CHttpClient::kTimedOut: return L"ran out of time";
-    case CHttpClient::kHttpStatus: return L"got an error status";
-    case CHttpClient::kCancelled: return L"was cancelled";
-    default: return L"failed (no answer, cut short, past its cap or redirected to another origin)";
-  }
+UpdateOutcome OutcomeOf(FetchOutcome failed) {
+  return failed == FetchOutcome::kCancelled ? UpdateOutcome::kCancelled : UpdateOutcome::kUnreachable;
 }
 
-// One fetch with the updater's caps; the body, or the outcome to report.
-struct Fetched {
-  std::string body;
-  std::optional<UpdateOutcome> failure;
-};
-
-Fetched Fetch(const std::wstring& url, size_t cap, DWORD deadlineMs, HANDLE cancel, const wchar_t* what) {
-  CHttpClient http;
-  http.SetTimeout(deadlineMs);
-  http.SetDeadline(deadlineMs);
-  http.SetBodyCap(cap);
-  http.FollowSameOriginRedirectsOnly(true);
-  http.SetStateless(true);  // the player's cookies are no business of the update server
-  if (cancel) http.SetCancelEvent(cancel);
-  Fetched fetched;
-  const int result = http.GetBytes(url, fetched.body);
-  if (result != CHttpClient::kOk) {
-    fetched.body.clear();
-    std::wstring line = L"Update: the " + std::wstring(what) + L" from " + AddressForLog(url) + L" " +
-                        FetchFailure(result);
-    if (result == CHttpClient::kHttpStatus) line += L" " + std::to_wstring(http.Status());
-    LogWarn(line);
-    fetched.failure = result == CHttpClient::kCancelled ? UpdateOutcome::kCancelled : UpdateOutcome::kUnreachable;
-  }
-  return fetched;
-}
-
-bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
-  UniqueHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-    DWORD written = 0;
-    ok = WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) && written == chunk;
-    done += written;
-  }
-  ok = FlushFileBuffers(file.Get()) && ok;
-  file.Reset();
-  if (!ok) DeleteFileW(ExtendedLengthPath(path).c_str());
-  return ok;
-}
-
-std::wstring Join(const std::wstring& folder, const wchar_t* name, bool part) {
-  return folder + L'\\' + name + (part ? kPartSuffix : L"");
-}
-
-void DeleteParts(const std::wstring& folder) {
-  for (const wchar_t* name : {kStagedManifestName, kStagedSignatureName, kStagedBinaryName}) {
-    DeleteFileW(ExtendedLengthPath(Join(folder, name, true)).c_str());
-  }
-}
-
-UpdateOutcome Reject(const std::wstring& folder, const std::wstring& why) {
-  DeleteParts(folder);
+UpdateOutcome Reject(const InstallLayout& install, const std::wstring& why) {
+  DeleteUpdateParts(install);
   LogWarn(L"Update rejected, nothing staged: " + why);
   return UpdateOutcome::kRejected;
 }
@@ -115,35 +54,44 @@ const wchar_t* UpdateOutcomeName(UpdateOutcome outcome) {
   return L"?";
 }
 
+// Decide from what is published, fetch the binary, stage it: each step
+// has its own outcome (UpdateDecision, FetchOutcome, StageOutcome), and
+// the step that ends the check gives the check's.
 UpdateOutcome RunUpdateCheck(const UpdateCheckOptions& options, HANDLE cancel) {
-  if (!AutoUpdateEnabled(options.iniPath)) {
+  const InstallLayout install(options.installDir);
+  // Read afresh at each check: the player may have turned updates off
+  // since, or another start remembered a failed version.
+  const UpdatePolicy policy = ReadUpdatePolicy(install);
+  if (!policy.autoUpdate) {
     LogInfo(L"Update: turned off by AutoUpdate=0");
     return UpdateOutcome::kTurnedOff;
   }
-  const std::wstring folder = UpdateFolder(options.installDir);
   const std::span<const uint8_t> key(options.publicKey);
 
-  Fetched manifestBytes =
-      Fetch(options.manifestUrl, kMaxManifestBytes, options.smallDeadlineMs, cancel, L"manifest");
-  if (manifestBytes.failure) return *manifestBytes.failure;
-  const std::wstring signatureUrl = SignatureAddress(options.manifestUrl);
-  Fetched signature = Fetch(signatureUrl, kMaxSignatureBytes, options.smallDeadlineMs, cancel, L"signature");
-  if (signature.failure) return *signature.failure;
-  if (!VerifyUpdateSignature(manifestBytes.body, signature.body, key)) {
-    return Reject(folder, L"the manifest's signature does not check against the built-in key");
+  FetchedFile manifestBytes =
+      FetchUpdateFile(options.manifestUrl, kMaxManifestBytes, options.smallDeadlineMs, cancel, L"manifest");
+  if (manifestBytes.outcome != FetchOutcome::kFetched) return OutcomeOf(manifestBytes.outcome);
+  FetchedFile signature = FetchUpdateFile(SignatureAddress(options.manifestUrl), kMaxSignatureBytes,
+                                          options.smallDeadlineMs, cancel, L"signature");
+  if (signature.outcome != FetchOutcome::kFetched) return OutcomeOf(signature.outcome);
+
+  const DecidedUpdate decided =
+      DecideUpdate(manifestBytes.body, signature.body, key, options.runningVersion, policy.failedVersion);
+  switch (decided.decision) {
+    case UpdateDecision::kFetch:
+      break;
+    case UpdateDecision::kRejected:
+      return Reject(install, decided.why);
+    case UpdateDecision::kUpToDate:
+      LogInfo(L"Update: " + decided.why);
+      return UpdateOutcome::kUpToDate;
+    case UpdateDecision::kFailedBefore:
+      LogInfo(L"Update: " + decided.why);
+      return UpdateOutcome::kFailedBefore;
   }
-  const auto manifest = ParseUpdateManifest(manifestBytes.body);
-  if (!manifest) return Reject(folder, L"the signed manifest is not valid");
-  const std::wstring version = FormatClientVersion(manifest->version);
-  if (manifest->version <= options.runningVersion) {
-    LogInfo(L"Update: " + version + L" published, " + FormatClientVersion(options.runningVersion) +
-            L" running: nothing to fetch");
-    return UpdateOutcome::kUpToDate;
-  }
-  if (FailedUpdateVersion(options.iniPath) == manifest->version) {
-    LogInfo(L"Update: " + version + L" failed to start before; not fetched again");
-    return UpdateOutcome::kFailedBefore;
-  }
+  const UpdateManifest& manifest = *decided.manifest;
+  const std::wstring version = FormatClientVersion(manifest.version);
+
   UpdateFetchLock fetchLock(options.installDir);
   switch (fetchLock.Acquire(cancel, options.binaryDeadlineMs)) {
     case UpdateFetchLock::Wait::kHeld:
@@ -154,57 +102,24 @@ UpdateOutcome RunUpdateCheck(const UpdateCheckOptions& options, HANDLE cancel) {
       LogInfo(L"Update: another client of this install is still fetching; nothing fetched this time");
       return UpdateOutcome::kBusy;
   }
-  if (const auto staged = CheckStagedUpdate(options.installDir, key); staged && SameUpdate(*staged, *manifest)) {
+  if (const auto staged = CheckStagedUpdate(options.installDir, key); staged && SameUpdate(*staged, manifest)) {
     LogInfo(L"Update: " + version + L" is staged already");
     return UpdateOutcome::kAlreadyStaged;
   }
-  const auto binaryUrl = ResolveUpdateAddress(options.manifestUrl, Utf8ToWide(manifest->url));
-  if (!binaryUrl) return Reject(folder, L"the manifest's address of the binary is not http(s)");
+  const auto binaryUrl = ResolveUpdateAddress(options.manifestUrl, Utf8ToWide(manifest.url));
+  if (!binaryUrl) return Reject(install, L"the manifest's address of the binary is not http(s)");
 
-  LogInfo(L"Update: fetching " + version + L" (" + std::to_wstring(manifest->size) + L" bytes) from " +
+  LogInfo(L"Update: fetching " + version + L" (" + std::to_wstring(manifest.size) + L" bytes) from " +
           AddressForLog(*binaryUrl));
-  Fetched binary = Fetch(*binaryUrl, static_cast<size_t>(manifest->size), options.binaryDeadlineMs, cancel,
-                         L"binary");
-  if (binary.failure) return *binary.failure;
-  if (binary.body.size() != manifest->size) {
-    return Reject(folder, L"the binary holds " + std::to_wstring(binary.body.size()) + L" bytes, the manifest says " +
-                              std::to_wstring(manifest->size));
-  }
-  const auto digest =
-      Sha256Of(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(binary.body.data()), binary.body.size()));
-  if (!digest || *digest != manifest->sha256) return Reject(folder, L"the binary's SHA-256 differs from the manifest's");
+  FetchedFile binary = FetchUpdateFile(*binaryUrl, static_cast<size_t>(manifest.size), options.binaryDeadlineMs,
+                                       cancel, L"binary");
+  if (binary.outcome != FetchOutcome::kFetched) return OutcomeOf(binary.outcome);
+  if (const auto why = WhyBinaryDiffers(manifest, binary.body)) return Reject(install, *why);
 
-  // On disk under ".part" names, read back and checked, then renamed: the
-  // binary first and the manifest last, so that a start in between finds
-  // no manifest that vouches for a file that is not there yet.
-  CreateDirectoryW(ExtendedLengthPath(folder).c_str(), nullptr);
-  DeleteParts(folder);
-  if (!WriteWholeFile(Join(folder, kStagedBinaryName, true), binary.body) ||
-      !WriteWholeFile(Join(folder, kStagedSignatureName, true), signature.body) ||
-      !WriteWholeFile(Join(folder, kStagedManifestName, true), manifestBytes.body)) {
-    return Reject(folder, L"the update folder " + folder + L" could not be written");
-  }
-  binary.body.clear();
-  binary.body.shrink_to_fit();
-  if (Sha256OfFile(Join(folder, kStagedBinaryName, true), kMaxUpdateBytes) != manifest->sha256) {
-    return Reject(folder, L"the binary written to disk does not read back as downloaded");
-  }
-  DeleteFileW(ExtendedLengthPath(Join(folder, kStagedManifestName, false)).c_str());
-  for (const wchar_t* name : {kStagedBinaryName, kStagedSignatureName, kStagedManifestName}) {
-    if (!MoveFileExW(ExtendedLengthPath(Join(folder, name, true)).c_str(),
-                     ExtendedLengthPath(Join(folder, name, false)).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      DiscardStagedUpdate(options.installDir);
-      LogWarn(L"Update: " + std::wstring(name) + L" could not take its name; nothing staged");
-      return UpdateOutcome::kRejected;
-    }
-  }
-  if (!CheckStagedUpdate(options.installDir, key)) {
-    DiscardStagedUpdate(options.installDir);
-    LogWarn(L"Update: the staged files did not check after renaming; nothing staged");
-    return UpdateOutcome::kRejected;
-  }
-  LogInfo(L"Update: " + version + L" staged in " + folder + L"; it is applied at the next start");
+  FetchedUpdate update{std::move(manifestBytes.body), std::move(signature.body), std::move(binary.body),
+                       manifest.sha256};
+  if (StageUpdate(install, update, key) != StageOutcome::kStaged) return UpdateOutcome::kRejected;
+  LogInfo(L"Update: " + version + L" staged in " + install.UpdateFolder() + L"; it is applied at the next start");
   return UpdateOutcome::kStaged;
 }
 
@@ -214,8 +129,8 @@ std::optional<UpdateCheckOptions> OwnUpdateCheckOptions() {
   if (!running) return std::nullopt;
   UpdateCheckOptions options;
   options.manifestUrl = deploy::kUpdateUrl;
-  options.installDir = GetExeFolder();
-  options.iniPath = GetExeFolder() + product::kIniName;
+  const InstallLayout install = ThisInstall();
+  options.installDir = install.Folder();
   options.runningVersion = *running;
   std::memcpy(options.publicKey.data(), BuiltInUpdateKey().data(), options.publicKey.size());
   return options;

@@ -11,12 +11,12 @@
 #include "ClientVersion.h"
 #include "WorkerThread.h"
 
-// Fetching an update: the manifest and its signature (small, short
-// deadline), then, only for a signed manifest of a strictly higher version
-// than the running one and not the one that failed before, the binary into
-// <install>\update\ under ".part" names. Only once size and SHA-256 check
-// do the three files take their staged names; anything else is deleted and
-// the reason logged. Runs on a worker, never on a window's thread.
+// One update check: fetch the manifest and its signature (small, short
+// deadline) and decide (UpdateDecision.h); only for a signed manifest of a
+// strictly higher version than the running one and not the one that failed
+// before, fetch the binary (UpdateFetch.h) and stage it in the install's
+// update folder (UpdateStage.h). Anything that does not check is deleted
+// and the reason logged. Runs on a worker, never on a window's thread.
 
 inline constexpr DWORD kUpdateSmallDeadlineMs = 30000;      // manifest, signature
 inline constexpr DWORD kUpdateBinaryDeadlineMs = 600000;    // up to 32 MiB on a slow line
@@ -24,8 +24,7 @@ inline constexpr DWORD kUpdateIntervalMs = 6 * 60 * 60 * 1000;
 
 struct UpdateCheckOptions {
   std::wstring manifestUrl;
-  std::wstring installDir;     // update\ is made here
-  std::wstring iniPath;        // AutoUpdate and UpdateFailed are read here at each check
+  std::wstring installDir;  // its update folder is made here; its settings give the UpdatePolicy at each check
   ClientVersion runningVersion;
   std::array<uint8_t, 64> publicKey{};
   DWORD smallDeadlineMs = kUpdateSmallDeadlineMs;
@@ -72,7 +71,6 @@ class UpdateWorker {
   // under way (it is left to finish) or the thread cannot start.
   bool StartOnce(UpdateCheckOptions options, std::function<void(UpdateOutcome)> checked = {});
   void Stop() { m_worker.Stop(); }
-  bool Running() const { return m_worker.Started(); }
   // The thread is still at work (a check, or the wait between checks).
   bool Checking() const { return m_worker.Busy(); }
 

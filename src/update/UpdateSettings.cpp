@@ -1,7 +1,5 @@
 #include "UpdateSettings.h"
 
-#include "AppFolders.h"
-#include "Product.h"
 #include "Settings.h"
 
 namespace {
@@ -9,14 +7,11 @@ namespace {
 constexpr wchar_t kAutoUpdateKey[] = L"AutoUpdate";
 constexpr wchar_t kUpdateFailedKey[] = L"UpdateFailed";
 
-std::wstring OwnIniPath() { return GetExeFolder() + product::kIniName; }
-
 }  // namespace
 
 bool AutoUpdateEnabled(const std::wstring& iniPath) {
   return ReadIniString(iniPath, kAutoUpdateKey, L"") != L"0";
 }
-bool AutoUpdateEnabled() { return AutoUpdateEnabled(OwnIniPath()); }
 
 std::optional<ClientVersion> FailedUpdateVersion(const std::wstring& iniPath) {
   const std::wstring text = ReadIniString(iniPath, kUpdateFailedKey, L"");
@@ -27,9 +22,7 @@ std::optional<ClientVersion> FailedUpdateVersion(const std::wstring& iniPath) {
   }
   return ParseClientVersion(narrow);
 }
-std::optional<ClientVersion> FailedUpdateVersion() { return FailedUpdateVersion(OwnIniPath()); }
 
 void RememberFailedUpdate(const std::wstring& iniPath, const ClientVersion& version) {
   WriteIniString(iniPath, kUpdateFailedKey, FormatClientVersion(version));
 }
-void RememberFailedUpdate(const ClientVersion& version) { RememberFailedUpdate(OwnIniPath(), version); }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "InstallLayout.h"
 #include "Log.h"
 #include "Product.h"
 
@@ -17,7 +18,7 @@ constexpr wchar_t kNoWayBackText[] =
 }  // namespace
 
 StartStep StepForThisImage(const std::wstring& installDir, const ClientVersion& running) {
-  const std::optional<ClientVersion> installed = FileVersionOf(InstalledExePath(installDir));
+  const std::optional<ClientVersion> installed = FileVersionOf(InstallLayout(installDir).Exe());
   if (installed == running) return StartStep::kRunOn;
   if (!installed) {
     LogError(L"update: the installed qe.exe's version block cannot be read; no update step");
@@ -35,7 +36,7 @@ StartStep StepForThisImage(const std::wstring& installDir, const ClientVersion& 
 }
 
 StartStep TakeUpdateStepAtStart(const std::wstring& installDir, const ClientVersion& running) {
-  const std::optional<ClientVersion> installed = FileVersionOf(InstalledExePath(installDir));
+  const std::optional<ClientVersion> installed = FileVersionOf(InstallLayout(installDir).Exe());
   if (installed != running) return StepForThisImage(installDir, running);  // nothing here is this process's
   StagedBinary binary;
   const UpdateFiles files = ReadUpdateFiles(installDir, running, binary);
@@ -47,9 +48,9 @@ bool FinishUpdateStep(const std::wstring& installDir, StartStep step) {
     case StartStep::kRunOn:
       return false;
     case StartStep::kStartInstalled:
-      return StartWithSameCommandLine(InstalledExePath(installDir));
+      return StartWithSameCommandLine(InstallLayout(installDir).Exe());
     case StartStep::kStartPrevious:
-      return StartWithSameCommandLine(PreviousExePath(installDir));
+      return StartWithSameCommandLine(InstallLayout(installDir).PreviousExe());
     case StartStep::kTellNoWayBack:
       MessageBoxW(nullptr, kNoWayBackText, product::kDisplayName, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
       LogInfo(L"update: the player was told to install the client again");

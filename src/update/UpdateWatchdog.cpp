@@ -1,5 +1,6 @@
 #include "UpdateWatchdog.h"
 
+#include "InstallLayout.h"
 #include "Log.h"
 #include "UpdateApply.h"
 
@@ -18,13 +19,13 @@ void GiveUpHungStart(const std::wstring& installDir, const ApplyRecord& record, 
   presence.Reset();
   if (rolledBack) {
     LogInfo(L"update: starting the restored qe.exe");
-    StartWithSameCommandLine(InstalledExePath(installDir));
-  } else if (GetFileAttributesW(PreviousExePath(installDir).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    StartWithSameCommandLine(InstallLayout(installDir).Exe());
+  } else if (GetFileAttributesW(InstallLayout(installDir).PreviousExe().c_str()) != INVALID_FILE_ATTRIBUTES) {
     // The files could not be moved just now: the previous version still
     // runs this session, and the record, marked started, makes the next
     // start try the rollback again.
     LogError(L"update: the hung version stays until the next start rolls it back; qe.old.exe runs for this session");
-    StartWithSameCommandLine(PreviousExePath(installDir));
+    StartWithSameCommandLine(InstallLayout(installDir).PreviousExe());
   } else {
     LogError(L"update: the hung version stays, and there is no previous version to go back to");
   }

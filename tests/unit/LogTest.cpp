@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BootCommand.h"
+#include "InstallLayout.h"
 #include "Log.h"
 #include "TempFolder.h"
 
@@ -70,7 +71,7 @@ TEST(LogFile, AppendsWholeLinesFromManyThreads) {
     });
   }
   for (std::thread& w : writers) w.join();
-  const std::vector<std::string> lines = Lines(ReadFileBytes(logs + kLogFileName));
+  const std::vector<std::string> lines = Lines(ReadFileBytes(logs + InstallLayout::kLogName));
   ASSERT_EQ(lines.size(), 200u);
   for (const std::string& line : lines) {
     EXPECT_EQ(line.rfind("writer ", 0), 0u) << line;
@@ -87,8 +88,8 @@ TEST(LogFile, RotationAtTheLimitKeepsExactlyTwoFiles) {
     for (int i = 0; i < 25; ++i) ASSERT_TRUE(AppendLogLine(folder.Path(), line, 2500));
   }
   ASSERT_TRUE(AppendLogLine(folder.Path(), lastLine, 2500));
-  EXPECT_EQ(ReadFileBytes(folder / kLogFileName), lastLine);
-  EXPECT_EQ(ReadFileBytes(folder / kOlderLogFileName).size(), 2500u);
+  EXPECT_EQ(ReadFileBytes(folder / InstallLayout::kLogName), lastLine);
+  EXPECT_EQ(ReadFileBytes(folder / InstallLayout::kOlderLogName).size(), 2500u);
   WIN32_FIND_DATAW found{};
   HANDLE find = FindFirstFileW((folder / L"*").c_str(), &found);
   ASSERT_NE(find, INVALID_HANDLE_VALUE);

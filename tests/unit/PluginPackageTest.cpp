@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AppFolders.h"
+#include "InstallLayout.h"
 #include "ServicePlugin.h"
 #include "TempFolder.h"
 #include "Text.h"
@@ -29,7 +30,7 @@ std::set<std::wstring> Names(const std::wstring& folder) {
   return names;
 }
 
-std::string BuiltPlugin() { return ReadFileBytes(ProgramFolder() + kPluginFileName); }
+std::string BuiltPlugin() { return ReadFileBytes(ProgramFolder() + InstallLayout::kPluginName); }
 }  // namespace
 
 TEST(PluginPackage, IsAChineseResourceHoldingOnlyTheDeflatedPlugin) {
@@ -44,7 +45,7 @@ TEST(PluginPackage, IsAChineseResourceHoldingOnlyTheDeflatedPlugin) {
   ASSERT_EQ(ZipGetEntry(archive, -1, &entry), kZipOk);
   EXPECT_EQ(entry.index, 1);
   ASSERT_EQ(ZipGetEntry(archive, 0, &entry), kZipOk);
-  EXPECT_EQ(entry.name, kPluginFileName);
+  EXPECT_EQ(entry.name, InstallLayout::kPluginName);
   EXPECT_EQ(entry.uncompressedSize, BuiltPlugin().size());
   EXPECT_LT(entry.compressedSize, entry.uncompressedSize);
   EXPECT_EQ(ZipClose(archive), kZipOk);
@@ -57,22 +58,22 @@ TEST(PluginPackage, UnpacksOnlyWhenThePluginIsMissing) {
   // Missing: it appears beside the program, the archive is gone.
   TempFolder fresh;
   UnpackPluginPackage(fresh.Path());
-  EXPECT_EQ(ReadFileBytes(fresh / kPluginFileName), built);
-  EXPECT_EQ(Names(fresh.Path()), std::set<std::wstring>{kPluginFileName});
+  EXPECT_EQ(ReadFileBytes(fresh / InstallLayout::kPluginName), built);
+  EXPECT_EQ(Names(fresh.Path()), std::set<std::wstring>{InstallLayout::kPluginName});
 
   // An archive left by an earlier run is overwritten and removed as well.
   TempFolder leftover;
   ASSERT_TRUE(WriteFileBytes(leftover / L"main.zip", "half of an old archive"));
   UnpackPluginPackage(leftover.Path());
-  EXPECT_EQ(ReadFileBytes(leftover / kPluginFileName), built);
-  EXPECT_EQ(Names(leftover.Path()), std::set<std::wstring>{kPluginFileName});
+  EXPECT_EQ(ReadFileBytes(leftover / InstallLayout::kPluginName), built);
+  EXPECT_EQ(Names(leftover.Path()), std::set<std::wstring>{InstallLayout::kPluginName});
 
   // Present: nothing is written, whatever it holds.
   TempFolder present;
-  ASSERT_TRUE(WriteFileBytes(present / kPluginFileName, "the player's own copy"));
+  ASSERT_TRUE(WriteFileBytes(present / InstallLayout::kPluginName, "the player's own copy"));
   UnpackPluginPackage(present.Path());
-  EXPECT_EQ(ReadFileBytes(present / kPluginFileName), "the player's own copy");
-  EXPECT_EQ(Names(present.Path()), std::set<std::wstring>{kPluginFileName});
+  EXPECT_EQ(ReadFileBytes(present / InstallLayout::kPluginName), "the player's own copy");
+  EXPECT_EQ(Names(present.Path()), std::set<std::wstring>{InstallLayout::kPluginName});
 }
 
 // Clients of one install starting together take turns: when each one's
@@ -89,14 +90,14 @@ TEST(PluginPackage, ClientsUnpackingTogetherEachFindTheWholePlugin) {
     clients.emplace_back([&] {
       WaitForSingleObject(go, INFINITE);
       UnpackPluginPackage(fresh.Path());
-      if (ReadFileBytes(fresh / kPluginFileName) == built) ++whole;
+      if (ReadFileBytes(fresh / InstallLayout::kPluginName) == built) ++whole;
     });
   }
   SetEvent(go);
   for (std::thread& client : clients) client.join();
   CloseHandle(go);
   EXPECT_EQ(whole.load(), 4);
-  EXPECT_EQ(Names(fresh.Path()), std::set<std::wstring>{kPluginFileName});
+  EXPECT_EQ(Names(fresh.Path()), std::set<std::wstring>{InstallLayout::kPluginName});
 }
 
 // A program folder deeper than 260 characters, as the system names it and
@@ -112,12 +113,12 @@ TEST(PluginPackage, UnpacksAndLoadsInAFolderDeeperThanThePathLimit) {
       deep += std::wstring(60, static_cast<wchar_t>(L'a' + level)) + L"\\";
       ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr));
     }
-    ASSERT_GT((deep + kPluginFileName).size(), 300u);
+    ASSERT_GT((deep + InstallLayout::kPluginName).size(), 300u);
     UnpackPluginPackage(prefix + deep);
-    EXPECT_EQ(ReadFileBytes(L"\\\\?\\" + deep + kPluginFileName), BuiltPlugin());
-    EXPECT_EQ(Names(L"\\\\?\\" + deep), std::set<std::wstring>{kPluginFileName});  // no archive, no temporary file
+    EXPECT_EQ(ReadFileBytes(L"\\\\?\\" + deep + InstallLayout::kPluginName), BuiltPlugin());
+    EXPECT_EQ(Names(L"\\\\?\\" + deep), std::set<std::wstring>{InstallLayout::kPluginName});  // no archive, no temporary file
 
-    HMODULE plugin = LoadServicePluginModule(deep + kServicePluginFileName);
+    HMODULE plugin = LoadServicePluginModule(deep + InstallLayout::kPluginName);
     ASSERT_NE(plugin, nullptr);
     EXPECT_NE(GetProcAddress(plugin, "init"), nullptr);
     FreeLibrary(plugin);  // no poll was started: the library goes, and its folder can

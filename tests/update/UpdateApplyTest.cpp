@@ -9,6 +9,7 @@
 
 #include "ApplyRecord.h"
 #include "FileHash.h"
+#include "InstallLayout.h"
 #include "StagedBinary.h"
 #include "TempFolder.h"
 #include "UpdateApply.h"
@@ -182,7 +183,7 @@ TEST(CarryOutUpdatePlan, RollsBackOnceThenRunsOn) {
   UpdateFiles files = ReadUpdateFiles(dir, V(2), binary);
   EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files), binary), StartStep::kStartInstalled);
   EXPECT_EQ(ReadFileBytes(install.Exe()), "previous");
-  EXPECT_FALSE(FileExists(ApplyRecordPath(dir)));
+  EXPECT_FALSE(FileExists(InstallLayout(dir).ApplyRecord()));
 
   files = ReadUpdateFiles(dir, V(1), binary);
   EXPECT_EQ(files.failedVersion, V(2));
@@ -249,7 +250,7 @@ TEST(CarryOutUpdatePlan, ARollBackThatCannotMoveTheFilesIsTriedAgain) {
   EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files), binary), StartStep::kStartInstalled);
   EXPECT_EQ(ReadFileBytes(install.Exe()), "previous");
   EXPECT_FALSE(FileExists(install.Old()));
-  EXPECT_FALSE(FileExists(ApplyRecordPath(dir)));
+  EXPECT_FALSE(FileExists(InstallLayout(dir).ApplyRecord()));
 }
 
 // With nothing to go back to, a version that never came up is not started

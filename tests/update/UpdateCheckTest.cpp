@@ -39,7 +39,6 @@ struct Install {
     UpdateCheckOptions options;
     options.manifestUrl = PortalAddress(L"/update/" + site + L"/manifest");
     options.installDir = folder.Path();
-    options.iniPath = Ini();
     options.runningVersion = kRunning;
     std::memcpy(options.publicKey.data(), BuiltInUpdateKey().data(), options.publicKey.size());
     return options;

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "FileHash.h"
+#include "InstallLayout.h"
 #include "StagedUpdate.h"
 #include "TempFolder.h"
+#include "UpdateDecision.h"
 
 namespace {
 
@@ -146,9 +148,9 @@ TEST(StagedUpdate, ChecksSignatureManifestSizeAndHash) {
     TempFolder install;
     const std::wstring folder = UpdateFolder(install.Path()) + L"\\";
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    ASSERT_TRUE(WriteFileBytes(folder + kStagedManifestName, c.manifest));
-    ASSERT_TRUE(WriteFileBytes(folder + kStagedSignatureName, c.signature));
-    ASSERT_TRUE(WriteFileBytes(folder + kStagedBinaryName, c.binary));
+    ASSERT_TRUE(WriteFileBytes(folder + InstallLayout::kStagedManifestName, c.manifest));
+    ASSERT_TRUE(WriteFileBytes(folder + InstallLayout::kStagedSignatureName, c.signature));
+    ASSERT_TRUE(WriteFileBytes(folder + InstallLayout::kStagedExeName, c.binary));
     const auto staged = CheckStagedUpdate(install.Path(), Bytes(kKey));
     EXPECT_EQ(staged.has_value(), c.staged) << c.what;
     if (staged) {
@@ -158,7 +160,7 @@ TEST(StagedUpdate, ChecksSignatureManifestSizeAndHash) {
     EXPECT_FALSE(CheckStagedUpdate(install.Path(), Bytes(kOtherKey))) << c.what;
 
     DiscardStagedUpdate(install.Path());
-    for (const wchar_t* name : {kStagedManifestName, kStagedSignatureName, kStagedBinaryName}) {
+    for (const wchar_t* name : {InstallLayout::kStagedManifestName, InstallLayout::kStagedSignatureName, InstallLayout::kStagedExeName}) {
       EXPECT_FALSE(FileExists(folder + name)) << c.what;
     }
   }
@@ -169,8 +171,8 @@ TEST(StagedUpdate, MissingFilesAreNotAnUpdate) {
   EXPECT_FALSE(CheckStagedUpdate(install.Path(), Bytes(kKey)));
   const std::wstring folder = UpdateFolder(install.Path()) + L"\\";
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-  ASSERT_TRUE(WriteFileBytes(folder + kStagedManifestName, kMessage));
-  ASSERT_TRUE(WriteFileBytes(folder + kStagedSignatureName, kSignature));
+  ASSERT_TRUE(WriteFileBytes(folder + InstallLayout::kStagedManifestName, kMessage));
+  ASSERT_TRUE(WriteFileBytes(folder + InstallLayout::kStagedSignatureName, kSignature));
   EXPECT_FALSE(CheckStagedUpdate(install.Path(), Bytes(kKey)));  // no binary
   EXPECT_EQ(UpdateFolder(L"C:\\x"), L"C:\\x\\update");
   EXPECT_EQ(UpdateFolder(L"C:\\x\\"), L"C:\\x\\update");
@@ -209,4 +211,45 @@ TEST(StagedUpdate, TheUpdateFolderHoldsFilesWhenAnythingIsInIt) {
     }
     EXPECT_EQ(UpdateFolderHoldsFiles(install.Path()), c.holds) << c.what;
   }
+}
+
+// The decision a check takes from what is published, before it fetches the
+// binary, and its verdict on the binary once fetched.
+TEST(UpdateDecision, FetchesOnlyASignedNewerVersionThatDidNotFailHere) {
+  struct Case {
+    const char* what;
+    std::string signature, key;
+    ClientVersion running;
+    std::optional<ClientVersion> failed;
+    UpdateDecision decision;
+  };
+  const ClientVersion published{{1, 1, 5, 2}};
+  const Case cases[] = {
+      {"newer", kSignature, kKey, {{1, 1, 5, 1}}, std::nullopt, UpdateDecision::kFetch},
+      {"another version failed", kSignature, kKey, {{1, 1, 5, 1}}, ClientVersion{{1, 1, 5, 9}}, UpdateDecision::kFetch},
+      {"the same version", kSignature, kKey, published, std::nullopt, UpdateDecision::kUpToDate},
+      {"older than the running one", kSignature, kKey, {{1, 1, 6, 0}}, std::nullopt, UpdateDecision::kUpToDate},
+      {"the published version failed", kSignature, kKey, {{1, 1, 5, 1}}, published, UpdateDecision::kFailedBefore},
+      {"signed by another key", kSignature, kOtherKey, {{1, 1, 5, 1}}, std::nullopt, UpdateDecision::kRejected},
+      {"signature spoiled", FlipBit(kSignature, 10, 4), kKey, {{1, 1, 5, 1}}, std::nullopt, UpdateDecision::kRejected},
+  };
+  for (const Case& c : cases) {
+    const DecidedUpdate decided = DecideUpdate(kMessage, c.signature, Bytes(c.key), c.running, c.failed);
+    EXPECT_EQ(static_cast<int>(decided.decision), static_cast<int>(c.decision)) << c.what;
+    EXPECT_EQ(decided.manifest.has_value(), c.decision != UpdateDecision::kRejected) << c.what;
+    if (decided.manifest) {
+      EXPECT_EQ(decided.manifest->version, published) << c.what;
+    }
+    EXPECT_EQ(decided.why.empty(), c.decision == UpdateDecision::kFetch) << c.what;
+  }
+  // A signed text that is no manifest is rejected too, with the manifest left out.
+  EXPECT_EQ(static_cast<int>(DecideUpdate("version=1\n", kSignature, Bytes(kKey), {{1, 1, 5, 1}}, std::nullopt).decision),
+            static_cast<int>(UpdateDecision::kRejected));
+
+  const auto manifest = ParseUpdateManifest(kMessage);
+  ASSERT_TRUE(manifest);
+  EXPECT_FALSE(WhyBinaryDiffers(*manifest, kBinary));
+  EXPECT_TRUE(WhyBinaryDiffers(*manifest, FlipBit(kBinary, 3, 0)));  // same size, other bytes
+  EXPECT_TRUE(WhyBinaryDiffers(*manifest, kBinary + "x"));
+  EXPECT_TRUE(WhyBinaryDiffers(*manifest, ""));
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cwctype>
 
+#include "InstallLayout.h"
 #include "Product.h"
 
 namespace {
@@ -166,9 +167,9 @@ std::vector<__UNISTINFO> StandardItems(const InstallContext& context) {
       {Join(context.desktop, name + L".lnk"), kUnistFile},
       {Join(linkFolder, L"卸载" + name + L".lnk"), kUnistFile},
       {product::kKey, kUnistUninstallKey},
-      {Join(*install, product::kExeName), kUnistFile},
-      {Join(*install, product::kIniName), kUnistFile},
-      {Join(*install, product::kUninstallListFolder), kUnistFolder},
+      {Join(*install, InstallLayout::kExeName), kUnistFile},
+      {Join(*install, InstallLayout::kSettingsName), kUnistFile},
+      {Join(*install, InstallLayout::kUninstallListFolderName), kUnistFolder},
       {name, kUnistStartMenuFolder},
       {product::kKey, kUnistInstallFolder},
       {product::kKey, kUnistProductKey},
@@ -176,9 +177,9 @@ std::vector<__UNISTINFO> StandardItems(const InstallContext& context) {
 }
 
 std::vector<Step> UpdaterSteps(std::wstring_view install, std::wstring_view appData) {
-  return {Step{StepKind::kDeleteTree, Join(install, product::kUpdateFolderName), std::wstring(appData)},
-          Step{StepKind::kDeleteFile, Join(install, product::kPreviousExeName), std::wstring(appData)},
-          Step{StepKind::kDeleteFile, Join(install, product::kInstallLockName), std::wstring(appData)}};
+  return {Step{StepKind::kDeleteTree, Join(install, InstallLayout::kUpdateFolderName), std::wstring(appData)},
+          Step{StepKind::kDeleteFile, Join(install, InstallLayout::kPreviousExeName), std::wstring(appData)},
+          Step{StepKind::kDeleteFile, Join(install, InstallLayout::kInstallLockName), std::wstring(appData)}};
 }
 
 UninstallPlan PlanUninstall(const InstallContext& context, const std::vector<__UNISTINFO>& items) {
@@ -189,7 +190,7 @@ UninstallPlan PlanUninstall(const InstallContext& context, const std::vector<__U
     return plan;
   }
   const std::wstring appData = *CanonicalPath(context.appData);
-  const std::wstring ownExe = Join(*install, product::kUninstallerName);
+  const std::wstring ownExe = Join(*install, InstallLayout::kUninstallerName);
   const auto startMenu = CanonicalPath(context.startMenu);
   const auto desktop = CanonicalPath(context.desktop);
   const auto programs = CanonicalPath(context.programs);

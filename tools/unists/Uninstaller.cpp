@@ -9,6 +9,7 @@
 
 #include "BootCommand.h"
 #include "ClientShutdown.h"
+#include "InstallLayout.h"
 #include "ModulePath.h"
 #include "PageEngineKeys.h"
 #include "Product.h"
@@ -104,11 +105,11 @@ bool RemovePageEngineValues(std::vector<std::wstring>& notRemoved) {
     if (opened == ERROR_FILE_NOT_FOUND) continue;
     LONG deleted = opened;
     if (opened == ERROR_SUCCESS) {
-      deleted = RegDeleteValueW(key, product::kExeName);
+      deleted = RegDeleteValueW(key, InstallLayout::kExeName);
       RegCloseKey(key);
     }
     if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) {
-      notRemoved.push_back(L"HKEY_CURRENT_USER\\" + subKey + L"\\" + product::kExeName);
+      notRemoved.push_back(L"HKEY_CURRENT_USER\\" + subKey + L"\\" + InstallLayout::kExeName);
       all = false;
     }
   }
@@ -177,7 +178,7 @@ int RunUninstaller(const UninstallerArguments& arguments) {
   ChangeToTempFolder();  // a working folder inside the install would keep it from going
 
   const std::wstring installFolder = *install;
-  const std::wstring clientExe = installFolder + L"\\" + product::kExeName;
+  const std::wstring clientExe = InstallLayout(installFolder).Exe();
   CloseRunningClient(clientExe, kClientGraceMs);
 
   UninstallOutcome outcome;
@@ -185,8 +186,7 @@ int RunUninstaller(const UninstallerArguments& arguments) {
     outcome.notRemoved.push_back(std::wstring(L"HKEY_CURRENT_USER\\") + kRunKey + L"\\" + kRunValueName);
   }
   RemovePageEngineValues(outcome.notRemoved);
-  auto items = ReadUnistList(installFolder + L"\\" + product::kUninstallListFolder + L"\\" +
-                             product::kUninstallListName);
+  auto items = ReadUnistList(InstallLayout(installFolder).UninstallList());
   if (!items) {
     outcome.listUnreadable = true;
     items = StandardItems(context);
@@ -194,7 +194,7 @@ int RunUninstaller(const UninstallerArguments& arguments) {
   const UninstallPlan plan = PlanUninstall(context, *items);
   for (const __UNISTINFO& item : plan.refused) outcome.refused.push_back(item.name);
 
-  const std::wstring uninstallerExe = installFolder + L"\\" + product::kUninstallerName;
+  const std::wstring uninstallerExe = InstallLayout(installFolder).Uninstaller();
   for (const Step& step : plan.steps) {
     if (step.kind == StepKind::kDeleteInstallFolder) {
       // Everything but this program now; the copy in %TEMP% removes the
@@ -229,7 +229,7 @@ int RunFinisher(const UninstallerArguments& arguments) {
   if (!install) return kNotAnInstall;
   // The folder is already empty of the list by now, so only the handle can
   // prove that this install's uninstaller asked for this.
-  const bool fromOurUninstaller = IsRunningProgram(arguments.original, *install + L"\\" + product::kUninstallerName);
+  const bool fromOurUninstaller = IsRunningProgram(arguments.original, InstallLayout(*install).Uninstaller());
   ReportOriginalChecked(arguments.original);
   if (!fromOurUninstaller) return kNotAnInstall;
   WaitForOriginal(arguments.original);
