@@ -7,22 +7,8 @@
 #include "Product.h"
 #include "ServicePlugin.h"
 #include "Text.h"
-#include "WindowTask.h"
-
-#include <mutex>
 
 namespace {
-// Where the plugin's callback, on whatever thread the plugin calls it,
-// sends what it reports: the current service's window, and the service
-// held weakly for the task it posts there. The one thing shared with the
-// plugin's thread; a service sets it and clears it on its window's thread.
-struct ReportRoute {
-  HWND window = nullptr;
-  std::weak_ptr<CCustomerService*> service;
-  const CCustomerService* owner = nullptr;  // who set it, compared only
-};
-std::mutex g_routeLock;
-ReportRoute g_route;
 
 CCustomerService::Options WithDefaults(CCustomerService::Options options) {
   if (options.pluginPath.empty()) options.pluginPath = ThisInstall().Plugin();
@@ -40,17 +26,16 @@ CCustomerService::CCustomerService(HWND gameWindow, Options options)
       m_library(std::make_shared<PluginLibrary>()) {
   m_heartbeat.SetInterval(m_options.heartbeatIntervalMs);
   m_heartbeat.SetTimeout(m_options.heartbeatTimeoutMs);
-  std::lock_guard<std::mutex> guard(g_routeLock);
-  g_route = ReportRoute{m_hGameWnd, m_self, this};
+  // What the plugin reports comes back as a task holding this service weakly.
+  RoutePluginReports(this, m_hGameWnd, [self = WeakHandle(m_self)](std::wstring link) {
+    if (const auto service = self.lock()) (*service)->TakeReport(std::move(link));
+  });
 }
 
 CCustomerService::~CCustomerService() { Stop(); }
 
 void CCustomerService::Stop() {
-  {
-    std::lock_guard<std::mutex> guard(g_routeLock);
-    if (g_route.owner == this) g_route = ReportRoute{};
-  }
+  EndPluginReports(this);
   if (!m_bStopped) {
     m_bStopped = true;
     // Queued behind whatever call is still running: our plugin's poll ends
@@ -72,7 +57,7 @@ bool CCustomerService::Queue(PluginCall::Kind kind) {
   call.pluginPath = m_options.pluginPath;
   call.serviceHost = m_options.serviceHost;
   call.fields = m_fields;
-  call.callback = &CCustomerService::OnPluginMessage;
+  call.callback = &ReportPluginMessage;
   return QueuePluginCall(std::move(call));
 }
 
@@ -132,23 +117,6 @@ void CCustomerService::TakeOutcome(PluginCallOutcome outcome, bool linkStillWant
     }
   }
   if (m_options.onUpdate) m_options.onUpdate(update);
-}
-
-void __stdcall CCustomerService::OnPluginMessage(const char* utf8Link) {
-  try {
-    std::wstring link = Utf8ToWide(utf8Link ? utf8Link : "");
-    ReportRoute route;
-    {
-      std::lock_guard<std::mutex> guard(g_routeLock);
-      route = g_route;
-    }
-    if (!route.window) return;
-    PostTask(route.window, [service = std::move(route.service), link = std::move(link)]() mutable {
-      if (const auto self = service.lock()) (*self)->TakeReport(std::move(link));
-    });
-  } catch (const std::exception&) {
-    // Nothing may escape into the plugin's thread.
-  }
 }
 
 void CCustomerService::TakeReport(std::wstring link) {

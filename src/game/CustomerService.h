@@ -98,7 +98,6 @@ class CCustomerService {
   // What tasks hold: expired once this service is gone.
   using WeakHandle = std::weak_ptr<CCustomerService*>;
 
-  static void __stdcall OnPluginMessage(const char* utf8Link);
   bool Queue(PluginCall::Kind kind);
   // A plugin call's outcome; `linkStillWanted`: the VIP window did not
   // close since the call was queued.

@@ -1,6 +1,7 @@
 #include "PluginCalls.h"
 
 #include "Log.h"
+#include "Text.h"
 #include "UniqueHandle.h"
 #include "WindowTask.h"
 
@@ -148,6 +149,41 @@ PluginCallThread& ProcessPluginThread() {
 bool QueuePluginCall(PluginCall call) { return ProcessPluginThread().Queue(std::move(call)); }
 
 bool StopPluginCalls() { return ProcessPluginThread().Stop(kPluginExitWaitMs); }
+
+namespace {
+struct ReportRoute {
+  const void* owner = nullptr;  // compared only
+  HWND window = nullptr;
+  std::function<void(std::wstring)> take;
+};
+std::mutex g_routeLock;
+ReportRoute g_route;
+}  // namespace
+
+void RoutePluginReports(const void* owner, HWND window, std::function<void(std::wstring link)> take) {
+  std::lock_guard<std::mutex> guard(g_routeLock);
+  g_route = ReportRoute{owner, window, std::move(take)};
+}
+
+void EndPluginReports(const void* owner) {
+  std::lock_guard<std::mutex> guard(g_routeLock);
+  if (g_route.owner == owner) g_route = ReportRoute{};
+}
+
+void __stdcall ReportPluginMessage(const char* utf8Link) {
+  try {
+    std::wstring link = Utf8ToWide(utf8Link ? utf8Link : "");
+    ReportRoute route;
+    {
+      std::lock_guard<std::mutex> guard(g_routeLock);
+      route = g_route;
+    }
+    if (!route.window || !route.take) return;
+    PostTask(route.window, [take = std::move(route.take), link = std::move(link)]() mutable { take(std::move(link)); });
+  } catch (const std::exception&) {
+    // Nothing may escape into the plugin's thread.
+  }
+}
 
 PluginCallOutcome RunPluginCall(const PluginCall& call) {
   PluginCallOutcome outcome;

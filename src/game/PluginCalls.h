@@ -101,3 +101,14 @@ bool StopPluginCalls();
 
 // The outcome of one call, as the worker produces it (no queue, no thread).
 PluginCallOutcome RunPluginCall(const PluginCall& call);
+
+// Where the plugin's message callback, on whatever thread the plugin calls
+// it, sends what it reports: a task posted to `window` (PostTask) that runs
+// `take` with the link (empty when none came) on that window's thread. The
+// newest route wins; `owner` names who set it, so that only it clears it.
+// These and the callback are the one thing of the customer service shared
+// with the plugin's threads.
+void RoutePluginReports(const void* owner, HWND window, std::function<void(std::wstring link)> take);
+void EndPluginReports(const void* owner);
+// The callback the plugin is handed ("ongetlok").
+void __stdcall ReportPluginMessage(const char* utf8Link);
