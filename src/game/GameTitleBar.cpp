@@ -111,7 +111,7 @@ void CVurerGame::OnPaint() {
                                    static_cast<float>(m_rects.title.top + ScaleToDpi(3, m_nDpi)));
       g.DrawString(title.c_str(), -1, m_fonts.fonts[0].get(), origin, &brush);
     }
-    if (const RECT* ring = FocusRingRect()) DrawFocusRing(g, *ring, m_nDpi);
+    if (const std::optional<RECT> ring = m_items.RingRect()) DrawFocusRing(g, *ring, m_nDpi);
   });
 }
 
@@ -141,7 +141,6 @@ Gdiplus::Bitmap* CVurerGame::Background(int w, int h) {
 }
 
 void CVurerGame::OnMouseMove(POINT point) {
-  const std::array<SkinButton, kGameItems> before = m_buttons;
   int found = kItemNone;
   for (int item = kItemServer; item <= kItemClose; ++item) {
     if (PtInRect(&m_buttons[item - 1].rect, point)) {
@@ -173,7 +172,7 @@ void CVurerGame::OnMouseMove(POINT point) {
     TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, m_hWnd, 0};
     m_bTracking = TrackMouseEvent(&track) != 0;
   }
-  RaiseHoverChanges(before);
+  m_items.RaiseLightChanges();
 }
 
 void CVurerGame::RefreshHover() {

@@ -1,12 +1,11 @@
 // The game window for the keyboard and for screen readers: its title-bar
-// buttons and the game page as accessible items, Tab and Enter, the focus ring.
+// buttons and the game page as the skinned items, and what pressing one does.
 #include <windows.h>
 #include <oleacc.h>
 
 #include <array>
 
 #include "ClientSession.h"
-#include "KeyboardFocus.h"
 #include "VurerGame.h"
 
 namespace {
@@ -83,9 +82,13 @@ std::vector<AccessibleItem> CVurerGame::AccessibleItems() const {
   return items;
 }
 
-void CVurerGame::DoDefaultAction(int index) {
-  if (index < 0 || index > kPageItem) return;
-  PostMessageW(m_hWnd, WM_ACCESSIBLEPRESS, static_cast<WPARAM>(index), 0);
+void CVurerGame::Press(int index) {
+  if (index >= 0 && index < kPageItem) PressItem(kReadingOrder[index]);
+}
+
+bool CVurerGame::FocusChild(int index) {
+  // Tab stays in the page from here; F6 there comes back to the buttons.
+  return index == kPageItem && m_browser.FocusControl();
 }
 
 void CVurerGame::PressItem(int item) {
@@ -129,110 +132,12 @@ void CVurerGame::PressItem(int item) {
   }
 }
 
-const RECT* CVurerGame::FocusRingRect() const {
-  if (!m_bFocused || m_nKeyFocus < 0 || m_nKeyFocus >= kPageItem || !FocusCuesShown(m_hWnd)) return nullptr;
-  const int item = kReadingOrder[m_nKeyFocus];
-  const RECT& rect = item == kItemTrial ? m_rects.trial : Button(static_cast<GameItem>(item)).rect;
-  return Empty(rect) ? nullptr : &rect;
-}
-
-void CVurerGame::RedrawKeyFocus(int index) {
-  if (index < 0 || index >= kPageItem) return;
-  const int item = kReadingOrder[index];
-  const RECT& rect = item == kItemTrial ? m_rects.trial : Button(static_cast<GameItem>(item)).rect;
-  InvalidateRect(m_hWnd, &rect, FALSE);
-}
-
-void CVurerGame::SetKeyFocus(int index) {
-  if (index < 0) return;
-  const int old = m_nKeyFocus;
-  if (index == kPageItem) {
-    // Tab stays in the page from here; F6 there comes back to the buttons.
-    if (!m_browser.FocusControl()) return;
-    m_nKeyFocus = index;
-    RedrawKeyFocus(old);
-    return;
-  }
-  m_nKeyFocus = index;
-  if (GetFocus() != m_hWnd) SetFocus(m_hWnd);
-  m_bFocused = GetFocus() == m_hWnd;
-  ShowFocusCues(m_hWnd);
-  RedrawKeyFocus(old);
-  RedrawKeyFocus(index);
-  RaiseFocusEvent(m_hWnd, index);
-}
-
-void CVurerGame::MoveKeyFocus(bool backwards) {
-  SetKeyFocus(NextFocus(AccessibleItems(), m_nKeyFocus, backwards));
-}
-
-bool CVurerGame::OnKeyDown(WPARAM key) {
-  switch (key) {
-    case VK_TAB:
-      if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
-      MoveKeyFocus(GetKeyState(VK_SHIFT) < 0);
-      return true;
-    case VK_F6:
-      // The other pane: from the title bar into the game page.
-      if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
-      SetKeyFocus(kPageItem);
-      return true;
-    case VK_RETURN:
-    case VK_SPACE:
-      if (m_nKeyFocus < 0 || m_nKeyFocus >= kPageItem) return false;
-      PressItem(kReadingOrder[m_nKeyFocus]);
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool CVurerGame::OnPageKey(MSG* msg) {
-  // Tab is the game's (it cycles targets with it) and goes on to the page
-  // untouched; F6 takes the keyboard to the title bar.
-  if (msg->message != WM_KEYDOWN || msg->wParam != VK_F6 || msg->hwnd == m_hWnd) return false;
-  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
-  const HWND page = m_browser.Window();
-  if (!page || (msg->hwnd != page && !IsChild(page, msg->hwnd))) return false;
-  // To the first button (Shift+F6: the last).
-  m_nKeyFocus = kPageItem;
-  MoveKeyFocus(GetKeyState(VK_SHIFT) < 0);
-  return true;
-}
-
-bool CVurerGame::OnAccessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  result = 0;
-  switch (message) {
-    case WM_GETOBJECT:
-      result = AnswerGetObject(m_hWnd, wParam, lParam, *this);
-      return result != 0;
-    case WM_KEYDOWN:
-      return OnKeyDown(wParam);
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      m_bFocused = message == WM_SETFOCUS;
-      // Only a window the keyboard has used has a ring to show or hide.
-      if (m_nKeyFocus >= 0 && m_nKeyFocus < kPageItem) {
-        RedrawKeyFocus(m_nKeyFocus);
-        RaiseStateChange(m_hWnd, m_nKeyFocus);
-      }
-      return false;
-    case WM_ACCESSIBLEPRESS: {
-      const int index = static_cast<int>(wParam);
-      if (index == kPageItem) {
-        SetKeyFocus(index);
-      } else if (index >= 0 && index < kPageItem) {
-        PressItem(kReadingOrder[index]);
-      }
-      return true;
-    }
-    default:
-      return false;
-  }
-}
-
-void CVurerGame::RaiseHoverChanges(const std::array<SkinButton, kGameItems>& before) {
-  for (int item = 1; item <= kGameItems; ++item) {
-    if (before[item - 1].state != m_buttons[item - 1].state) RaiseStateChange(m_hWnd, IndexOf(item));
+void CVurerGame::RepaintRing(int from, int to) {
+  // The ring is drawn inside its button.
+  for (int index : {from, to}) {
+    if (index < 0 || index >= kPageItem) continue;
+    const int item = kReadingOrder[index];
+    const RECT& rect = item == kItemTrial ? m_rects.trial : Button(static_cast<GameItem>(item)).rect;
+    InvalidateRect(m_hWnd, &rect, FALSE);
   }
 }

@@ -236,7 +236,7 @@ void CVurerGame::ReleaseAll() {
 }
 
 LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (LRESULT result = 0; OnAccessMessage(message, wParam, lParam, result)) return result;
+  if (LRESULT result = 0; m_items.OnMessage(message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_CREATE:
       if (DefWindowProc(message, wParam, lParam) == -1) return -1;
@@ -341,7 +341,9 @@ BOOL CVurerGame::PreTranslateMessage(MSG* msg) {
     return TRUE;
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;  // the game page never sees Escape
-  if (OnPageKey(msg)) return TRUE;
+  // F6 in the game page takes the keyboard to the title bar; Tab there is
+  // the game's (it cycles targets with it) and goes on to the page untouched.
+  if (m_items.OnChildKey(*msg)) return TRUE;
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F9) {
     if (m_browser.WebBrowser()) ReloadGame(m_strGameUrl);
     return FALSE;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "AccessibleSkin.h"
 #include "BrowserEvents.h"
 #include "BrowserHost.h"
 #include "FrameWorker.h"
@@ -17,6 +16,7 @@
 #include "SkinButton.h"
 #include "SkinFonts.h"
 #include "SkinImage.h"
+#include "SkinnedItems.h"
 #include "VipBlink.h"
 #include "VisibleGate.h"
 #include "Wnd.h"
@@ -66,7 +66,7 @@ inline constexpr int kItemTrial = kGameItems + 1;
 // before anything it could reach is released.
 struct GameOpening;
 
-class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
+class CVurerGame : public CWnd, public CBrowserEvents, public SkinnedWindow {
  public:
   // Creates the window (hidden) on the game and server of `opening`. m_hWnd
   // stays null when it could not be created, e.g. without a browser control.
@@ -145,12 +145,10 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   // frames through it too. A tick of a stopped worker does nothing.
   void OnFrame(WPARAM kind, long tick);
 
-  // What a screen reader sees (GameWndKeyboard.cpp): the title-bar buttons
-  // left to right, then the game page (the last item). Default actions run
-  // as a click does.
+  // What a screen reader sees and Tab walks (GameWndKeyboard.cpp): the
+  // title-bar buttons left to right, then the game page (the last item).
   std::vector<AccessibleItem> AccessibleItems() const override;
-  int FocusedItem() const override { return m_nKeyFocus; }
-  void DoDefaultAction(int index) override;
+  int FocusedItem() const { return m_items.FocusedItem(); }
 
  private:
   // The window's life, size and maximised state (VurerGame.cpp).
@@ -186,17 +184,11 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   // Keyboard and screen readers (GameWndKeyboard.cpp).
   // A title-bar item's action as its click runs it (kItemTrial included).
   void PressItem(int item);
-  bool OnAccessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
-  bool OnKeyDown(WPARAM key);
-  // F6 in the game page takes the keyboard to the title bar; Tab stays the page's.
-  bool OnPageKey(MSG* msg);
-  void MoveKeyFocus(bool backwards);
-  void SetKeyFocus(int index);
-  void RedrawKeyFocus(int index);
-  // State-change events for the buttons whose state differs from `before`.
-  void RaiseHoverChanges(const std::array<SkinButton, kGameItems>& before);
-  // The rectangle the focus ring goes round now, or null (no ring).
-  const RECT* FocusRingRect() const;
+  // The skinned items' side: an item pressed by key or screen reader, its
+  // ring shown anew, the keyboard into the game page.
+  void Press(int index) override;
+  void RepaintRing(int from, int to) override;
+  bool FocusChild(int index) override;
   // One cell of the spinner strip as loaded.
   SIZE SpinnerCellSize() const { return SIZE{m_imgSpinner.Width() / kSpinnerCells, m_imgSpinner.Height()}; }
 
@@ -272,7 +264,6 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   std::unique_ptr<CCustomerService> m_service;
   VipBlink m_vipBlink;
 
-  // The keyboard focus among AccessibleItems(): -1 until a key moved it.
-  int m_nKeyFocus = -1;
-  bool m_bFocused = false;  // the window itself has the system's keyboard focus
+  // The keyboard focus, its ring and the accessible object.
+  SkinnedItems m_items{m_hWnd, *this};
 };
