@@ -18,13 +18,7 @@ std::vector<AccessibleItem> CMainWnd::AccessibleItems() const {
     item.pressed = m_buttons[button].state == 2;
     items.push_back(item);
   }
-  AccessibleItem page;
-  page.name = L"页面";
-  page.role = ROLE_SYSTEM_WINDOW;
-  page.rect = PageRect();
-  page.window = m_pWebDlg ? m_pWebDlg->m_hWnd : nullptr;
-  page.visible = page.window && IsWindowVisible(page.window);
-  items.push_back(page);
+  items.push_back(ChildWindowItem(L"页面", m_pWebDlg ? m_pWebDlg->m_hWnd : nullptr, PageRect()));
   return items;
 }
 

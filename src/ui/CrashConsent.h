@@ -35,6 +35,15 @@ class CCrashConsent : public CSkinDialog {
   const RECT& AlwaysOption() const { return m_layout.autoStart; }
 
  private:
+  // The items' side: what pressing one does; before any key the keys start
+  // from "send", which Enter presses but on the other two buttons; Escape
+  // does not send.
+  void Press(int item) override;
+  int KeyStart() const override { return kSendItem; }
+  int EnterItem() const override { return kSendItem; }
+  int EscapeItem() const override { return kDontSendItem; }
+
+  // The face: its layout and art at a DPI, its painting and the mouse.
   void ApplyDpi(int dpi) override;
   SIZE Size96() const override { return kSettingsSize96; }
   SIZE Size() const override { return m_layout.size; }
@@ -43,12 +52,6 @@ class CCrashConsent : public CSkinDialog {
   void OnMouseMove(POINT point) override;
   void OnLButtonDown(POINT point) override;
   void OnLButtonUp(POINT point) override;
-  void Press(int item) override;
-  // Before any key the keys start from "send", which Enter presses but on
-  // the other two buttons; Escape does not send.
-  int KeyStart() const override { return kSendItem; }
-  int EnterItem() const override { return kSendItem; }
-  int EscapeItem() const override { return kDontSendItem; }
   std::wstring Description() const;
 
   size_t m_reportBytes = 0;

@@ -26,6 +26,12 @@ void CSkinDialog::LightButtons(std::initializer_list<SkinButton*> buttons, POINT
   m_items.RaiseLightChanges();
 }
 
+void CSkinDialog::OnMouse(UINT message, POINT point) {
+  if (message == WM_MOUSEMOVE) OnMouseMove(point);
+  if (message == WM_LBUTTONDOWN) OnLButtonDown(point);
+  if (message == WM_LBUTTONUP) OnLButtonUp(point);
+}
+
 void CSkinDialog::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
   const RECT suggested = SuggestedRectFor(m_hWnd, lParam);
   ApplyDpi(DpiForDpiChange(wParam, suggested, Size96()));
@@ -48,13 +54,9 @@ LRESULT CSkinDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnPaint();
       return 0;
     case WM_MOUSEMOVE:
-      OnMouseMove(PointFromLParam(lParam));
-      break;
     case WM_LBUTTONDOWN:
-      OnLButtonDown(PointFromLParam(lParam));
-      break;
     case WM_LBUTTONUP:
-      OnLButtonUp(PointFromLParam(lParam));
+      OnMouse(message, PointFromLParam(lParam));
       break;
     case WM_DPICHANGED:
       OnDpiChanged(wParam, lParam);

@@ -56,5 +56,6 @@ class CSkinDialog : public CDialog, public SkinnedWindow {
   SkinnedItems m_items{m_hWnd, *this};
 
  private:
+  void OnMouse(UINT message, POINT point);
   void OnDpiChanged(WPARAM wParam, LPARAM lParam);
 };

@@ -2,6 +2,8 @@
 
 #include <oleacc.h>
 
+#include <utility>
+
 #include "KeyboardFocus.h"
 
 namespace {
@@ -13,6 +15,13 @@ bool IsOption(const AccessibleItem& item) {
   return item.role == ROLE_SYSTEM_RADIOBUTTON || item.role == ROLE_SYSTEM_CHECKBUTTON;
 }
 }  // namespace
+
+AccessibleItem ChildWindowItem(std::wstring name, HWND window, const RECT& rect) {
+  AccessibleItem item{std::move(name), ROLE_SYSTEM_WINDOW, rect};
+  item.window = window;
+  item.visible = window && IsWindowVisible(window);
+  return item;
+}
 
 bool SkinnedWindow::FocusChild(int index) {
   const std::vector<AccessibleItem> items = AccessibleItems();

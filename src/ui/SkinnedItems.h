@@ -3,9 +3,14 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "AccessibleSkin.h"
+
+// A child window (a page) as an item: the system describes it; it is shown
+// while the window is.
+AccessibleItem ChildWindowItem(std::wstring name, HWND window, const RECT& rect);
 
 // What a skinned window tells the controller of its items (UI thread only).
 class SkinnedWindow {
