@@ -20,16 +20,14 @@ BOOL CBosskey::OnInitDialog() {
   CDialog::OnInitDialog();
   m_items.StartAt(kFieldItem);  // the keyboard starts in the field
   const HWND owner = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr;
-  const int dpi = DpiForWindowAt(owner ? owner : m_hWnd, kBossKeySize96);
-  const BossKeyLayout layout = LayOutBossKey(dpi);
-  if (m_field.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | 0x8, layout.field, m_hWnd, kFieldId)) {
+  // The field is made first: the layout at the dialog's DPI places it.
+  if (m_field.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | 0x8, RECT{}, m_hWnd, kFieldId)) {
     ShowWindow(m_field.m_hWnd, SW_SHOW);
     SetFocus(m_field.m_hWnd);
     const DWORD value = m_target.value ? *m_target.value : 0xFFFFFFFF;
     m_field.SetHotKey(MAKEWORD(LOBYTE(LOWORD(value)), LOBYTE(HIWORD(value))));
   }
-  ApplyDpi(dpi);
-  SetWindowPos(m_hWnd, nullptr, 0, 0, m_layout.size.cx, m_layout.size.cy, SWP_NOMOVE | SWP_NOZORDER);
+  FitToOwner(owner);
   CenterWindow(owner);
   return TRUE;
 }

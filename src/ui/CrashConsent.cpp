@@ -50,8 +50,7 @@ BOOL CCrashConsent::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowTextW(m_hWnd, kTitle);
   const HWND owner = GetWindow(m_hWnd, GW_OWNER);
-  ApplyDpi(DpiForWindowAt(owner ? owner : m_hWnd, kSettingsSize96));
-  SetWindowPos(m_hWnd, nullptr, 0, 0, m_layout.size.cx, m_layout.size.cy, SWP_NOMOVE | SWP_NOZORDER);
+  FitToOwner(owner);
   CenterWindow(owner);
   return TRUE;
 }

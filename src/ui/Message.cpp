@@ -38,9 +38,7 @@ BOOL CMessage::OnInitDialog() {
   // Never chosen yet: start-at-boot is offered ticked.
   m_bAutoStart = closeType == 0 ? 1 : (autoStart != 0);
 
-  const HWND owner = GetWindow(m_hWnd, GW_OWNER);
-  ApplyDpi(DpiForWindowAt(owner ? owner : m_hWnd, kSettingsSize96));
-  SetWindowPos(m_hWnd, nullptr, 0, 0, m_nWidth, m_nHeight, SWP_NOMOVE | SWP_NOZORDER);
+  FitToOwner(GetWindow(m_hWnd, GW_OWNER));
   return TRUE;
 }
 

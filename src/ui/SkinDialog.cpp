@@ -9,6 +9,12 @@
 
 BOOL CSkinDialog::PreTranslateMessage(MSG* msg) { return m_items.OnChildKey(*msg) ? TRUE : FALSE; }
 
+void CSkinDialog::FitToOwner(HWND owner) {
+  ApplyDpi(DpiForWindowAt(owner ? owner : m_hWnd, Size96()));
+  const SIZE size = Size();
+  SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+}
+
 void CSkinDialog::DrawRing(Gdiplus::Graphics& g, int dpi) const {
   if (const std::optional<RECT> ring = m_items.RingRect()) {
     DrawFocusRing(g, FocusRingAround(*ring, dpi, Size()), dpi);

@@ -45,6 +45,9 @@ class CSkinDialog : public CDialog, public SkinnedWindow {
   // Lets go of the art and fonts.
   virtual void ReleaseSkin() = 0;
 
+  // At the dialog's opening: lays it out at the DPI of `owner`'s monitor
+  // (its own without an owner) and gives it its size there.
+  void FitToOwner(HWND owner);
   // The ring stands a little outside its item: the face is painted anew.
   void RepaintRing(int, int) override { InvalidateRect(m_hWnd, nullptr, FALSE); }
   // Draws the focus ring, if one shows now, around its item.
