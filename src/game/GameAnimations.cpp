@@ -1,14 +1,11 @@
 // The game window's animations: the trial badge, and the spinner of the
 // clear-cache button with the clearing worker behind it. Workers only time
 // the frames; drawing happens in WM_PAINT on the window's own thread.
-#include <windows.h>
+#include "GameAnimations.h"
 
-#include <functional>
 #include <memory>
 
-#include "CacheCleaner.h"
-#include "ClientSession.h"
-#include "VurerGame.h"
+#include "GameLayout.h"
 #include "WindowTask.h"
 #include "WorkerThread.h"
 
@@ -16,15 +13,11 @@ namespace {
 // The steps are done; the button keeps turning this long before the result.
 constexpr DWORD kClearedWaitMs = 1000;
 
-void ShowCleared() {
-  MessageBoxW(nullptr, L"\u6E05\u9664\u7F13\u5B58\u6210\u529F", L"\u6E05\u9664\u63D0\u793A", MB_OK);  // 清除缓存成功 / 清除提示
-}
-
-// What the clearing worker owns: the job, its report, and where its end is
-// reported (nothing of the window itself, which may be gone by the end).
-// The steps, a second's wait, the button freed, then the result: the box
-// has no owner, so the player may go on playing while it is open.
-void RunClearing(const CVurerGame::ClearJob& job, const CVurerGame::ClearJob& report, HWND window,
+// The clearing worker: the steps, a second's wait, the button freed, then
+// the result. It owns the job, its report and where its end is reported
+// (nothing of the window itself, which may be gone by the end); the box has
+// no owner, so the player may go on playing while it is open.
+void RunClearing(const GameAnimations::ClearJob& job, const GameAnimations::ClearJob& report, HWND window,
                  std::function<void()> done) {
   try {
     if (job) job();
@@ -36,71 +29,39 @@ void RunClearing(const CVurerGame::ClearJob& job, const CVurerGame::ClearJob& re
 }
 }  // namespace
 
-CVurerGame::ClearJob CVurerGame::s_clearJob = &ClearCache;
-CVurerGame::ClearJob CVurerGame::s_clearReport = &ShowCleared;
-
-void CVurerGame::StartClearing() {
-  if (IsClearing()) return;
-  WorkerThread worker;
-  const bool started = worker.Start([job = s_clearJob, report = s_clearReport, window = m_hWnd,
-                                     done = std::function<void()>([this] {
-                                       m_bClearing = false;
-                                       InvalidateClearButton();
-                                     })](const StopRequest&) { RunClearing(job, report, window, done); });
-  if (!started) return;
-  worker.LeaveBehind();  // it shares nothing with the window and waits on the player's answer
-  m_bClearing = true;
-  InvalidateRect(m_hWnd, &Button(kItemClear).rect, FALSE);
-  m_nSpinnerCell = 0;
-  m_spinnerWorker.Start(m_hWnd, [this](long tick) { OnFrame(kSpinnerFrames, tick); }, kSpinnerFrameMs);
-}
-
-void CVurerGame::OnTimer(UINT_PTR id) {
-  if (id != kTrialTimerId) return;
-  KillTimer(m_hWnd, kTrialTimerId);
+void GameAnimations::StartTrial(HWND window, std::function<void(long)> onTick, DWORD periodMs) {
   // The worker waits until the window is shown; the UI thread never waits.
-  m_trialWorker.Start(m_hWnd, [this](long tick) { OnFrame(kTrialFrames, tick); }, kTrialFrameMs, m_visible.Event());
+  trialWorker_.Start(window, std::move(onTick), periodMs, visible_.Event());
 }
 
-void CVurerGame::OnFrame(WPARAM kind, long tick) {
-  switch (kind) {
-    case kTrialFrames: {
-      if (!m_trialWorker.Running()) return;
-      m_trialWorker.TickTaken();
-      const int previous = m_nTrialCell;
-      m_nTrialCell = TrialCell(tick);
-      // The last frame of a round has no picture of its own: the one before stays.
-      const bool changed = previous < 0 || TrialImageCell(previous) != TrialImageCell(m_nTrialCell);
-      if (m_bTrialShown && changed) InvalidateRect(m_hWnd, &m_rects.trial, FALSE);
-      const bool roundEnds = m_nTrialCell == kTrialCellsPerRound - 1;
-      if (roundEnds && Session() && Session()->AccountBound()) {
-        m_trialWorker.Stop();
-        m_nTrialCell = -1;
-        m_bTrialShown = false;
-        Layout();
-        const RECT strip{0, 0, m_nWidth, GameCaptionHeight(m_nDpi)};
-        InvalidateRect(m_hWnd, &strip, FALSE);
-      }
-      break;
-    }
-    case kSpinnerFrames: {
-      if (!m_spinnerWorker.Running()) return;
-      m_spinnerWorker.TickTaken();
-      m_nSpinnerCell = SpinnerCell(tick);
-      const RECT& clear = Button(kItemClear).rect;
-      const RECT spinner = SpinnerRect(clear, SpinnerCellSize(), m_nDpi);
-      InvalidateRect(m_hWnd, &spinner, FALSE);
-      if (SpinnerRoundEnds(tick) && !IsClearing()) {
-        m_spinnerWorker.Stop();
-        m_nSpinnerCell = -1;
-        InvalidateRect(m_hWnd, &clear, FALSE);
-      }
-      break;
-    }
-    case kVipBlinkFrames:
-      if (m_vipBlink.Tick(tick)) InvalidateRect(m_hWnd, &Button(kItemVip).rect, FALSE);
-      break;
-    default:
-      break;
+bool GameAnimations::StartClearing(HWND window, ClearJob job, ClearJob report, std::function<void()> done,
+                                   std::function<void(long)> onSpinnerTick, DWORD periodMs) {
+  if (clearing_) return false;
+  WorkerThread worker;
+  const bool started = worker.Start([job, report, window, done = std::move(done)](const StopRequest&) {
+    RunClearing(job, report, window, done);
+  });
+  if (!started) return false;
+  worker.LeaveBehind();  // it shares nothing with the window and waits on the player's answer
+  clearing_ = true;
+  spinnerCell_ = 0;
+  spinnerWorker_.Start(window, std::move(onSpinnerTick), periodMs);
+  return true;
+}
+
+bool GameAnimations::SpinnerTick(long tick, bool& stopped) {
+  if (!spinnerWorker_.Running()) return false;
+  spinnerWorker_.TickTaken();
+  spinnerCell_ = ::SpinnerCell(tick);
+  stopped = SpinnerRoundEnds(tick) && !clearing_;
+  if (stopped) {
+    spinnerWorker_.Stop();
+    spinnerCell_ = -1;
   }
+  return true;
+}
+
+void GameAnimations::Stop() {
+  trialWorker_.Stop();
+  spinnerWorker_.Stop();
 }

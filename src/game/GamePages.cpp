@@ -1,27 +1,19 @@
-// The game window's pages: the game page in its browser control and the
-// browser's events for it, and the activation and pay windows over it.
+// The game page in the game window's browser control, and the browser's
+// events for it.
 #include <windows.h>
 #include <mshtml.h>
 #include <psapi.h>
-#include <shellapi.h>
 #include <wrl/client.h>
 
 #include "ClientOrigins.h"
 #include "ClientSession.h"
-#include "Deployment.h"
-#include "JihuoWnd.h"
 #include "Log.h"
 #include "PageRules.h"
-#include "PayWnd.h"
 #include "SystemBrowser.h"
 #include "VurerGame.h"
 #include "WebOrigin.h"
 
 using Microsoft::WRL::ComPtr;
-
-namespace {
-constexpr wchar_t kPageTag[] = L"albt";
-}  // namespace
 
 void CVurerGame::NavigateGame(const std::wstring& url) {
   m_strNavigated = url;
@@ -34,23 +26,6 @@ void CVurerGame::ReloadGame(const std::wstring& url) {
     return;
   }
   NavigateGame(url);
-}
-
-void CVurerGame::OpenActivation() {
-  if (m_pJihuoWnd) return;
-  m_pJihuoWnd = new CJihuoWnd(this, kPageTag);
-  if (m_pJihuoWnd->GetSafeHwnd()) ShowWindow(m_pJihuoWnd->GetSafeHwnd(), SW_HIDE);
-}
-
-void CVurerGame::OpenPay() {
-  if (m_pPayWnd) return;
-  if (!Session() || Session()->PayUrl().empty()) {
-    const std::wstring site = std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe";
-    ShellExecuteW(nullptr, L"open", site.c_str(), nullptr, nullptr, SW_SHOW);
-    return;
-  }
-  m_pPayWnd = new CPayWnd(this, kPageTag);
-  if (m_pPayWnd->GetSafeHwnd()) ShowWindow(m_pPayWnd->GetSafeHwnd(), SW_HIDE);
 }
 
 void CVurerGame::OnTitleChange(UINT, const std::wstring&) {}

@@ -64,16 +64,17 @@ void CVurerGame::OnVipMessage() {
     // Without a link yet, the plugin thread asks for one (WM_SHOWVIPMSG with wParam 0 follows).
     m_service->OnIncomingMessage();
   }
-  m_vipBlink.Start(m_hWnd, [this](long tick) { OnFrame(kVipBlinkFrames, tick); }, kVipBlinkMs, m_visible.Event());
+  m_vipBlink.Start(m_hWnd, [this](long tick) { OnFrame(kVipBlinkFrames, tick); }, kVipBlinkMs,
+                   m_animations.VisibleEvent());
 }
 
 void CVurerGame::StopBlinking() {
   m_vipBlink.Stop();
-  InvalidateRect(m_hWnd, &Button(kItemVip).rect, FALSE);
+  InvalidateRect(m_hWnd, &m_titleBar.Button(kItemVip).rect, FALSE);
 }
 
 void CVurerGame::OnCloseVipMessages() {
-  ClosePage(m_pVipWnd);
+  ClosePageWindow(m_pVipWnd);
   if (m_service) m_service->OnVipWindowClosed();  // also ends the heartbeat for good
   m_vipBlink.Stop();
   const RECT strip{0, 0, m_nWidth, GameCaptionHeight(m_nDpi)};

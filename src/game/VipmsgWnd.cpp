@@ -78,11 +78,8 @@ LRESULT CVipmsgWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnLButtonUp(PointFromLParam(lParam));
       return 0;
     case WM_KILLFOCUS:
-      m_bKeyOnClose = false;  // a click elsewhere or F6 into the page
-      InvalidateRect(m_hWnd, &m_layout.caption, FALSE);
-      break;
-    case WM_UPDATEUISTATE:
-      InvalidateRect(m_hWnd, &m_layout.caption, FALSE);  // the close button's focus ring
+      // A click elsewhere or F6 into the page: Enter no longer closes.
+      m_items.Forget();
       break;
     case WM_DESTROY:
       ReleaseSkin();
@@ -100,8 +97,8 @@ void CVipmsgWnd::OnPaint() {
     DrawWholeImage(g, m_caption.Get(), l.caption.left, l.caption.top, l.caption.right, l.caption.bottom);
     DrawWholeImage(g, m_icon.Get(), l.icon.left, l.icon.top, l.icon.right, l.icon.bottom);
     DrawStateCell(g, m_close.Get(), l.close, m_nCloseState, Strip::Vertical);
-    if (FocusedItem() == kCloseItem && FocusCuesShown(m_hWnd)) {
-      DrawFocusRing(g, FocusRingAround(l.close, l.dpi, SIZE{l.size.cx, l.caption.bottom}), l.dpi);
+    if (const std::optional<RECT> ring = m_items.RingRect()) {
+      DrawFocusRing(g, FocusRingAround(*ring, l.dpi, SIZE{l.size.cx, l.caption.bottom}), l.dpi);
     }
     if (!m_fonts.fonts.empty() && m_fonts.fonts[0]) {
       Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF000000));
@@ -122,7 +119,6 @@ BOOL CVipmsgWnd::OnEraseBackground(HDC dc) {
 }
 
 void CVipmsgWnd::OnMouseMove(POINT pt) {
-  const int before = m_nCloseState;
   if (PtInRect(&m_layout.close, pt)) {
     if (m_nCloseState != 0) return;
     m_nCloseState = 1;
@@ -131,7 +127,7 @@ void CVipmsgWnd::OnMouseMove(POINT pt) {
   }
   InvalidateRect(m_hWnd, &m_layout.close, FALSE);
   // Hover is a state a screen reader hears about, as every other.
-  if (before != m_nCloseState) RaiseStateChange(m_hWnd, kCloseItem);
+  m_items.RaiseLightChanges();
 }
 
 void CVipmsgWnd::OnLButtonDown(POINT pt) {
@@ -142,7 +138,7 @@ void CVipmsgWnd::OnLButtonDown(POINT pt) {
   if (m_nCloseState == 1) {
     m_nCloseState = 2;
     InvalidateRect(m_hWnd, &m_layout.close, FALSE);
-    RaiseStateChange(m_hWnd, kCloseItem);
+    m_items.RaiseLightChanges();
   }
 }
 
@@ -167,41 +163,19 @@ std::vector<AccessibleItem> CVipmsgWnd::AccessibleItems() const {
   return {title, close, PageItem()};
 }
 
-int CVipmsgWnd::FocusedItem() const {
-  if (PageHasFocus()) return kPageItem;
-  return m_bKeyOnClose && m_hWnd && GetFocus() == m_hWnd ? kCloseItem : -1;
-}
-
-void CVipmsgWnd::ActOnItem(int index) {
+void CVipmsgWnd::Press(int index) {
   if (index == kCloseItem) PressClose();
-  if (index == kPageItem) FocusPage();
 }
 
 bool CVipmsgWnd::OnCaptionKey(MSG& msg) {
   if (msg.message != WM_KEYDOWN) return false;
-  const bool inCaption = msg.hwnd == m_hWnd;  // the window itself, not the page
-  const bool onClose = inCaption && m_bKeyOnClose;
-  const bool tab = msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
   // In the page Tab is the page's: a Tab the control used moved among its
   // links; one it did not use goes on to the page. F6 leaves it.
-  if (tab && !inCaption) return m_browser.TakesTab(&msg);
-  if (msg.wParam == VK_F6 || tab) {
-    ShowFocusCues(m_hWnd);
-    if (inCaption) {
-      FocusPage();
-    } else {
-      SetFocus(m_hWnd);
-      m_bKeyOnClose = true;
-      InvalidateRect(m_hWnd, &m_layout.caption, FALSE);
-      RaiseFocusEvent(m_hWnd, kCloseItem);
-    }
-    return true;
-  }
-  if (onClose && (msg.wParam == VK_RETURN || msg.wParam == VK_SPACE)) {
-    PressClose();
-    return true;
-  }
-  return false;
+  const bool tab = msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+  if (tab && msg.hwnd != m_hWnd) return m_browser.TakesTab(&msg);
+  if (m_items.OnChildKey(msg)) return true;
+  // In the caption the close button and the page take turns.
+  return msg.hwnd == m_hWnd && m_items.OnKey(msg.wParam);
 }
 
 void CVipmsgWnd::RequestClose() {

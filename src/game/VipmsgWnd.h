@@ -34,7 +34,6 @@ class CVipmsgWnd : public CPageWnd {
   // the keyboard between the close button and the page (Tab leaves the
   // page when the page does not use it); Enter or Space on it closes.
   std::vector<AccessibleItem> AccessibleItems() const override;
-  int FocusedItem() const override;
   enum VipItem { kTitleItem, kCloseItem, kPageItem };
 
   // Script bridge.
@@ -54,7 +53,8 @@ class CVipmsgWnd : public CPageWnd {
   void ApplyDpi(int dpi) override;
   std::wstring PageUrl() const override { return m_strUrl; }
   std::wstring PageName() const override { return L"客服聊天"; }
-  void ActOnItem(int index) override;
+  void Press(int index) override;
+  void RepaintRing(int, int) override { InvalidateRect(m_hWnd, &m_layout.caption, FALSE); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
@@ -82,6 +82,5 @@ class CVipmsgWnd : public CPageWnd {
   SkinFonts m_fonts;
   VipLayout m_layout = LayOutVip(96);
   int m_nCloseState = 0;  // 0 normal, 1 hover, 2 pressed
-  bool m_bKeyOnClose = false;  // the keyboard put the focus on the close button
 
 };

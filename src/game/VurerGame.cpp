@@ -1,8 +1,10 @@
 // The game window's life: creation, size and the maximised state, its
 // window procedure and keys, and the release of everything at the end.
-// The title bar, the animations, the page windows with the browser's
-// events, and customer service each have a file of their own (GameTitleBar,
-// GameAnimations, GamePages, GameWndService).
+// The title bar's face, the animations and the page windows are member
+// objects with files of their own (GameTitleBar, GameAnimations,
+// GamePageWindows); the window's side of them, the game page's browser
+// events and customer service have theirs (GameWndItems, GameWndFrames,
+// GamePages, GameWndService).
 #include "VurerGame.h"
 
 #include <objbase.h>
@@ -40,44 +42,12 @@ CVurerGame::~CVurerGame() {
     SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
   }
   // A window that failed at creation never saw WM_CLOSE.
-  m_trialWorker.Stop();
-  m_spinnerWorker.Stop();
+  m_animations.Stop();
   StopServiceWorkers();
   m_browser.TearDown();
 }
 
-void CVurerGame::LoadSkin() {
-  const std::pair<UINT, SkinImage*> skins[] = {
-      {IDP_GAME_FRAME, &m_imgFrame},       {IDP_GAME_LOGO, &m_imgLogo},       {IDP_GAME_SERVER_SELECT, &m_imgServer},
-      {IDP_GAME_CLOSE, &m_imgClose},       {IDP_GAME_MINIMIZE, &m_imgMin},    {IDP_GAME_CLEAR_CACHE, &m_imgClear},
-      {IDP_GAME_CLEARING, &m_imgClearing}, {IDP_GAME_BOSS_KEY, &m_imgBoss},   {IDP_GAME_MAXIMIZE, &m_imgMax},
-      {IDP_GAME_RESTORE, &m_imgRestore},   {IDP_GAME_SPINNER, &m_imgSpinner}, {IDP_GAME_TRIAL, &m_imgTrial},
-      {IDP_VIP_HOVER, &m_imgVipHover},     {IDP_VIP_NORMAL, &m_imgVip},       {IDP_GAME_PAY, &m_imgPay},
-  };
-  for (const auto& [id, image] : skins) LoadPngResource(id, *image, m_nDpi);
-  m_background.reset();  // made again from the new frame at the next paint
-}
-
-SIZE CVurerGame::ItemImageSize(GameItem item) const {
-  const SkinImage* images[kGameItems] = {&m_imgServer, &m_imgClear, &m_imgBoss, &m_imgMin,
-                                         &m_imgMax,    &m_imgClose, &m_imgVip,  &m_imgPay};
-  if (item < 1 || item > kGameItems) return SIZE{};
-  const SkinImage& image = *images[item - 1];
-  return SIZE{image.Width(), image.Height()};
-}
-
-float CVurerGame::TitleFontHeight() const {
-  return !m_fonts.fonts.empty() && m_fonts.fonts[0] ? m_fonts.fonts[0]->GetSize() : 0.0f;
-}
-
-void CVurerGame::Layout() {
-  // The images are loaded at m_nDpi, each cell the skin's cell scaled: the
-  // layout scales the same 96-DPI sizes.
-  m_rects = LayoutTitleBar(m_nWidth, StandardGameSkinSizes(), m_bTrialShown, ServiceReady(), m_nDpi);
-  const RECT* rects[kGameItems] = {&m_rects.server, &m_rects.clear,    &m_rects.boss,  &m_rects.minimise,
-                                   &m_rects.maximise, &m_rects.close, &m_rects.vip, &m_rects.pay};
-  for (int i = 0; i < kGameItems; ++i) m_buttons[i].rect = *rects[i];
-}
+void CVurerGame::Layout() { m_titleBar.Layout(m_nWidth, m_bTrialShown, ServiceReady()); }
 
 int CVurerGame::OnCreate() {
   // The game opens on the main window's monitor, at that monitor's DPI
@@ -86,7 +56,7 @@ int CVurerGame::OnCreate() {
   HWND anchor = main && IsWindow(main) ? main : m_hWnd;
   const GamePlacement placement = PlaceGameWindow(WindowDpi(anchor), MonitorRectOf(anchor), MonitorWorkAreaOf(anchor));
   m_nDpi = placement.dpi;
-  LoadSkin();
+  m_titleBar.Load(m_nDpi);
   const SIZE size = SizeOfRect(placement.rect);
   m_nWidth = size.cx;
   m_nHeight = size.cy;
@@ -104,8 +74,7 @@ int CVurerGame::OnCreate() {
   NavigateGame(m_strOpenedUrl);
   ShowWindow(m_browser.Window(), SW_SHOW);
 
-  m_fonts = CreateSkinFonts(kFallbackFontFamily, kPreferredFontFamily, {13}, 0, m_nDpi);
-  CreateToolTip();
+  m_titleBar.CreateToolTip(m_hWnd);
 
   m_bCreated = true;
   if (Session() && Session()->AccountBound()) return 0;
@@ -150,8 +119,7 @@ void CVurerGame::OnDpiChanged(int dpi, const RECT& suggested) {
   GamePlacement placement{dpi, work};
   if (!(Maximised() || IsZoomed(m_hWnd))) placement = PlaceOnDpiChange(dpi, suggested, work);
   m_nDpi = placement.dpi;
-  LoadSkin();
-  m_fonts = CreateSkinFonts(kFallbackFontFamily, kPreferredFontFamily, {13}, 0, m_nDpi);
+  m_titleBar.Load(m_nDpi);
   const RECT& target = placement.rect;
   SetWindowPos(m_hWnd, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
@@ -161,7 +129,7 @@ void CVurerGame::OnDpiChanged(int dpi, const RECT& suggested) {
   GetClientRect(m_hWnd, &client);
   LayoutClient(client.right - client.left, client.bottom - client.top);
   m_browser.ZoomForDpi(m_nDpi);
-  if (m_pPayWnd) m_pPayWnd->PlaceOverGame(m_hWnd);
+  m_pages.PlaceOverGame();
 }
 
 void CVurerGame::TakeOpening(const GameOpening& opening) {
@@ -180,7 +148,7 @@ void CVurerGame::ToggleMaximised() {
   } else {
     SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   }
-  if (m_pPayWnd) m_pPayWnd->PlaceOverGame(m_hWnd);
+  m_pages.PlaceOverGame();
 }
 
 void CVurerGame::OnSysCommand(WPARAM command, LPARAM, LRESULT) {
@@ -209,34 +177,15 @@ void CVurerGame::OnClose() {
 void CVurerGame::ReleaseAll() {
   // Workers first: nothing they are posting for may go before they have ended.
   KillTimer(m_hWnd, kTrialTimerId);
-  m_trialWorker.Stop();
-  m_spinnerWorker.Stop();
+  m_animations.Stop();
   StopServiceWorkers();
-  // A page window may be inside its own Alt+F4 prompt now.
-  if (m_pJihuoWnd) {
-    m_pJihuoWnd->DestroyAndDelete();
-    m_pJihuoWnd = nullptr;
-  }
-  if (m_pPayWnd) {
-    m_pPayWnd->DestroyAndDelete();
-    m_pPayWnd = nullptr;
-  }
-  for (SkinImage* image : {&m_imgFrame, &m_imgLogo, &m_imgServer, &m_imgClose, &m_imgMin, &m_imgClear, &m_imgClearing,
-                           &m_imgBoss, &m_imgMax, &m_imgRestore, &m_imgSpinner, &m_imgTrial, &m_imgVipHover, &m_imgVip,
-                           &m_imgPay}) {
-    image->Reset();
-  }
-  m_background.reset();
-  m_fonts = SkinFonts();
+  m_pages.CloseAll();
+  m_titleBar.Release();
   m_browser.TearDown();
-  if (m_hToolTip) {
-    ::DestroyWindow(m_hToolTip);
-    m_hToolTip = nullptr;
-  }
 }
 
 LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (LRESULT result = 0; OnAccessMessage(message, wParam, lParam, result)) return result;
+  if (LRESULT result = 0; m_items.OnMessage(message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_CREATE:
       if (DefWindowProc(message, wParam, lParam) == -1) return -1;
@@ -254,7 +203,7 @@ LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_MOUSELEAVE:
       m_bTracking = false;
-      ShowBossTip(false);
+      m_titleBar.ShowBossTip(false, {});
       break;
     case WM_LBUTTONDOWN:
       OnLButtonDown(PointFromLParam(lParam));
@@ -264,7 +213,7 @@ LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_LBUTTONDBLCLK: {
       const POINT point = PointFromLParam(lParam);
-      if (PtInRect(&m_rects.caption, point)) ToggleMaximised();
+      if (PtInRect(&m_titleBar.Rects().caption, point)) ToggleMaximised();
       break;
     }
     case WM_SYSCOMMAND: {
@@ -298,17 +247,17 @@ LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnDpiChanged(DpiOfDpiChanged(wParam), SuggestedRectFor(m_hWnd, lParam));  // no rectangle: stays put
       return 0;
     case WM_WINDOWPOSCHANGED: {
-      m_visible.OnPositionChanged(reinterpret_cast<const WINDOWPOS*>(lParam)->flags);
+      m_animations.OnPositionChanged(reinterpret_cast<const WINDOWPOS*>(lParam)->flags);
       break;
     }
     case WM_TIMER:
       OnTimer(wParam);
       return 0;
     case WM_CLOSEJIHUO:
-      ClosePage(m_pJihuoWnd);
+      m_pages.CloseActivation();
       return 0;
     case WM_CLOSEPAY:
-      ClosePage(m_pPayWnd);
+      m_pages.ClosePay();
       return 0;
     case WM_SHOWVIPMSG:
       OnShowVipMessages(wParam);
@@ -341,13 +290,15 @@ BOOL CVurerGame::PreTranslateMessage(MSG* msg) {
     return TRUE;
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;  // the game page never sees Escape
-  if (OnPageKey(msg)) return TRUE;
+  // F6 in the game page takes the keyboard to the title bar; Tab there is
+  // the game's (it cycles targets with it) and goes on to the page untouched.
+  if (m_items.OnChildKey(*msg)) return TRUE;
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F9) {
     if (m_browser.WebBrowser()) ReloadGame(m_strGameUrl);
     return FALSE;
   }
-  if (msg->message == WM_MOUSEMOVE && m_hToolTip) {
-    SendMessageW(m_hToolTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg));
+  if (msg->message == WM_MOUSEMOVE && m_titleBar.ToolTip()) {
+    SendMessageW(m_titleBar.ToolTip(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg));
     return FALSE;
   }
   if ((msg->wParam == 'C' || msg->wParam == 'X') && (GetKeyState(VK_CONTROL) & 0x8000)) {

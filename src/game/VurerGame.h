@@ -3,27 +3,20 @@
 #include <windows.h>
 #include <exdisp.h>
 
-#include <array>
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "AccessibleSkin.h"
 #include "BrowserEvents.h"
 #include "BrowserHost.h"
-#include "FrameWorker.h"
+#include "GameAnimations.h"
 #include "GameLayout.h"
-#include "SkinButton.h"
-#include "SkinFonts.h"
-#include "SkinImage.h"
+#include "GamePageWindows.h"
+#include "GameTitleBar.h"
+#include "SkinnedItems.h"
 #include "VipBlink.h"
-#include "VisibleGate.h"
 #include "Wnd.h"
 
-namespace Gdiplus {
-class Bitmap;
-}
 class CCustomerService;
 class CJihuoWnd;
 class CVipmsgWnd;
@@ -39,34 +32,20 @@ inline constexpr DWORD kTrialFrameMs = 150;
 inline constexpr DWORD kSpinnerFrameMs = 80;
 inline constexpr DWORD kVipBlinkMs = 600;
 
-// Title-bar items, numbered as the hover index counts them (0 = none).
-enum GameItem : int {
-  kItemNone = 0,
-  kItemServer = 1,
-  kItemClear = 2,
-  kItemBoss = 3,
-  kItemMinimise = 4,
-  kItemMaximise = 5,
-  kItemClose = 6,
-  kItemVip = 7,
-  kItemPay = 8,
-};
-inline constexpr int kGameItems = 8;
-// The trial-account badge: no hover item, but a button for the keyboard
-// and for screen readers.
-inline constexpr int kItemTrial = kGameItems + 1;
-
 // The window the game runs in: a borderless, resizable popup with its own
 // 40-pixel title bar of image buttons over the game page in the browser
 // control. The main window creates it, shows it and deletes it; the game
 // window asks to be left through WM_CLOSEGAME and never ends the program.
 //
-// Animations are timed by FrameWorker threads and drawn here, on the UI
-// thread, in WM_PAINT; every worker is stopped and joined in WM_CLOSE
-// before anything it could reach is released.
+// Its parts are member objects: the title bar's face (GameTitleBar), the
+// page windows over it (GamePageWindows), the animations (GameAnimations),
+// customer service and its VIP button's blinking, and the skinned items
+// (keyboard and screen readers). Animations are timed by worker threads and
+// drawn here, on the UI thread, in WM_PAINT; every worker is stopped and
+// joined in WM_CLOSE before anything it could reach is released.
 struct GameOpening;
 
-class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
+class CVurerGame : public CWnd, public CBrowserEvents, public SkinnedWindow {
  public:
   // Creates the window (hidden) on the game and server of `opening`. m_hWnd
   // stays null when it could not be created, e.g. without a browser control.
@@ -106,7 +85,7 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   // What the clearing worker runs (the real clearing steps by default) and
   // how it tells the result ("清除缓存成功" in a box of its own), a second
   // after the steps and once the button is freed. Tests put their own here.
-  using ClearJob = void (*)();
+  using ClearJob = GameAnimations::ClearJob;
   static ClearJob s_clearJob;
   static ClearJob s_clearReport;
   // The control the window hosts; a test names one that does not exist to
@@ -116,46 +95,43 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   // What tests read of the window's state.
   int Dpi() const { return m_nDpi; }  // what the window is laid out and drawn at
   int Width() const { return m_nWidth; }
-  const TitleBarRects& Rects() const { return m_rects; }
-  const SkinButton& ItemButton(GameItem item) const { return m_buttons[item - 1]; }
-  int Hover() const { return m_nHover; }
+  const TitleBarRects& Rects() const { return m_titleBar.Rects(); }
+  const SkinButton& ItemButton(GameItem item) const { return m_titleBar.Button(item); }
+  int Hover() const { return m_titleBar.Hover(); }
   bool TrialShown() const { return m_bTrialShown; }
-  CJihuoWnd* ActivationWindow() const { return m_pJihuoWnd; }
-  CPayWnd* PayWindow() const { return m_pPayWnd; }
+  CJihuoWnd* ActivationWindow() const { return m_pages.Activation(); }
+  CPayWnd* PayWindow() const { return m_pages.Pay(); }
   CVipmsgWnd* VipWindow() const { return m_pVipWnd; }
   // The last address handed to the browser.
   const std::wstring& Navigated() const { return m_strNavigated; }
   const CBrowserHost& Browser() const { return m_browser; }
-  bool IsClearing() const { return m_bClearing; }
-  bool TrialAnimating() const { return m_trialWorker.Running(); }
-  bool Spinning() const { return m_spinnerWorker.Running(); }
+  bool IsClearing() const { return m_animations.Clearing(); }
+  bool TrialAnimating() const { return m_animations.TrialAnimating(); }
+  bool Spinning() const { return m_animations.Spinning(); }
   bool Blinking() const { return m_vipBlink.On(); }
   // The blinking VIP button is drawn in this phase (always when not blinking).
   bool VipLit() const { return m_vipBlink.Lit(); }
   bool HeartbeatRunning() const;
-  int TrialCellShown() const { return m_nTrialCell; }
+  int TrialCellShown() const { return m_animations.TrialCell(); }
   bool ModalOpen() const { return m_bModalOpen; }
-  int SpinnerCellShown() const { return m_nSpinnerCell; }
-  HWND ToolTip() const { return m_hToolTip; }
+  int SpinnerCellShown() const { return m_animations.SpinnerCell(); }
+  HWND ToolTip() const { return m_titleBar.ToolTip(); }
   // The pixel size of the image a title-bar item is drawn from (the whole
   // strip), and the title font's pixel height: both follow m_nDpi.
-  SIZE ItemImageSize(GameItem item) const;
-  float TitleFontHeight() const;
+  SIZE ItemImageSize(GameItem item) const { return m_titleBar.ItemImageSize(item); }
+  float TitleFontHeight() const { return m_titleBar.TitleFontHeight(); }
   // An animation worker's tick, run on the window's thread; tests show
   // frames through it too. A tick of a stopped worker does nothing.
   void OnFrame(WPARAM kind, long tick);
 
-  // What a screen reader sees (GameWndKeyboard.cpp): the title-bar buttons
-  // left to right, then the game page (the last item). Default actions run
-  // as a click does.
+  // What a screen reader sees and Tab walks (GameWndItems.cpp): the
+  // title-bar buttons left to right, then the game page (the last item).
   std::vector<AccessibleItem> AccessibleItems() const override;
-  int FocusedItem() const override { return m_nKeyFocus; }
-  void DoDefaultAction(int index) override;
+  int FocusedItem() const { return m_items.FocusedItem(); }
 
  private:
   // The window's life, size and maximised state (VurerGame.cpp).
   int OnCreate();
-  void LoadSkin();
   void Layout();
   void OnSize(UINT type, int cx, int cy);
   // Places the browser and the title bar for the current client size.
@@ -167,55 +143,26 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   LRESULT OnNcLButtonDown(WPARAM hit, LPARAM lParam);
   void ToggleMaximised();
   bool Maximised() const;
-
-  // The title bar (GameTitleBar.cpp).
   void OnPaint();
-  Gdiplus::Bitmap* Background(int width, int height);
+
+  // The title bar's items under the mouse and the keys, what pressing one
+  // does, and the prompts they open (GameWndItems.cpp).
   void OnMouseMove(POINT point);
-  void RefreshHover();
   void OnLButtonDown(POINT point);
   void OnLButtonUp(POINT point);
   bool AskLeaveGame();
   void OpenBossKeyDialog();
-  void InvalidateClearButton();
-  void ShowBossTip(bool show);
-  void CreateToolTip();
-  SkinButton& Button(GameItem item) { return m_buttons[item - 1]; }
-  const SkinButton& Button(GameItem item) const { return m_buttons[item - 1]; }
-
-  // Keyboard and screen readers (GameWndKeyboard.cpp).
   // A title-bar item's action as its click runs it (kItemTrial included).
   void PressItem(int item);
-  bool OnAccessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
-  bool OnKeyDown(WPARAM key);
-  // F6 in the game page takes the keyboard to the title bar; Tab stays the page's.
-  bool OnPageKey(MSG* msg);
-  void MoveKeyFocus(bool backwards);
-  void SetKeyFocus(int index);
-  void RedrawKeyFocus(int index);
-  // State-change events for the buttons whose state differs from `before`.
-  void RaiseHoverChanges(const std::array<SkinButton, kGameItems>& before);
-  // The rectangle the focus ring goes round now, or null (no ring).
-  const RECT* FocusRingRect() const;
-  // One cell of the spinner strip as loaded.
-  SIZE SpinnerCellSize() const { return SIZE{m_imgSpinner.Width() / kSpinnerCells, m_imgSpinner.Height()}; }
+  // The skinned items' side: an item pressed by key or screen reader, its
+  // ring shown anew, the keyboard into the game page.
+  void Press(int index) override;
+  void RepaintRing(int from, int to) override;
+  bool FocusChild(int index) override;
 
-  // Animations and the cache clearing (GameAnimations.cpp).
+  // The animations and the cache clearing (GameAnimations.cpp has the timing).
   void OnTimer(UINT_PTR id);
   void StartClearing();
-
-  // The game page and the page windows over it (GamePages.cpp).
-  // Closes a page window over the game as its page asked, and forgets it;
-  // the window may be the one asking, from its own handler.
-  template <class Page>
-  static void ClosePage(Page*& page) {
-    if (!page) return;
-    SendMessageW(page->GetSafeHwnd(), WM_CLOSE, 0, 0);
-    page->DestroyAndDelete();
-    page = nullptr;
-  }
-  void OpenActivation();
-  void OpenPay();
 
   // Customer service (GameWndService.cpp).
   bool ServiceReady() const;
@@ -228,18 +175,9 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   void StopServiceWorkers();
   void StopBlinking();
 
-  // The frame image stretched to the window's size: made once per size, so
-  // that a repaint (every animation frame) copies the dirty part of it
-  // instead of stretching the whole image again.
-  std::unique_ptr<Gdiplus::Bitmap> m_background;
-  SkinImage m_imgFrame, m_imgLogo, m_imgServer, m_imgClose, m_imgMin, m_imgClear, m_imgClearing, m_imgBoss,
-      m_imgMax, m_imgRestore, m_imgSpinner, m_imgTrial, m_imgVipHover, m_imgVip, m_imgPay;
-  SkinFonts m_fonts;
   CBrowserHost m_browser;  // the game page has no script bridge
   std::wstring m_strGameUrl;     // the game address F9 reloads: the one the page asked for last
   std::wstring m_strServerName;  // the server named in the title
-  HWND m_hToolTip = nullptr;
-  bool m_bTipShown = false;
   bool m_bTracking = false;
   bool m_bClosingByOwner = false;
   bool m_bCreated = false;
@@ -248,31 +186,20 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   int m_nDpi = kBaseDpi;
   int m_nWidth = 0;
   int m_nHeight = 0;
-  TitleBarRects m_rects;
-  std::array<SkinButton, kGameItems> m_buttons{};  // index = GameItem - 1
-  int m_nHover = kItemNone;
   bool m_bTrialShown = false;
-  CJihuoWnd* m_pJihuoWnd = nullptr;
-  CPayWnd* m_pPayWnd = nullptr;
   CVipmsgWnd* m_pVipWnd = nullptr;
   std::wstring m_strNavigated;
   std::wstring m_strOpenedUrl;  // the game address the window opened on
 
-  // The gate the animations wait at; declared before the workers, which
-  // must end before it goes.
-  VisibleGate m_visible;
-  FrameWorker m_trialWorker;
-  FrameWorker m_spinnerWorker;
-  int m_nTrialCell = -1;
-  int m_nSpinnerCell = -1;
-  bool m_bClearing = false;  // from the clearing worker's start until its end is reported back
+  GameTitleBar m_titleBar;
+  GamePageWindows m_pages{*this};
+  GameAnimations m_animations;
 
   // Customer-service state.
   // Plugin, link, keep-alive and heartbeat; made at the first "ShowIM".
   std::unique_ptr<CCustomerService> m_service;
   VipBlink m_vipBlink;
 
-  // The keyboard focus among AccessibleItems(): -1 until a key moved it.
-  int m_nKeyFocus = -1;
-  bool m_bFocused = false;  // the window itself has the system's keyboard focus
+  // The keyboard focus, its ring and the accessible object.
+  SkinnedItems m_items{m_hWnd, *this};
 };

@@ -144,17 +144,17 @@ void CMainWnd::OnDpiChanged(int dpi, const RECT* suggested) {
 void CMainWnd::Redraw() {
   ++m_nRedraws;
   // The spare button has no image; the others are drawn over the face.
+  const std::optional<RECT> ring = m_items.RingRect();
   UpdateLayeredSkin(m_hWnd, m_layered, m_imgBack, std::span<const SkinButton>(m_buttons.data(), kBtnSpare),
-                    FocusRingRect(), m_nDpi);
+                    ring ? &*ring : nullptr, m_nDpi);
 }
 
 void CMainWnd::OnMouseMove(POINT point) {
-  const std::array<SkinButton, kMainButtons> before = m_buttons;
   const HoverResult hover = TrackHover(m_buttons, point, HoverRule::ClearOthers);
   if (hover.hit == kBtnClose || hover.hit == kBtnMinimise) SetLinkCursor();
   if (!hover.changed) return;
   Redraw();
-  RaiseHoverChanges(before);
+  m_items.RaiseLightChanges();
 }
 
 void CMainWnd::OnLButtonDown(POINT point) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "AccessibleSkin.h"
 #include "ClientSession.h"
 #include "ExitPrompt.h"
 #include "LayeredSkin.h"
@@ -15,6 +14,7 @@
 #include "Settings.h"
 #include "SkinButton.h"
 #include "SkinImage.h"
+#include "SkinnedItems.h"
 #include "Wnd.h"
 
 class CWebDlg;
@@ -37,7 +37,7 @@ UINT TaskbarCreatedMessage();
 // area over its content rectangle, the tray icon, the boss key, and the
 // session the other windows share. Exactly one exists per process; windows
 // below it reach it only through Session() and MainWindowHandle().
-class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
+class CMainWnd : public CWnd, public ClientSession, public SkinnedWindow {
  public:
   // startMode 1: hidden start (the page area is made when first shown);
   // -1: visible start. `updater`, when given, is the application's and
@@ -87,11 +87,10 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   const SkinImage& Face() const { return m_imgBack; }
   const LayeredSkin& Frame() const { return m_layered; }
 
-  // What a screen reader sees: the buttons in reading order, then the page
-  // area (index kMainPageItem). Default actions run as a click does.
+  // What a screen reader sees and Tab walks: the buttons in reading order,
+  // then the page area (index kMainPageItem) (MainWndKeyboard.cpp).
   std::vector<AccessibleItem> AccessibleItems() const override;
-  int FocusedItem() const override { return m_nKeyFocus; }
-  void DoDefaultAction(int index) override;
+  int FocusedItem() const { return m_items.FocusedItem(); }
   static constexpr int kMainPageItem = static_cast<int>(kMainReadingOrder.size());
 
  private:
@@ -123,19 +122,14 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   void RunButton(int button);
   // A button's action as its click runs it: its light goes out, then it acts.
   void PressButton(int button);
-  // Keys: Tab / Shift+Tab move the keyboard focus, Enter / Space press the
-  // focused button. True when the key was used.
-  bool OnKeyDown(WPARAM key);
-  void MoveKeyFocus(bool backwards);
-  void SetKeyFocus(int index);
-  void OnFocusChange(bool focused);
-  // State-change events for the buttons whose light differs from `before`.
-  void RaiseHoverChanges(const std::array<SkinButton, kMainButtons>& before);
+  // The skinned items' side: an item pressed by key or screen reader, the
+  // ring shown anew, the keyboard into the page area.
+  void Press(int index) override;
+  void RepaintRing(int, int) override { Redraw(); }
+  bool FocusChild(int index) override;
   // The messages of the keyboard and of screen readers; true when `result`
   // is the answer and default processing is to be skipped.
   bool OnAccessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
-  // The rectangle the focus ring goes round now, or null (no ring).
-  const RECT* FocusRingRect() const;
   // Writes the settings this client changed since it last read or wrote
   // them; another client's saved values stay.
   void SaveOwnChanges();
@@ -196,10 +190,9 @@ class CMainWnd : public CWnd, public ClientSession, public AccessibleSource {
   std::wstring m_strImParam;       // its parameter
   Updater* m_updater = nullptr;  // the application's: it checks for updates, on a worker
   std::unique_ptr<CrashUploadWorker> m_crashUpload;
-  // The keyboard focus among AccessibleItems(): -1 until a key moved it, so
-  // a mouse player never sees a focus ring.
-  int m_nKeyFocus = -1;
-  bool m_bFocused = false;  // the window has the system's keyboard focus
+  // The keyboard focus, its ring and the accessible object: no ring until a
+  // key moved the focus, so a mouse player never sees one.
+  SkinnedItems m_items{m_hWnd, *this};
 };
 
 extern CMainWnd* g_pMainWnd;

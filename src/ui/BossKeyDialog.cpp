@@ -7,30 +7,27 @@
 
 #include "AppMessages.h"
 #include "BossKey.h"
-#include "FocusRingPlace.h"
-#include "KeyboardFocus.h"
 #include "SkinPaint.h"
 #include "WindowScale.h"
 #include "resource.h"
 #include "skin_ids.h"
 
-CBosskey::CBosskey(CWnd* parent, BossKeyTarget target) : CDialog(IDD_SKIN_DIALOG, parent), m_target(target) {}
+CBosskey::CBosskey(CWnd* parent, BossKeyTarget target) : CSkinDialog(IDD_SKIN_DIALOG, parent), m_target(target) {}
 
 CBosskey::~CBosskey() = default;
 
 BOOL CBosskey::OnInitDialog() {
   CDialog::OnInitDialog();
+  m_items.StartAt(kFieldItem);  // the keyboard starts in the field
   const HWND owner = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr;
-  const int dpi = DpiForWindowAt(owner ? owner : m_hWnd, kBossKeySize96);
-  const BossKeyLayout layout = LayOutBossKey(dpi);
-  if (m_field.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | 0x8, layout.field, m_hWnd, kFieldId)) {
+  // The field is made first: the layout at the dialog's DPI places it.
+  if (m_field.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | 0x8, RECT{}, m_hWnd, kFieldId)) {
     ShowWindow(m_field.m_hWnd, SW_SHOW);
     SetFocus(m_field.m_hWnd);
     const DWORD value = m_target.value ? *m_target.value : 0xFFFFFFFF;
     m_field.SetHotKey(MAKEWORD(LOBYTE(LOWORD(value)), LOBYTE(HIWORD(value))));
   }
-  ApplyDpi(dpi);
-  SetWindowPos(m_hWnd, nullptr, 0, 0, m_layout.size.cx, m_layout.size.cy, SWP_NOMOVE | SWP_NOZORDER);
+  FitToOwner(owner);
   CenterWindow(owner);
   return TRUE;
 }
@@ -54,12 +51,9 @@ void CBosskey::ApplyDpi(int dpi) {
   m_fonts = CreateSkinFonts(kPreferredFontFamily, kFallbackFontFamily, {12}, 0, dpi);
 }
 
-void CBosskey::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
-  const RECT suggested = SuggestedRectFor(m_hWnd, lParam);
-  ApplyDpi(DpiForDpiChange(wParam, suggested, kBossKeySize96));
-  SetWindowPos(m_hWnd, nullptr, suggested.left, suggested.top, m_layout.size.cx, m_layout.size.cy,
-               SWP_NOZORDER | SWP_NOACTIVATE);
-  InvalidateRect(m_hWnd, nullptr, FALSE);
+void CBosskey::ReleaseSkin() {
+  for (SkinImage* image : {&m_imgFace, &m_imgOk, &m_imgClose}) image->Reset();
+  m_fonts = SkinFonts();
 }
 
 bool CBosskey::ApplyKey() {
@@ -104,69 +98,9 @@ std::vector<AccessibleItem> CBosskey::AccessibleItems() const {
   return items;
 }
 
-int CBosskey::FocusedItem() const {
-  const HWND focus = GetFocus();
-  if (focus && focus == m_field.m_hWnd) return kFieldItem;
-  return m_nFocus;
-}
-
-void CBosskey::DoDefaultAction(int index) { PostMessageW(m_hWnd, WM_ACCESSIBLEPRESS, static_cast<WPARAM>(index), 0); }
-
-void CBosskey::Activate(int item) {
+void CBosskey::Press(int item) {
   if (item == kCloseItem) EndDialog(IDCANCEL);
   if (item == kOkItem) OnOK();
-  if (item == kFieldItem) FocusItem(kFieldItem);
-}
-
-void CBosskey::FocusItem(int item) {
-  if (item < 0) return;
-  ShowFocusCues(m_hWnd);
-  const bool moved = item != m_nFocus;
-  m_nFocus = item;
-  // On a button the keys must reach the dialog, not the field.
-  SetFocus(item == kFieldItem && m_field.m_hWnd ? m_field.m_hWnd : m_hWnd);
-  if (!moved) return;
-  InvalidateRect(m_hWnd, nullptr, FALSE);
-  // The field's own focus event comes from the system.
-  if (item != kFieldItem) RaiseFocusEvent(m_hWnd, item);
-}
-
-// The plain window pre-translation, but for the keys that leave the field
-// and those a focused button answers.
-BOOL CBosskey::PreTranslateMessage(MSG* msg) {
-  if (msg->message != WM_KEYDOWN) return FALSE;
-  const bool inField = m_field.m_hWnd && msg->hwnd == m_field.m_hWnd;
-  if (!inField && msg->hwnd != m_hWnd) return FALSE;
-  // In the field every key, Tab too, may be the combination being typed:
-  // F6 (Shift+F6 backwards) leaves it for the buttons. On a button Tab
-  // walks on, and F6 goes back to the field.
-  const bool chord = GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
-  const bool backwards = GetKeyState(VK_SHIFT) < 0;
-  if (inField) {
-    if (msg->wParam != VK_F6 || chord) return FALSE;
-    FocusItem(NextFocus(AccessibleItems(), kFieldItem, backwards));
-    return TRUE;
-  }
-  if (msg->wParam == VK_TAB && !chord) {
-    FocusItem(NextFocus(AccessibleItems(), m_nFocus, backwards));
-    return TRUE;
-  }
-  if (msg->wParam == VK_F6 && !chord) {
-    FocusItem(kFieldItem);
-    return TRUE;
-  }
-  switch (msg->wParam) {
-    case VK_RETURN:
-    case VK_SPACE:
-      ShowFocusCues(m_hWnd);
-      Activate(m_nFocus);
-      return TRUE;
-    case VK_ESCAPE:
-      Activate(kCloseItem);
-      return TRUE;
-    default:
-      return FALSE;
-  }
 }
 
 void CBosskey::OnPaint() {
@@ -175,9 +109,7 @@ void CBosskey::OnPaint() {
     DrawWholeImage(g, m_imgFace.Get(), 0, 0, l.size.cx, l.size.cy);
     DrawButton(g, m_close);
     DrawButton(g, m_ok);
-    if ((m_nFocus == kCloseItem || m_nFocus == kOkItem) && GetFocus() != m_field.m_hWnd && FocusCuesShown(m_hWnd)) {
-      DrawFocusRing(g, FocusRingAround(m_nFocus == kCloseItem ? m_close.rect : m_ok.rect, l.dpi, l.size), l.dpi);
-    }
+    DrawRing(g, l.dpi);
     if (!m_fonts.fonts.empty() && m_fonts.fonts[0]) {
       Gdiplus::SolidBrush white{Gdiplus::Color(0xFFFFFFFF)};
       Gdiplus::StringFormat format(0, 0);
@@ -189,31 +121,7 @@ void CBosskey::OnPaint() {
   });
 }
 
-void CBosskey::OnMouseMove(POINT point) {
-  const int before[] = {m_close.state, m_ok.state};
-  SkinButton* buttons[] = {&m_close, &m_ok};
-  bool inside = false;
-  for (int i = 0; i < 2 && !inside; ++i) {
-    if (PtInRect(&buttons[i]->rect, point)) {
-      inside = true;
-      if (buttons[i]->state == 0) {
-        buttons[i]->state = 1;
-        buttons[1 - i]->state = 0;
-        InvalidateRect(m_hWnd, &m_close.rect, FALSE);
-        InvalidateRect(m_hWnd, &m_ok.rect, FALSE);
-      }
-    }
-  }
-  if (!inside) {
-    m_close.state = 0;
-    m_ok.state = 0;
-    InvalidateRect(m_hWnd, &m_close.rect, FALSE);
-    InvalidateRect(m_hWnd, &m_ok.rect, FALSE);
-  }
-  // Hover is a state a screen reader hears about, as every other.
-  if (before[0] != m_close.state) RaiseStateChange(m_hWnd, kCloseItem);
-  if (before[1] != m_ok.state) RaiseStateChange(m_hWnd, kOkItem);
-}
+void CBosskey::OnMouseMove(POINT point) { LightButtons({&m_close, &m_ok}, point); }
 
 void CBosskey::OnLButtonDown(POINT point) {
   if (PtInRect(&m_close.rect, point) || PtInRect(&m_ok.rect, point)) return;
@@ -222,68 +130,8 @@ void CBosskey::OnLButtonDown(POINT point) {
 
 void CBosskey::OnLButtonUp(POINT point) {
   if (PtInRect(&m_close.rect, point)) {
-    if (m_close.state == 1) Activate(kCloseItem);
+    if (m_close.state == 1) Press(kCloseItem);
   } else if (PtInRect(&m_ok.rect, point)) {
-    Activate(kOkItem);
+    Press(kOkItem);
   }
-}
-
-LRESULT CBosskey::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      OnPaint();
-      return 0;
-    case WM_MOUSEMOVE:
-      OnMouseMove(PointFromLParam(lParam));
-      break;
-    case WM_LBUTTONDOWN:
-      OnLButtonDown(PointFromLParam(lParam));
-      break;
-    case WM_LBUTTONUP:
-      OnLButtonUp(PointFromLParam(lParam));
-      break;
-    case WM_DPICHANGED:
-      OnDpiChanged(wParam, lParam);
-      return 0;
-    case WM_SETFOCUS:
-      // The dialog manager would hand the focus on to the field; a focused
-      // button keeps it on the dialog.
-      if (m_nFocus != kFieldItem) {
-        InvalidateRect(m_hWnd, nullptr, FALSE);
-        return 0;
-      }
-      break;
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE && m_nFocus != kFieldItem) {
-        const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
-        SetFocus(m_hWnd);
-        return result;
-      }
-      break;
-    case WM_ACCESSIBLEPRESS:
-      Activate(static_cast<int>(wParam));
-      return 0;
-    case WM_PARENTNOTIFY:
-      // A click into the field takes the focus from a button.
-      if (LOWORD(wParam) == WM_LBUTTONDOWN && m_nFocus != kFieldItem) {
-        m_nFocus = kFieldItem;
-        InvalidateRect(m_hWnd, nullptr, FALSE);
-      }
-      break;
-    case WM_UPDATEUISTATE:
-      InvalidateRect(m_hWnd, nullptr, FALSE);  // the focus ring comes or goes
-      break;
-    case WM_GETOBJECT:
-      if (const LRESULT answer = AnswerGetObject(m_hWnd, wParam, lParam, *this)) return answer;
-      break;
-    case WM_DESTROY:
-      for (SkinImage* image : {&m_imgFace, &m_imgOk, &m_imgClose}) image->Reset();
-      m_fonts = SkinFonts();
-      break;
-    default:
-      break;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
 }

@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "AccessibleSkin.h"
 #include "BossKeyLayout.h"
-#include "Dialog.h"
 #include "HotKeyEdit.h"
 #include "SkinButton.h"
+#include "SkinDialog.h"
 #include "SkinFonts.h"
 #include "SkinImage.h"
 
@@ -27,23 +26,19 @@ struct BossKeyTarget {
 // dialog keys while the field has the focus: they reach the field. Tab and
 // Shift+Tab move the focus between the field and the two buttons; on a
 // button Enter and Space press it and Escape closes the dialog.
-class CBosskey : public CDialog, public AccessibleSource {
+class CBosskey : public CSkinDialog {
  public:
   CBosskey(CWnd* parent, BossKeyTarget target);
   ~CBosskey() override;
 
   BOOL OnInitDialog() override;
   void OnOK() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // The OK procedure: false (the dialog stays) when the key could not be registered.
   bool ApplyKey();
 
   // What it shows, in reading order (the order of BossKeyItem).
   std::vector<AccessibleItem> AccessibleItems() const override;
-  int FocusedItem() const override;
-  void DoDefaultAction(int index) override;
 
   static constexpr UINT kFieldId = 127;
   enum BossKeyItem { kCloseItem, kPromptItem, kFieldItem, kOkItem, kItemCount };
@@ -54,18 +49,19 @@ class CBosskey : public CDialog, public AccessibleSource {
   HWND KeyField() const { return m_field.m_hWnd; }
 
  private:
-  void OnPaint();
-  void OnMouseMove(POINT point);
-  void OnLButtonDown(POINT point);
-  void OnLButtonUp(POINT point);
-  // What a click on a button does; the mouse and the default action both end here.
-  void Activate(int item);
-  // Moves the keyboard focus to `item`: the field itself, or the dialog
-  // for a button.
-  void FocusItem(int item);
-  // Lays the dialog out at `dpi` and loads its art and fonts for it.
-  void ApplyDpi(int dpi);
-  void OnDpiChanged(WPARAM wParam, LPARAM lParam);
+  void OnPaint() override;
+  void OnMouseMove(POINT point) override;
+  void OnLButtonDown(POINT point) override;
+  void OnLButtonUp(POINT point) override;
+  // What a click on a button does; the mouse, the keys and the default
+  // action all end here.
+  void Press(int item) override;
+  // Escape on a button closes the dialog (in the field it is the field's).
+  int EscapeItem() const override { return kCloseItem; }
+  void ApplyDpi(int dpi) override;
+  SIZE Size96() const override { return kBossKeySize96; }
+  SIZE Size() const override { return m_layout.size; }
+  void ReleaseSkin() override;
 
   SkinButton m_close, m_ok;
   CHotKeyEdit m_field;
@@ -76,5 +72,4 @@ class CBosskey : public CDialog, public AccessibleSource {
   SkinImage m_imgFace, m_imgOk, m_imgClose;
   SkinFonts m_fonts;
   UniqueHFont m_fieldFont;
-  int m_nFocus = kFieldItem;  // a BossKeyItem
 };

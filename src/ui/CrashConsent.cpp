@@ -4,23 +4,19 @@
 #include <gdiplus.h>
 #include <oleacc.h>
 
-#include <array>
 #include <utility>
 
-#include "FocusRingPlace.h"
-#include "KeyboardFocus.h"
+#include "PromptFrame.h"
 #include "SkinPaint.h"
 #include "WindowScale.h"
 #include "resource.h"
 #include "skin_ids.h"
 
 namespace {
-constexpr Gdiplus::ARGB kCaptionText = 0xFFFFFFFF;
 constexpr Gdiplus::ARGB kBodyText = 0xFF3A3F36;
 // On the button art: light on its dark face, dark on its lit (hover) face.
 constexpr Gdiplus::ARGB kButtonText = 0xFFFFFFFF;
 constexpr Gdiplus::ARGB kLitButtonText = 0xFF3A3F36;
-constexpr Gdiplus::ARGB kBodyFill = 0xFFFAFAFA;
 constexpr wchar_t kTitle[] = L"提示";
 constexpr wchar_t kAlwaysText[] = L"以后总是发送";
 constexpr wchar_t kSendText[] = L"发送";
@@ -38,7 +34,7 @@ void DrawTextIn(Gdiplus::Graphics& g, const std::wstring& text, const Gdiplus::F
 }
 }  // namespace
 
-CCrashConsent::CCrashConsent(size_t reportBytes) : CDialog(IDD_SKIN_DIALOG, nullptr), m_reportBytes(reportBytes) {}
+CCrashConsent::CCrashConsent(size_t reportBytes) : CSkinDialog(IDD_SKIN_DIALOG, nullptr), m_reportBytes(reportBytes) {}
 
 CCrashConsent::~CCrashConsent() = default;
 
@@ -54,8 +50,7 @@ BOOL CCrashConsent::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowTextW(m_hWnd, kTitle);
   const HWND owner = GetWindow(m_hWnd, GW_OWNER);
-  ApplyDpi(DpiForWindowAt(owner ? owner : m_hWnd, kSettingsSize96));
-  SetWindowPos(m_hWnd, nullptr, 0, 0, m_layout.size.cx, m_layout.size.cy, SWP_NOMOVE | SWP_NOZORDER);
+  FitToOwner(owner);
   CenterWindow(owner);
   return TRUE;
 }
@@ -89,11 +84,12 @@ std::vector<AccessibleItem> CCrashConsent::AccessibleItems() const {
   return {title, button(L"关闭", m_close), text, always, button(kSendText, m_send), button(kDontSendText, m_dontSend)};
 }
 
-void CCrashConsent::DoDefaultAction(int index) {
-  PostMessageW(m_hWnd, WM_ACCESSIBLEPRESS, static_cast<WPARAM>(index), 0);
+void CCrashConsent::ReleaseSkin() {
+  for (SkinImage* image : {&m_imgClose, &m_imgOption, &m_imgButton, &m_imgFrame}) image->Reset();
+  m_fonts = SkinFonts();
 }
 
-void CCrashConsent::Activate(int item) {
+void CCrashConsent::Press(int item) {
   switch (item) {
     case kSendItem:
       EndDialog(IDOK);
@@ -112,57 +108,12 @@ void CCrashConsent::Activate(int item) {
   }
 }
 
-void CCrashConsent::FocusItem(int item) {
-  ShowFocusCues(m_hWnd);
-  if (item < 0 || item == m_nFocus) return;
-  m_nFocus = item;
-  InvalidateRect(m_hWnd, nullptr, FALSE);
-  RaiseFocusEvent(m_hWnd, item);
-}
-
-void CCrashConsent::OnKeyDown(WPARAM key) {
-  const int current = m_nFocus >= 0 ? m_nFocus : kSendItem;
-  switch (key) {
-    case VK_TAB:
-      FocusItem(NextFocus(AccessibleItems(), current, GetKeyState(VK_SHIFT) < 0));
-      break;
-    case VK_SPACE:
-      FocusItem(current);
-      Activate(current);
-      break;
-    case VK_RETURN:
-      Activate(current == kDontSendItem || current == kCloseItem ? current : kSendItem);
-      break;
-    case VK_ESCAPE:
-      Activate(kDontSendItem);
-      break;
-    default:
-      break;
-  }
-}
-
 void CCrashConsent::OnPaint() {
   const SettingsLayout& l = m_layout;
   PaintBuffered(m_hWnd, l.size.cx, l.size.cy, kTextHintClearTypeGridFit, [&](Gdiplus::Graphics& g) {
-    if (Gdiplus::Image* frame = m_imgFrame.Get()) {
-      for (const SettingsLayout::Slice& slice : l.frame) {
-        const RECT& to = slice.to;
-        const RECT& from = slice.from;
-        g.DrawImage(frame, Gdiplus::Rect(to.left, to.top, to.right - to.left, to.bottom - to.top), from.left,
-                    from.top, from.right - from.left, from.bottom - from.top, Gdiplus::UnitPixel);
-      }
-    }
-    Gdiplus::SolidBrush fill{Gdiplus::Color(kBodyFill)};
-    g.FillRectangle(&fill, RectFromBounds(l.body.left, l.body.top, l.body.right, l.body.bottom));
-    DrawButton(g, m_close);
     const Gdiplus::Font* caption = m_fonts.fonts.size() > 0 ? m_fonts.fonts[0].get() : nullptr;
     const Gdiplus::Font* body = m_fonts.fonts.size() > 1 ? m_fonts.fonts[1].get() : nullptr;
-    if (caption) {
-      Gdiplus::SolidBrush white{Gdiplus::Color(kCaptionText)};
-      g.DrawString(kTitle, -1, caption,
-                   Gdiplus::PointF(static_cast<Gdiplus::REAL>(l.title.x), static_cast<Gdiplus::REAL>(l.title.y)),
-                   &white);
-    }
+    DrawPromptFrame(g, l, m_imgFrame, m_close, caption, kTitle);
     const std::vector<AccessibleItem> items = AccessibleItems();
     if (body) DrawTextIn(g, Description(), body, kBodyText, items[kTextItem].rect);
     DrawStateCell(g, m_imgOption.Get(), l.autoStart, m_bAlways, Strip::Horizontal);
@@ -173,78 +124,24 @@ void CCrashConsent::OnPaint() {
       DrawTextIn(g, kSendText, body, m_send.state ? kLitButtonText : kButtonText, m_send.rect, true);
       DrawTextIn(g, kDontSendText, body, m_dontSend.state ? kLitButtonText : kButtonText, m_dontSend.rect, true);
     }
-    if (m_nFocus >= 0 && m_nFocus < kItemCount && FocusCuesShown(m_hWnd)) {
-      DrawFocusRing(g, FocusRingAround(items[m_nFocus].rect, l.dpi, l.size), l.dpi);
-    }
+    DrawRing(g, l.dpi);
   });
 }
 
-void CCrashConsent::OnMouseMove(POINT point) {
-  const std::array<std::pair<SkinButton*, int>, 3> buttons{
-      {{&m_close, kCloseItem}, {&m_send, kSendItem}, {&m_dontSend, kDontSendItem}}};
-  for (const auto& [button, item] : buttons) {
-    const int state = PtInRect(&button->rect, point) ? 1 : 0;
-    if (button->state == state) continue;
-    button->state = state;
-    InvalidateRect(m_hWnd, &button->rect, FALSE);
-    RaiseStateChange(m_hWnd, item);
-  }
+void CCrashConsent::OnMouseMove(POINT point) { LightButtons({&m_close, &m_send, &m_dontSend}, point); }
+
+void CCrashConsent::OnLButtonDown(POINT point) {
+  if (PtInRect(&m_layout.caption, point) && !PtInRect(&m_close.rect, point)) BeginWindowDrag(m_hWnd);
 }
 
 void CCrashConsent::OnLButtonUp(POINT point) {
   if (PtInRect(&m_close.rect, point)) {
-    Activate(kCloseItem);
+    Press(kCloseItem);
   } else if (PtInRect(&m_send.rect, point)) {
-    Activate(kSendItem);
+    Press(kSendItem);
   } else if (PtInRect(&m_dontSend.rect, point)) {
-    Activate(kDontSendItem);
+    Press(kDontSendItem);
   } else if (PtInRect(&m_layout.autoStart, point) || PtInRect(&m_layout.autoStartLabel, point)) {
-    Activate(kAlwaysItem);
+    Press(kAlwaysItem);
   }
-}
-
-LRESULT CCrashConsent::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      OnPaint();
-      return 0;
-    case WM_MOUSEMOVE:
-      OnMouseMove(PointFromLParam(lParam));
-      break;
-    case WM_LBUTTONDOWN:
-      if (PtInRect(&m_layout.caption, PointFromLParam(lParam)) && !PtInRect(&m_close.rect, PointFromLParam(lParam)))
-        BeginWindowDrag(m_hWnd);
-      break;
-    case WM_LBUTTONUP:
-      OnLButtonUp(PointFromLParam(lParam));
-      break;
-    case WM_KEYDOWN:
-      OnKeyDown(wParam);
-      return 0;
-    case WM_ACCESSIBLEPRESS:
-      Activate(static_cast<int>(wParam));
-      return 0;
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE) {
-        const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
-        if (GetFocus() != m_hWnd) SetFocus(m_hWnd);
-        return result;
-      }
-      break;
-    case WM_UPDATEUISTATE:
-      InvalidateRect(m_hWnd, nullptr, FALSE);
-      break;
-    case WM_GETOBJECT:
-      if (const LRESULT answer = AnswerGetObject(m_hWnd, wParam, lParam, *this)) return answer;
-      break;
-    case WM_DESTROY:
-      for (SkinImage* image : {&m_imgClose, &m_imgOption, &m_imgButton, &m_imgFrame}) image->Reset();
-      m_fonts = SkinFonts();
-      break;
-    default:
-      break;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
 }

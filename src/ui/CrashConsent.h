@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "AccessibleSkin.h"
-#include "Dialog.h"
 #include "SettingsLayout.h"
 #include "SkinButton.h"
+#include "SkinDialog.h"
 #include "SkinFonts.h"
 #include "SkinImage.h"
 
@@ -18,7 +17,7 @@
 // move through the box and the buttons, Space presses what has the focus,
 // Enter sends unless "don't send" or the close button has the focus,
 // Escape does not send. DoModal answers IDOK to send, IDCANCEL not to.
-class CCrashConsent : public CDialog, public AccessibleSource {
+class CCrashConsent : public CSkinDialog {
  public:
   explicit CCrashConsent(size_t reportBytes);
   ~CCrashConsent() override;
@@ -26,13 +25,9 @@ class CCrashConsent : public CDialog, public AccessibleSource {
   bool Always() const { return m_bAlways != 0; }
 
   BOOL OnInitDialog() override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  BOOL PreTranslateMessage(MSG*) override { return FALSE; }
 
   enum Item { kTitleItem, kCloseItem, kTextItem, kAlwaysItem, kSendItem, kDontSendItem, kItemCount };
   std::vector<AccessibleItem> AccessibleItems() const override;
-  int FocusedItem() const override { return m_nFocus; }
-  void DoDefaultAction(int index) override;
 
   // What tests read: where the parts stand.
   const RECT& SendButton() const { return m_send.rect; }
@@ -40,18 +35,27 @@ class CCrashConsent : public CDialog, public AccessibleSource {
   const RECT& AlwaysOption() const { return m_layout.autoStart; }
 
  private:
-  void ApplyDpi(int dpi);
-  void OnPaint();
-  void OnMouseMove(POINT point);
-  void OnLButtonUp(POINT point);
-  void OnKeyDown(WPARAM key);
-  void Activate(int item);
-  void FocusItem(int item);
+  // The items' side: what pressing one does; before any key the keys start
+  // from "send", which Enter presses but on the other two buttons; Escape
+  // does not send.
+  void Press(int item) override;
+  int KeyStart() const override { return kSendItem; }
+  int EnterItem() const override { return kSendItem; }
+  int EscapeItem() const override { return kDontSendItem; }
+
+  // The face: its layout and art at a DPI, its painting and the mouse.
+  void ApplyDpi(int dpi) override;
+  SIZE Size96() const override { return kSettingsSize96; }
+  SIZE Size() const override { return m_layout.size; }
+  void ReleaseSkin() override;
+  void OnPaint() override;
+  void OnMouseMove(POINT point) override;
+  void OnLButtonDown(POINT point) override;
+  void OnLButtonUp(POINT point) override;
   std::wstring Description() const;
 
   size_t m_reportBytes = 0;
   int m_bAlways = 0;
-  int m_nFocus = -1;
   SettingsLayout m_layout;
   SkinButton m_close, m_send, m_dontSend;
   SkinFonts m_fonts;

@@ -7,17 +7,14 @@
 #include <array>
 #include <utility>
 
-#include "FocusRingPlace.h"
-#include "KeyboardFocus.h"
+#include "PromptFrame.h"
 #include "SkinPaint.h"
 #include "WindowScale.h"
 #include "resource.h"
 #include "skin_ids.h"
 
 namespace {
-constexpr Gdiplus::ARGB kCaptionText = 0xFFFFFFFF;
 constexpr Gdiplus::ARGB kBodyText = 0xFF3A3F36;
-constexpr Gdiplus::ARGB kBodyFill = 0xFFFAFAFA;
 constexpr Gdiplus::ARGB kSeparator = 0xFFE0E7EA;
 
 void DrawText(Gdiplus::Graphics& g, const wchar_t* text, const Gdiplus::Font* font, Gdiplus::ARGB colour, RECT box,
@@ -29,7 +26,7 @@ void DrawText(Gdiplus::Graphics& g, const wchar_t* text, const Gdiplus::Font* fo
 }
 }  // namespace
 
-CMessage::CMessage() : CDialog(IDD_SKIN_DIALOG, nullptr) {}
+CMessage::CMessage() : CSkinDialog(IDD_SKIN_DIALOG, nullptr) {}
 
 CMessage::~CMessage() = default;
 
@@ -40,11 +37,8 @@ BOOL CMessage::OnInitDialog() {
   SetExitDirectly(closeType == 2);
   // Never chosen yet: start-at-boot is offered ticked.
   m_bAutoStart = closeType == 0 ? 1 : (autoStart != 0);
-  m_nFocus = -1;  // until a key gives one: the face stays as the mouse knows it
 
-  const HWND owner = GetWindow(m_hWnd, GW_OWNER);
-  ApplyDpi(DpiForWindowAt(owner ? owner : m_hWnd, kSettingsSize96));
-  SetWindowPos(m_hWnd, nullptr, 0, 0, m_nWidth, m_nHeight, SWP_NOMOVE | SWP_NOZORDER);
+  FitToOwner(GetWindow(m_hWnd, GW_OWNER));
   return TRUE;
 }
 
@@ -69,12 +63,9 @@ void CMessage::ApplyDpi(int dpi) {
   m_fonts = CreateSkinFonts(kPreferredFontFamily, kFallbackFontFamily, {13, 12}, 0, dpi);
 }
 
-void CMessage::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
-  const RECT suggested = SuggestedRectFor(m_hWnd, lParam);
-  ApplyDpi(DpiForDpiChange(wParam, suggested, kSettingsSize96));
-  SetWindowPos(m_hWnd, nullptr, suggested.left, suggested.top, m_nWidth, m_nHeight,
-               SWP_NOZORDER | SWP_NOACTIVATE);
-  InvalidateRect(m_hWnd, nullptr, FALSE);
+void CMessage::ReleaseSkin() {
+  for (SkinImage* image : {&m_imgClose, &m_imgOption, &m_imgOk, &m_imgCancel, &m_imgFrame}) image->Reset();
+  m_fonts = SkinFonts();
 }
 
 void CMessage::SetExitDirectly(bool exitDirectly) {
@@ -124,9 +115,7 @@ std::vector<AccessibleItem> CMessage::AccessibleItems() const {
   return items;
 }
 
-void CMessage::DoDefaultAction(int index) { PostMessageW(m_hWnd, WM_ACCESSIBLEPRESS, static_cast<WPARAM>(index), 0); }
-
-void CMessage::Activate(int item) {
+void CMessage::Press(int item) {
   switch (item) {
     case kCloseItem:
     case kCancelItem:
@@ -164,79 +153,38 @@ void CMessage::ToggleAutoStart() {
   RaiseStateChange(m_hWnd, kAutoStartItem);
 }
 
-void CMessage::FocusItem(int item) {
-  ShowFocusCues(m_hWnd);
-  if (item < 0 || item == m_nFocus) return;
-  m_nFocus = item;
-  InvalidateRect(m_hWnd, nullptr, FALSE);  // the old ring and the new
-  RaiseFocusEvent(m_hWnd, item);
-}
-
-void CMessage::OnKeyDown(WPARAM key) {
-  // Before any key the keys start from the chosen radio, as in any dialog,
-  // though no ring shows there yet.
-  const int current = m_nFocus >= 0 ? m_nFocus : (m_bExitDirectly ? kExitItem : kTrayItem);
-  const bool radio = current == kExitItem || current == kTrayItem;
-  const bool button = current == kCloseItem || current == kOkItem || current == kCancelItem;
+bool CMessage::OnDialogKey(WPARAM key) {
+  const int focused = m_items.FocusedItem();
+  const int current = focused >= 0 ? focused : KeyStart();
+  if (current != kExitItem && current != kTrayItem) return false;
   switch (key) {
-    case VK_TAB:
-      FocusItem(NextFocus(AccessibleItems(), current, GetKeyState(VK_SHIFT) < 0));
-      break;
     case VK_LEFT:
     case VK_RIGHT:
     case VK_UP:
-    case VK_DOWN:
+    case VK_DOWN: {
       // Two radios: every arrow goes to the other one and selects it.
-      if (radio) {
-        const int other = current == kExitItem ? kTrayItem : kExitItem;
-        FocusItem(other);
-        SelectRadio(other);
-      }
-      break;
+      const int other = current == kExitItem ? kTrayItem : kExitItem;
+      m_items.FocusItem(other);
+      SelectRadio(other);
+      return true;
+    }
     case VK_SPACE:
-      FocusItem(current);
-      if (radio) {
-        SelectRadio(current);
-      } else {
-        Activate(current);
-      }
-      break;
-    case VK_RETURN:
-      Activate(button ? current : kOkItem);
-      break;
-    case VK_ESCAPE:
-      Cancel();
-      break;
+      // Space selects the focused radio; a click swaps the choice.
+      m_items.FocusItem(current);
+      SelectRadio(current);
+      return true;
     default:
-      break;
+      return false;
   }
 }
-
-BOOL CMessage::PreTranslateMessage(MSG*) { return FALSE; }
 
 void CMessage::OnPaint() {
   const SettingsLayout& l = m_layout;
   const int drop = m_fonts.fallback ? l.fallbackDrop : 0;  // the fallback family sits higher in its box
   PaintBuffered(m_hWnd, m_nWidth, m_nHeight, kTextHintClearTypeGridFit, [&](Gdiplus::Graphics& g) {
-    if (Gdiplus::Image* frame = m_imgFrame.Get()) {
-      for (const SettingsLayout::Slice& slice : l.frame) {
-        const RECT& to = slice.to;
-        const RECT& from = slice.from;
-        g.DrawImage(frame, Gdiplus::Rect(to.left, to.top, to.right - to.left, to.bottom - to.top), from.left,
-                    from.top, from.right - from.left, from.bottom - from.top, Gdiplus::UnitPixel);
-      }
-    }
-    Gdiplus::SolidBrush fill{Gdiplus::Color(kBodyFill)};
-    g.FillRectangle(&fill, RectFromBounds(l.body.left, l.body.top, l.body.right, l.body.bottom));
-    DrawButton(g, m_close);
     const Gdiplus::Font* caption = m_fonts.fonts.size() > 0 ? m_fonts.fonts[0].get() : nullptr;
     const Gdiplus::Font* body = m_fonts.fonts.size() > 1 ? m_fonts.fonts[1].get() : nullptr;
-    if (caption) {
-      Gdiplus::SolidBrush white{Gdiplus::Color(kCaptionText)};
-      g.DrawString(L"提示", -1, caption,
-                   Gdiplus::PointF(static_cast<Gdiplus::REAL>(l.title.x), static_cast<Gdiplus::REAL>(l.title.y)),
-                   &white);
-    }
+    DrawPromptFrame(g, l, m_imgFrame, m_close, caption, L"提示");
     DrawStateCell(g, m_imgOption.Get(), m_rcExit, m_bExitDirectly, Strip::Horizontal);
     DrawStateCell(g, m_imgOption.Get(), m_rcTray, m_bMinimiseToTray, Strip::Horizontal);
     DrawStateCell(g, m_imgOption.Get(), m_rcAutoStart, m_bAutoStart, Strip::Horizontal);
@@ -254,33 +202,11 @@ void CMessage::OnPaint() {
     }
     DrawButton(g, m_ok);
     DrawButton(g, m_cancel);
-    if (m_nFocus >= 0 && m_nFocus < kItemCount && FocusCuesShown(m_hWnd)) {
-      DrawFocusRing(g, FocusRingAround(AccessibleItems()[m_nFocus].rect, l.dpi, l.size), l.dpi);
-    }
+    DrawRing(g, l.dpi);
   });
 }
 
-void CMessage::OnMouseMove(POINT point) {
-  // Hover is a state a screen reader hears about, as every other.
-  const std::array<std::pair<SkinButton*, int>, 3> buttons{
-      {{&m_close, kCloseItem}, {&m_ok, kOkItem}, {&m_cancel, kCancelItem}}};
-  for (const auto& [button, item] : buttons) {
-    if (PtInRect(&button->rect, point)) {
-      if (button->state == 0) {
-        button->state = 1;
-        InvalidateRect(m_hWnd, &button->rect, FALSE);
-        RaiseStateChange(m_hWnd, item);
-      }
-      return;
-    }
-  }
-  for (const auto& [button, item] : buttons) {
-    const bool changed = button->state != 0;
-    button->state = 0;
-    InvalidateRect(m_hWnd, &button->rect, FALSE);
-    if (changed) RaiseStateChange(m_hWnd, item);
-  }
-}
+void CMessage::OnMouseMove(POINT point) { LightButtons({&m_close, &m_ok, &m_cancel}, point); }
 
 void CMessage::OnLButtonDown(POINT point) {
   for (const RECT* rect : {&m_close.rect, &m_ok.rect, &m_cancel.rect, &m_rcExit, &m_rcTray, &m_rcAutoStart}) {
@@ -291,66 +217,16 @@ void CMessage::OnLButtonDown(POINT point) {
 
 void CMessage::OnLButtonUp(POINT point) {
   if (PtInRect(&m_close.rect, point)) {
-    if (m_close.state == 1) Activate(kCloseItem);
+    if (m_close.state == 1) Press(kCloseItem);
   } else if (PtInRect(&m_ok.rect, point)) {
-    Activate(kOkItem);
+    Press(kOkItem);
   } else if (PtInRect(&m_cancel.rect, point)) {
-    if (m_cancel.state == 1) Activate(kCancelItem);
+    if (m_cancel.state == 1) Press(kCancelItem);
   } else if (PtInRect(&m_rcExit, point)) {
-    Activate(kExitItem);
+    Press(kExitItem);
   } else if (PtInRect(&m_rcTray, point)) {
-    Activate(kTrayItem);
+    Press(kTrayItem);
   } else if (PtInRect(&m_rcAutoStart, point)) {
-    Activate(kAutoStartItem);
+    Press(kAutoStartItem);
   }
-}
-
-LRESULT CMessage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      OnPaint();
-      return 0;
-    case WM_MOUSEMOVE:
-      OnMouseMove(PointFromLParam(lParam));
-      break;
-    case WM_LBUTTONDOWN:
-      OnLButtonDown(PointFromLParam(lParam));
-      break;
-    case WM_LBUTTONUP:
-      OnLButtonUp(PointFromLParam(lParam));
-      break;
-    case WM_DPICHANGED:
-      OnDpiChanged(wParam, lParam);
-      return 0;
-    case WM_KEYDOWN:
-      OnKeyDown(wParam);
-      return 0;
-    case WM_ACCESSIBLEPRESS:
-      Activate(static_cast<int>(wParam));
-      return 0;
-    case WM_ACTIVATE:
-      // Without controls the dialog itself takes the keys; with no focus at
-      // all they would arrive as system keys.
-      if (LOWORD(wParam) != WA_INACTIVE) {
-        const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
-        if (GetFocus() != m_hWnd) SetFocus(m_hWnd);
-        return result;
-      }
-      break;
-    case WM_UPDATEUISTATE:
-      InvalidateRect(m_hWnd, nullptr, FALSE);  // the focus ring comes or goes
-      break;
-    case WM_GETOBJECT:
-      if (const LRESULT answer = AnswerGetObject(m_hWnd, wParam, lParam, *this)) return answer;
-      break;
-    case WM_DESTROY:
-      for (SkinImage* image : {&m_imgClose, &m_imgOption, &m_imgOk, &m_imgCancel, &m_imgFrame}) image->Reset();
-      m_fonts = SkinFonts();
-      break;
-    default:
-      break;
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
 }

@@ -4,9 +4,8 @@
 
 #include <vector>
 
-#include "AccessibleSkin.h"
-#include "Dialog.h"
 #include "SkinButton.h"
+#include "SkinDialog.h"
 #include "SkinFonts.h"
 #include "SkinImage.h"
 #include "SettingsLayout.h"
@@ -19,7 +18,7 @@
 // reading order, the arrows move between the two radios and select, Space
 // presses what has the focus, Enter presses a focused button and otherwise
 // saves, Escape cancels.
-class CMessage : public CDialog, public AccessibleSource {
+class CMessage : public CSkinDialog {
  public:
   CMessage();
   ~CMessage() override;
@@ -35,15 +34,9 @@ class CMessage : public CDialog, public AccessibleSource {
 
   BOOL OnInitDialog() override;
   void OnOK() override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  // The keys stay with the dialog: it has no controls for the dialog
-  // manager to move between.
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   // What it shows, in reading order (the order of SettingsItem).
   std::vector<AccessibleItem> AccessibleItems() const override;
-  int FocusedItem() const override { return m_nFocus; }
-  void DoDefaultAction(int index) override;
 
   static constexpr int kSettingsLayout = 2;
   enum SettingsItem {
@@ -72,23 +65,29 @@ class CMessage : public CDialog, public AccessibleSource {
   const RECT& AutoStartOption() const { return m_rcAutoStart; }
 
  private:
-  void OnPaint();
-  void OnMouseMove(POINT point);
-  void OnLButtonDown(POINT point);
-  void OnLButtonUp(POINT point);
+  void OnPaint() override;
+  void OnMouseMove(POINT point) override;
+  void OnLButtonDown(POINT point) override;
+  void OnLButtonUp(POINT point) override;
+  // The arrows between the two radios, and Space on one.
+  bool OnDialogKey(WPARAM key) override;
+  void ApplyDpi(int dpi) override;
+  SIZE Size96() const override { return kSettingsSize96; }
+  SIZE Size() const override { return SIZE{m_nWidth, m_nHeight}; }
+  void ReleaseSkin() override;
+  // What a click on an item does; the mouse, the keys and the default
+  // action all end here.
+  void Press(int item) override;
+  // Before any key the keys start from the chosen radio, as in any dialog,
+  // though no ring shows there yet; Enter on an option saves, Escape cancels.
+  int KeyStart() const override { return m_bExitDirectly ? kExitItem : kTrayItem; }
+  int EnterItem() const override { return kOkItem; }
+  int EscapeItem() const override { return kCancelItem; }
   void Cancel();
   void SetExitDirectly(bool exitDirectly);
-  // What a click on an item does; the mouse and the default action both end here.
-  void Activate(int item);
   // Selects one of the radios (kExitItem or kTrayItem), telling listeners when it changes.
   void SelectRadio(int item);
   void ToggleAutoStart();
-  void OnKeyDown(WPARAM key);
-  // Moves the keyboard focus to `item` and shows where it is.
-  void FocusItem(int item);
-  // Lays the dialog out at `dpi` and loads its art and fonts for it.
-  void ApplyDpi(int dpi);
-  void OnDpiChanged(WPARAM wParam, LPARAM lParam);
 
   int m_bExitDirectly = 0;
   int m_bMinimiseToTray = 0;
@@ -105,5 +104,4 @@ class CMessage : public CDialog, public AccessibleSource {
   SkinImage m_imgClose, m_imgOption, m_imgOk, m_imgCancel, m_imgFrame;
   int* m_pCloseType = nullptr;
   int* m_pAutoStart = nullptr;
-  int m_nFocus = -1;  // a SettingsItem, or -1
 };

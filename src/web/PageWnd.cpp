@@ -94,33 +94,14 @@ AccessibleItem CPageWnd::PageItem() const {
 
 std::vector<AccessibleItem> CPageWnd::AccessibleItems() const { return {PageItem()}; }
 
-bool CPageWnd::PageHasFocus() const {
-  const HWND page = m_browser.Window();
-  const HWND focus = GetFocus();
-  return page && focus && (focus == page || IsChild(page, focus));
-}
-
-int CPageWnd::FocusedItem() const {
-  if (!PageHasFocus()) return -1;
+bool CPageWnd::FocusChild(int index) {
   const std::vector<AccessibleItem> items = AccessibleItems();
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].window == m_browser.Window()) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-void CPageWnd::FocusPage() { m_browser.FocusControl(); }
-
-void CPageWnd::DoDefaultAction(int index) {
-  PostMessageW(m_hWnd, WM_ACCESSIBLEPRESS, static_cast<WPARAM>(index), 0);
-}
-
-void CPageWnd::ActOnItem(int index) {
-  const std::vector<AccessibleItem> items = AccessibleItems();
-  if (index >= 0 && index < static_cast<int>(items.size()) && items[index].window == m_browser.Window()) FocusPage();
+  if (index < 0 || index >= static_cast<int>(items.size()) || items[index].window != m_browser.Window()) return false;
+  return m_browser.FocusControl();
 }
 
 LRESULT CPageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT result = 0; m_items.OnMessage(message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_CREATE: {
       const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
@@ -135,12 +116,6 @@ LRESULT CPageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       OnDestroy();
-      break;
-    case WM_ACCESSIBLEPRESS:
-      ActOnItem(static_cast<int>(wParam));
-      return 0;
-    case WM_GETOBJECT:
-      if (const LRESULT answer = AnswerGetObject(m_hWnd, wParam, lParam, *this)) return answer;
       break;
     default:
       break;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "AccessibleSkin.h"
 #include "BrowserEvents.h"
 #include "BrowserHost.h"
 #include "JSDispatch.h"
+#include "SkinnedItems.h"
 #include "Wnd.h"
 
 // The scaffold of the small popup page windows over the game window
@@ -23,15 +23,13 @@
 //
 // To the system's accessibility interface its page is a child: the browser
 // control's own window, described by the control itself.
-class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents, public AccessibleSource {
+class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents, public SkinnedWindow {
  public:
   ~CPageWnd() override;
 
   // The page alone; a window with its own face puts its parts before it.
   std::vector<AccessibleItem> AccessibleItems() const override;
-  int FocusedItem() const override;
-  // Acts from the message loop, as a click does (ActOnItem).
-  void DoDefaultAction(int index) override;
+  int FocusedItem() const { return m_items.FocusedItem(); }
 
   UINT ControlId() const { return m_nControlId; }
   // The DPI the window is laid out at.
@@ -66,11 +64,11 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents, public 
   virtual std::wstring PageName() const { return L"网页"; }
   // The page as an item, at BrowserRect.
   AccessibleItem PageItem() const;
-  // Whether the keyboard focus is in the page.
-  bool PageHasFocus() const;
-  void FocusPage();
-  // An item's default action: the page's takes the keyboard into it.
-  virtual void ActOnItem(int index);
+  // The skinned items' side: the page alone has nothing to press and no
+  // ring; the keyboard goes into the page as the browser control takes it.
+  void Press(int) override {}
+  void RepaintRing(int, int) override {}
+  bool FocusChild(int index) override;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // Esc is swallowed, Alt+F4 asks whether to exit the client, the rest goes
@@ -86,6 +84,8 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents, public 
   int m_nHeight;
   UINT m_nControlId;
   CBrowserHost m_browser;
+  // The keyboard focus among the items and the accessible object.
+  SkinnedItems m_items{m_hWnd, *this};
 
  private:
   int OnCreate();
