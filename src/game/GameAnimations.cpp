@@ -82,7 +82,7 @@ void CVurerGame::OnFrame(WPARAM kind, long tick) {
       const bool changed = previous < 0 || TrialImageCell(previous) != TrialImageCell(m_nTrialCell);
       if (m_bTrialShown && changed) InvalidateRect(m_hWnd, &m_rects.trial, FALSE);
       const bool roundEnds = m_nTrialCell == kTrialCellsPerRound - 1;
-      if (roundEnds && Session() && Session()->AccountBound()) {
+      if (roundEnds && m_session.AccountBound()) {
         m_trialWorker.Stop();
         m_nTrialCell = -1;
         m_bTrialShown = false;

@@ -38,18 +38,18 @@ void CVurerGame::ReloadGame(const std::wstring& url) {
 
 void CVurerGame::OpenActivation() {
   if (m_pJihuoWnd) return;
-  m_pJihuoWnd = new CJihuoWnd(this, kPageTag);
+  m_pJihuoWnd = new CJihuoWnd(this, m_session, kPageTag);
   if (m_pJihuoWnd->GetSafeHwnd()) ShowWindow(m_pJihuoWnd->GetSafeHwnd(), SW_HIDE);
 }
 
 void CVurerGame::OpenPay() {
   if (m_pPayWnd) return;
-  if (!Session() || Session()->PayUrl().empty()) {
+  if (m_session.PayUrl().empty()) {
     const std::wstring site = std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe";
     ShellExecuteW(nullptr, L"open", site.c_str(), nullptr, nullptr, SW_SHOW);
     return;
   }
-  m_pPayWnd = new CPayWnd(this, kPageTag);
+  m_pPayWnd = new CPayWnd(this, m_session, kPageTag);
   if (m_pPayWnd->GetSafeHwnd()) ShowWindow(m_pPayWnd->GetSafeHwnd(), SW_HIDE);
 }
 

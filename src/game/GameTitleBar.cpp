@@ -46,7 +46,7 @@ void CVurerGame::ShowBossTip(bool show) {
   tool.cbSize = TTTOOLINFOW_V1_SIZE;
   tool.hwnd = m_hWnd;
   tool.uId = 0;
-  std::wstring text = show && Session() ? Session()->BossKeyName() : std::wstring();
+  std::wstring text = show ? m_session.BossKeyName() : std::wstring();
   tool.lpszText = text.data();
   SendMessageW(m_hToolTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
   SendMessageW(m_hToolTip, show ? TTM_POPUP : TTM_POP, 0, 0);
@@ -226,23 +226,26 @@ bool CVurerGame::AskLeaveGame() {
   m_bModalOpen = false;
   // A window closed meanwhile (its prompt went with it) asks for nothing more.
   if (answer != IDOK || !m_hWnd) return false;
-  PostMessageW(MainWindowHandle(), WM_CLOSEGAME, 0, 0);
+  AskToBeLeft();
   return true;
 }
 
 void CVurerGame::OpenBossKeyDialog() {
   if (m_bModalOpen) return;
   m_bModalOpen = true;
-  // The dialog works on a copy; a changed key goes back through the session.
-  DWORD key = Session() ? Session()->BossKey() : kNoHotKey;
-  std::wstring name = Session() ? Session()->BossKeyName() : std::wstring();
+  // The dialog works on a copy; a changed key goes into the session and
+  // the main window, which registered it, saves it and tells the others.
+  DWORD key = m_session.BossKey();
+  std::wstring name = m_session.BossKeyName();
   const DWORD keyBefore = key;
   const std::wstring nameBefore = name;
-  BossKeyTarget target;
-  if (Session()) target = BossKeyTarget{Session()->MainWindow(), &key, &name};
-  CBosskey dialog(this, target);
+  const HWND main = m_session.MainWindow();
+  CBosskey dialog(this, BossKeyTarget{main, &key, &name});
   dialog.DoModal();
-  if (Session() && (key != keyBefore || name != nameBefore)) Session()->ChangeBossKey(key, std::move(name));
+  if (key != keyBefore || name != nameBefore) {
+    m_session.SetBossKey(key, std::move(name));
+    SendMessageW(main, WM_BOSSKEYCHOSEN, 0, 0);
+  }
   m_bModalOpen = false;
 }
 

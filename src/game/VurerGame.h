@@ -25,6 +25,7 @@ namespace Gdiplus {
 class Bitmap;
 }
 class CCustomerService;
+class ClientSession;
 class CJihuoWnd;
 class CVipmsgWnd;
 class CPayWnd;
@@ -58,8 +59,11 @@ inline constexpr int kItemTrial = kGameItems + 1;
 
 // The window the game runs in: a borderless, resizable popup with its own
 // 40-pixel title bar of image buttons over the game page in the browser
-// control. The main window creates it, shows it and deletes it; the game
-// window asks to be left through WM_CLOSEGAME and never ends the program.
+// control. The main window creates it with the session, shows it and holds
+// it by one pointer, whose release is the window's one end (End). The game
+// window never ends itself: the leave button, a WM_CLOSE from anywhere and
+// a destruction it did not ask for all post WM_CLOSEGAME to the main
+// window, which then lets go of it. It never ends the program.
 //
 // Animations are timed by FrameWorker threads and drawn here, on the UI
 // thread, in WM_PAINT; every worker is stopped and joined in WM_CLOSE
@@ -70,7 +74,8 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
  public:
   // Creates the window (hidden) on the game and server of `opening`. m_hWnd
   // stays null when it could not be created, e.g. without a browser control.
-  explicit CVurerGame(const GameOpening& opening);
+  // `session` outlives the window.
+  CVurerGame(ClientSession& session, const GameOpening& opening);
   ~CVurerGame() override;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -87,11 +92,12 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   void TakeOpening(const GameOpening& opening);
   // The address F9 reloads from now on; the title keeps its server.
   void TakeReloadAddress(const std::wstring& gameUrl) { m_strGameUrl = gameUrl; }
-  // Set by the main window before it closes this window, so that the end of
-  // the window is not taken for a window that went away by itself.
-  void ClosingByOwner() { m_bClosingByOwner = true; }
-  // A window that ends by itself tells the main window, which then forgets
-  // it and shows itself again.
+  // The window's one end, run by the pointer that owns it: the window goes
+  // now (its workers stopped and joined, its page windows with it), the
+  // object once its own handlers and modal loops have returned.
+  void End();
+  // A window destroyed without End (by another program) asks its owner to
+  // let go of it, as the leave button does.
   void PostNcDestroy() override;
 
   // Browser events of control 120 (GamePages.cpp).
@@ -161,7 +167,9 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   // Places the browser and the title bar for the current client size.
   void LayoutClient(int width, int height);
   void OnDpiChanged(int dpi, const RECT& suggested);
-  void OnClose();
+  // Asks the main window to end this window (WM_CLOSEGAME); it does, and
+  // shows itself again.
+  void AskToBeLeft();
   void ReleaseAll();
   void OnSysCommand(WPARAM command, LPARAM lParam, LRESULT result);
   LRESULT OnNcLButtonDown(WPARAM hit, LPARAM lParam);
@@ -235,13 +243,14 @@ class CVurerGame : public CWnd, public CBrowserEvents, public AccessibleSource {
   SkinImage m_imgFrame, m_imgLogo, m_imgServer, m_imgClose, m_imgMin, m_imgClear, m_imgClearing, m_imgBoss,
       m_imgMax, m_imgRestore, m_imgSpinner, m_imgTrial, m_imgVipHover, m_imgVip, m_imgPay;
   SkinFonts m_fonts;
+  ClientSession& m_session;
   CBrowserHost m_browser;  // the game page has no script bridge
   std::wstring m_strGameUrl;     // the game address F9 reloads: the one the page asked for last
   std::wstring m_strServerName;  // the server named in the title
   HWND m_hToolTip = nullptr;
   bool m_bTipShown = false;
   bool m_bTracking = false;
-  bool m_bClosingByOwner = false;
+  bool m_bEnding = false;  // End ran: nothing more is asked of the owner
   bool m_bCreated = false;
   bool m_bModalOpen = false;  // the leave-game prompt or the boss-key dialog is open
 

@@ -2,8 +2,8 @@
 
 #include "MainWnd.h"
 
-CWnd* CreateMainWnd(int startMode) {
-  auto* window = new CMainWnd(startMode);
+CWnd* CreateMainWnd(ClientSession& session, int startMode) {
+  auto* window = new CMainWnd(session, startMode);
   if (!window->m_hWnd) {
     delete window;
     return nullptr;
