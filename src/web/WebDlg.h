@@ -100,7 +100,7 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   void NavigateTo(const std::wstring& url);
 
  private:
-  // Asks the session to open the game at the address and server named last.
+  // Asks its owner to open the game at the address and server named last.
   void AskGameOpen();
   // Whether the page the area shows now (the one a navigation leaves) is ours.
   bool ShowsTrustedPage() const;
