@@ -151,7 +151,7 @@ BOOL CVgZideZer::InitInstance() {
   for (;;) Sleep(INFINITE);
 #endif
 
-  m_mainWindow.reset(CreateMainWnd(hidden ? kStartHidden : kStartVisible, m_updater.get()));
+  m_mainWindow.reset(CreateMainWnd(m_session, hidden ? kStartHidden : kStartVisible, m_updater.get()));
   m_pMainWnd = m_mainWindow.get();
   if (HWND hwnd = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr) {
     MarkStart(StartTimeMark::kWindowCreated);

@@ -34,6 +34,22 @@ void GameAnimations::StartTrial(HWND window, std::function<void(long)> onTick, D
   trialWorker_.Start(window, std::move(onTick), periodMs, visible_.Event());
 }
 
+bool GameAnimations::TrialTick(long tick, bool& changed, bool& roundEnds) {
+  if (!trialWorker_.Running()) return false;
+  trialWorker_.TickTaken();
+  const int previous = trialCell_;
+  trialCell_ = ::TrialCell(tick);
+  // The last frame of a round has no picture of its own: the one before stays.
+  changed = previous < 0 || TrialImageCell(previous) != TrialImageCell(trialCell_);
+  roundEnds = trialCell_ == kTrialCellsPerRound - 1;
+  return true;
+}
+
+void GameAnimations::StopTrial() {
+  trialWorker_.Stop();
+  trialCell_ = -1;
+}
+
 bool GameAnimations::StartClearing(HWND window, ClearJob job, ClearJob report, std::function<void()> done,
                                    std::function<void(long)> onSpinnerTick, DWORD periodMs) {
   if (clearing_) return false;

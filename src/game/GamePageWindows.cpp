@@ -16,18 +16,18 @@ constexpr wchar_t kPageTag[] = L"albt";
 
 void GamePageWindows::OpenActivation() {
   if (activation_) return;
-  activation_ = new CJihuoWnd(&game_, kPageTag);
+  activation_ = new CJihuoWnd(&game_, session_, kPageTag);
   if (activation_->GetSafeHwnd()) ShowWindow(activation_->GetSafeHwnd(), SW_HIDE);
 }
 
 void GamePageWindows::OpenPay() {
   if (pay_) return;
-  if (!Session() || Session()->PayUrl().empty()) {
+  if (session_.PayUrl().empty()) {
     const std::wstring site = std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe";
     ShellExecuteW(nullptr, L"open", site.c_str(), nullptr, nullptr, SW_SHOW);
     return;
   }
-  pay_ = new CPayWnd(&game_, kPageTag);
+  pay_ = new CPayWnd(&game_, session_, kPageTag);
   if (pay_->GetSafeHwnd()) ShowWindow(pay_->GetSafeHwnd(), SW_HIDE);
 }
 

@@ -5,6 +5,7 @@
 class CWnd;
 class CJihuoWnd;
 class CPayWnd;
+class ClientSession;
 
 // Closes a page window over the game as its page asked, and forgets it;
 // the window may be the one asking, from its own handler.
@@ -21,7 +22,7 @@ void ClosePageWindow(Page*& page) {
 // Each is made hidden and shows itself once its page has loaded.
 class GamePageWindows {
  public:
-  explicit GamePageWindows(CWnd& game) : game_(game) {}
+  GamePageWindows(CWnd& game, ClientSession& session) : game_(game), session_(session) {}
   ~GamePageWindows() { CloseAll(); }
   GamePageWindows(const GamePageWindows&) = delete;
   GamePageWindows& operator=(const GamePageWindows&) = delete;
@@ -45,6 +46,7 @@ class GamePageWindows {
 
  private:
   CWnd& game_;
+  ClientSession& session_;
   CJihuoWnd* activation_ = nullptr;
   CPayWnd* pay_ = nullptr;
 };

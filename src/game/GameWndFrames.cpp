@@ -38,7 +38,7 @@ void CVurerGame::OnFrame(WPARAM kind, long tick) {
       bool changed = false, roundEnds = false;
       if (!m_animations.TrialTick(tick, changed, roundEnds)) return;
       if (m_bTrialShown && changed) InvalidateRect(m_hWnd, &m_titleBar.Rects().trial, FALSE);
-      if (roundEnds && Session() && Session()->AccountBound()) {
+      if (roundEnds && m_session.AccountBound()) {
         // The account is bound: the badge goes at the end of its round.
         m_animations.StopTrial();
         m_bTrialShown = false;

@@ -176,7 +176,7 @@ void CVurerGame::OnMouseMove(POINT point) {
   const int found =
       m_titleBar.TrackPointer(m_hWnd, point, ServiceReady(), Blinking(), m_bTrialShown, IsClearing());
   if (found == kItemBoss) {
-    if (!m_titleBar.TipShown()) m_titleBar.ShowBossTip(true, Session() ? Session()->BossKeyName() : std::wstring());
+    if (!m_titleBar.TipShown()) m_titleBar.ShowBossTip(true, m_session.BossKeyName());
   } else if (found == kItemServer || found == kItemClear || found == kItemMaximise || found == kItemClose) {
     m_titleBar.ShowBossTip(false, {});
   }
@@ -215,23 +215,26 @@ bool CVurerGame::AskLeaveGame() {
   m_bModalOpen = false;
   // A window closed meanwhile (its prompt went with it) asks for nothing more.
   if (answer != IDOK || !m_hWnd) return false;
-  PostMessageW(MainWindowHandle(), WM_CLOSEGAME, 0, 0);
+  AskToBeLeft();
   return true;
 }
 
 void CVurerGame::OpenBossKeyDialog() {
   if (m_bModalOpen) return;
   m_bModalOpen = true;
-  // The dialog works on a copy; a changed key goes back through the session.
-  DWORD key = Session() ? Session()->BossKey() : kNoHotKey;
-  std::wstring name = Session() ? Session()->BossKeyName() : std::wstring();
+  // The dialog works on a copy; a changed key goes into the session and
+  // the main window, which registered it, saves it and tells the others.
+  DWORD key = m_session.BossKey();
+  std::wstring name = m_session.BossKeyName();
   const DWORD keyBefore = key;
   const std::wstring nameBefore = name;
-  BossKeyTarget target;
-  if (Session()) target = BossKeyTarget{Session()->MainWindow(), &key, &name};
-  CBosskey dialog(this, target);
+  const HWND main = m_session.MainWindow();
+  CBosskey dialog(this, BossKeyTarget{main, &key, &name});
   dialog.DoModal();
-  if (Session() && (key != keyBefore || name != nameBefore)) Session()->ChangeBossKey(key, std::move(name));
+  if (key != keyBefore || name != nameBefore) {
+    m_session.SetBossKey(key, std::move(name));
+    SendMessageW(main, WM_BOSSKEYCHOSEN, 0, 0);
+  }
   m_bModalOpen = false;
 }
 

@@ -48,7 +48,7 @@ void CVurerGame::OnVipClick() {
 void CVurerGame::OnShowVipMessages(WPARAM clicked) {
   if (!m_service) return;
   if (!m_pVipWnd) {
-    m_pVipWnd = new CVipmsgWnd(m_service->Link(), this, static_cast<int>(clicked), [this] {
+    m_pVipWnd = new CVipmsgWnd(m_service->Link(), this, m_session, static_cast<int>(clicked), [this] {
       // The person serving went offline: the alert stops.
       StopBlinking();
     });

@@ -8,7 +8,8 @@
 #include "SystemBrowser.h"
 #include "WebOrigin.h"
 
-CPayWnd::CPayWnd(CWnd* owner, std::wstring tag) : CPageWnd(owner, kSize96, kBrowserId, std::move(tag)) {
+CPayWnd::CPayWnd(CWnd* owner, ClientSession& session, std::wstring tag)
+    : CPageWnd(owner, session, kSize96, kBrowserId, std::move(tag)) {
   // The pay address came from a trusted page; the provider's page on its
   // own host may close the window when the payment is done.
   BridgeGuest guest;
@@ -32,10 +33,10 @@ void CPayWnd::PlaceOverGame(HWND game) {
 
 std::wstring CPayWnd::PageName() const { return L"充值"; }
 
-std::wstring CPayWnd::PageUrl() const { return Session() ? Session()->PayUrl() : std::wstring(); }
+std::wstring CPayWnd::PageUrl() const { return m_session.PayUrl(); }
 
 void CPayWnd::OnClosedBox() {
-  PostMessageW(GameWindowHandle(), WM_CLOSEPAY, 0, 0);
+  PostMessageW(m_pOwner ? m_pOwner->GetSafeHwnd() : nullptr, WM_CLOSEPAY, 0, 0);
 }
 
 void CPayWnd::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD flags, const std::wstring& opener,

@@ -12,7 +12,7 @@ class CPayWnd : public CPageWnd {
   static constexpr SIZE kSize96{238, 270};
   static constexpr UINT kBrowserId = 132;
 
-  CPayWnd(CWnd* owner, std::wstring tag);
+  CPayWnd(CWnd* owner, ClientSession& session, std::wstring tag);
 
   // Back to its place over the game window (PayPositionOverGame).
   void PlaceOverGame(HWND game);

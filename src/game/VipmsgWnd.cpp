@@ -18,9 +18,9 @@
 #include "WebOrigin.h"
 #include "skin_ids.h"
 
-CVipmsgWnd::CVipmsgWnd(const std::wstring& pageUrl, CWnd* gameWindow, int showOnLoad,
+CVipmsgWnd::CVipmsgWnd(const std::wstring& pageUrl, CWnd* gameWindow, ClientSession& session, int showOnLoad,
                        std::function<void()> onOffline)
-    : CPageWnd(gameWindow, kVipSize96, kBrowserId),
+    : CPageWnd(gameWindow, session, kVipSize96, kBrowserId),
       m_strUrl(pageUrl),
       m_nShowOnLoad(showOnLoad),
       m_onOffline(std::move(onOffline)) {
@@ -224,7 +224,7 @@ BOOL CVipmsgWnd::PreTranslateMessage(MSG* msg) {
     return TRUE;
   }
   if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
-    AskExit(m_hWnd, MainWindowHandle());
+    AskExit(m_hWnd, m_session.MainWindow());
     return TRUE;
   }
   // A plain Tab in the page was offered to the control already.

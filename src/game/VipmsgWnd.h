@@ -22,7 +22,7 @@ class CVipmsgWnd : public CPageWnd {
   // `showOnLoad` non-zero: the window shows itself once the page has
   // loaded. `onOffline` is called when the page reports the serving person
   // offline (the game window stops its VIP alert); empty without a game window.
-  CVipmsgWnd(const std::wstring& pageUrl, CWnd* gameWindow, int showOnLoad,
+  CVipmsgWnd(const std::wstring& pageUrl, CWnd* gameWindow, ClientSession& session, int showOnLoad,
              std::function<void()> onOffline = {});
   ~CVipmsgWnd() override;
 

@@ -26,8 +26,8 @@ using Microsoft::WRL::ComPtr;
 
 CLSID CVurerGame::s_browserClsid = CLSID_WebBrowser;
 
-CVurerGame::CVurerGame(const GameOpening& opening)
-    : m_strGameUrl(opening.gameUrl), m_strServerName(opening.serverName) {
+CVurerGame::CVurerGame(ClientSession& session, const GameOpening& opening)
+    : m_session(session), m_strGameUrl(opening.gameUrl), m_strServerName(opening.serverName) {
   const std::wstring windowClass =
       RegisterWndClass(CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW),
                        reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), nullptr);
@@ -37,11 +37,9 @@ CVurerGame::CVurerGame(const GameOpening& opening)
 }
 
 CVurerGame::~CVurerGame() {
-  if (m_hWnd) {
-    m_bClosingByOwner = true;
-    SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
-  }
-  // A window that failed at creation never saw WM_CLOSE.
+  m_bEnding = true;
+  if (m_hWnd) DestroyWindow();  // WM_DESTROY releases everything
+  // A window that failed at creation never saw WM_DESTROY.
   m_animations.Stop();
   StopServiceWorkers();
   m_browser.TearDown();
@@ -52,7 +50,7 @@ void CVurerGame::Layout() { m_titleBar.Layout(m_nWidth, m_bTrialShown, ServiceRe
 int CVurerGame::OnCreate() {
   // The game opens on the main window's monitor, at that monitor's DPI
   // unless the window would not fit there.
-  HWND main = MainWindowHandle();
+  HWND main = m_session.MainWindow();
   HWND anchor = main && IsWindow(main) ? main : m_hWnd;
   const GamePlacement placement = PlaceGameWindow(WindowDpi(anchor), MonitorRectOf(anchor), MonitorWorkAreaOf(anchor));
   m_nDpi = placement.dpi;
@@ -77,7 +75,7 @@ int CVurerGame::OnCreate() {
   m_titleBar.CreateToolTip(m_hWnd);
 
   m_bCreated = true;
-  if (Session() && Session()->AccountBound()) return 0;
+  if (m_session.AccountBound()) return 0;
   m_bTrialShown = true;
   Layout();
   SetTimer(m_hWnd, kTrialTimerId, kTrialFrameMs, nullptr);
@@ -104,7 +102,7 @@ void CVurerGame::LayoutClient(int width, int height) {
     m_browser.Place(RECT{client.left + r.left, client.top + r.top, client.left + r.right, client.top + r.bottom},
                     false);
   }
-  m_bTrialShown = !(Session() && Session()->AccountBound());
+  m_bTrialShown = !m_session.AccountBound();
   Layout();
   InvalidateRect(m_hWnd, nullptr, FALSE);
 }
@@ -138,11 +136,11 @@ void CVurerGame::TakeOpening(const GameOpening& opening) {
   if (m_hWnd) InvalidateRect(m_hWnd, nullptr, FALSE);  // the title names the server
 }
 
-bool CVurerGame::Maximised() const { return Session() && Session()->MaximizeGame(); }
+bool CVurerGame::Maximised() const { return m_session.MaximizeGame(); }
 
 void CVurerGame::ToggleMaximised() {
   if (Maximised()) {
-    Session()->SetMaximizeGame(false);
+    m_session.SetMaximizeGame(false);
     SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
     InvalidateRect(m_hWnd, nullptr, FALSE);
   } else {
@@ -153,7 +151,7 @@ void CVurerGame::ToggleMaximised() {
 
 void CVurerGame::OnSysCommand(WPARAM command, LPARAM, LRESULT) {
   if ((command & 0xFFF0) != SC_MAXIMIZE) return;
-  if (Session()) Session()->SetMaximizeGame(true);
+  m_session.SetMaximizeGame(true);
   const RECT work = MonitorWorkAreaOf(m_hWnd);
   SetWindowPos(m_hWnd, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
@@ -169,9 +167,13 @@ LRESULT CVurerGame::OnNcLButtonDown(WPARAM hit, LPARAM lParam) {
   return DefWindowProc(WM_NCLBUTTONDOWN, hit, lParam);
 }
 
-void CVurerGame::OnClose() {
-  ReleaseAll();
-  DestroyWindow();
+void CVurerGame::End() {
+  m_bEnding = true;
+  DestroyAndDelete();
+}
+
+void CVurerGame::AskToBeLeft() {
+  if (!m_bEnding) PostMessageW(m_session.MainWindow(), WM_CLOSEGAME, 0, 0);
 }
 
 void CVurerGame::ReleaseAll() {
@@ -269,10 +271,12 @@ LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnCloseVipMessages();
       return 0;
     case WM_CLOSE:
-      OnClose();
+      // Alt+F4, the system menu or another program: the main window ends
+      // the game as the leave button's OK does (without its prompt).
+      AskToBeLeft();
       return 0;
     case WM_DESTROY:
-      ReleaseAll();  // also when destroyed without WM_CLOSE
+      ReleaseAll();
       break;
     default:
       break;
@@ -281,7 +285,7 @@ LRESULT CVurerGame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CVurerGame::PostNcDestroy() {
-  if (m_bCreated && !m_bClosingByOwner) PostMessageW(MainWindowHandle(), WM_CLOSEGAME, 0, 0);
+  if (m_bCreated) AskToBeLeft();
 }
 
 BOOL CVurerGame::PreTranslateMessage(MSG* msg) {

@@ -18,6 +18,7 @@
 #include "Wnd.h"
 
 class CCustomerService;
+class ClientSession;
 class CJihuoWnd;
 class CVipmsgWnd;
 class CPayWnd;
@@ -34,8 +35,11 @@ inline constexpr DWORD kVipBlinkMs = 600;
 
 // The window the game runs in: a borderless, resizable popup with its own
 // 40-pixel title bar of image buttons over the game page in the browser
-// control. The main window creates it, shows it and deletes it; the game
-// window asks to be left through WM_CLOSEGAME and never ends the program.
+// control. The main window creates it with the session, shows it and holds
+// it by one pointer, whose release is the window's one end (End). The game
+// window never ends itself: the leave button, a WM_CLOSE from anywhere and
+// a destruction it did not ask for all post WM_CLOSEGAME to the main
+// window, which then lets go of it. It never ends the program.
 //
 // Its parts are member objects: the title bar's face (GameTitleBar), the
 // page windows over it (GamePageWindows), the animations (GameAnimations),
@@ -49,7 +53,8 @@ class CVurerGame : public CWnd, public CBrowserEvents, public SkinnedWindow {
  public:
   // Creates the window (hidden) on the game and server of `opening`. m_hWnd
   // stays null when it could not be created, e.g. without a browser control.
-  explicit CVurerGame(const GameOpening& opening);
+  // `session` outlives the window.
+  CVurerGame(ClientSession& session, const GameOpening& opening);
   ~CVurerGame() override;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -66,11 +71,12 @@ class CVurerGame : public CWnd, public CBrowserEvents, public SkinnedWindow {
   void TakeOpening(const GameOpening& opening);
   // The address F9 reloads from now on; the title keeps its server.
   void TakeReloadAddress(const std::wstring& gameUrl) { m_strGameUrl = gameUrl; }
-  // Set by the main window before it closes this window, so that the end of
-  // the window is not taken for a window that went away by itself.
-  void ClosingByOwner() { m_bClosingByOwner = true; }
-  // A window that ends by itself tells the main window, which then forgets
-  // it and shows itself again.
+  // The window's one end, run by the pointer that owns it: the window goes
+  // now (its workers stopped and joined, its page windows with it), the
+  // object once its own handlers and modal loops have returned.
+  void End();
+  // A window destroyed without End (by another program) asks its owner to
+  // let go of it, as the leave button does.
   void PostNcDestroy() override;
 
   // Browser events of control 120 (GamePages.cpp).
@@ -137,7 +143,9 @@ class CVurerGame : public CWnd, public CBrowserEvents, public SkinnedWindow {
   // Places the browser and the title bar for the current client size.
   void LayoutClient(int width, int height);
   void OnDpiChanged(int dpi, const RECT& suggested);
-  void OnClose();
+  // Asks the main window to end this window (WM_CLOSEGAME); it does, and
+  // shows itself again.
+  void AskToBeLeft();
   void ReleaseAll();
   void OnSysCommand(WPARAM command, LPARAM lParam, LRESULT result);
   LRESULT OnNcLButtonDown(WPARAM hit, LPARAM lParam);
@@ -175,11 +183,12 @@ class CVurerGame : public CWnd, public CBrowserEvents, public SkinnedWindow {
   void StopServiceWorkers();
   void StopBlinking();
 
+  ClientSession& m_session;
   CBrowserHost m_browser;  // the game page has no script bridge
   std::wstring m_strGameUrl;     // the game address F9 reloads: the one the page asked for last
   std::wstring m_strServerName;  // the server named in the title
   bool m_bTracking = false;
-  bool m_bClosingByOwner = false;
+  bool m_bEnding = false;  // End ran: nothing more is asked of the owner
   bool m_bCreated = false;
   bool m_bModalOpen = false;  // the leave-game prompt or the boss-key dialog is open
 
@@ -192,7 +201,7 @@ class CVurerGame : public CWnd, public CBrowserEvents, public SkinnedWindow {
   std::wstring m_strOpenedUrl;  // the game address the window opened on
 
   GameTitleBar m_titleBar;
-  GamePageWindows m_pages{*this};
+  GamePageWindows m_pages{*this, m_session};
   GameAnimations m_animations;
 
   // Customer-service state.

@@ -1,13 +1,15 @@
 #include "GameWindowSeam.h"
 
+#include "ClientSession.h"
 #include "VurerGame.h"
 
-CVurerGame* CreateGameWindow(const GameOpening& opening) {
-  auto* game = new CVurerGame(opening);
-  if (!game->GetSafeHwnd()) {  // no browser control: the window is gone already
-    delete game;
-    return nullptr;
-  }
+void GameWindowEnd::operator()(CVurerGame* game) const {
+  if (game) game->End();
+}
+
+GameWindowPtr CreateGameWindow(ClientSession& session, const GameOpening& opening) {
+  GameWindowPtr game(new CVurerGame(session, opening));
+  if (!game->GetSafeHwnd()) return nullptr;  // no browser control: the window is gone already
   return game;
 }
 
@@ -20,15 +22,6 @@ void HandGameLink(CVurerGame* game, const std::wstring& gameUrl) {
 }
 
 HWND GameWindowHandle(const CVurerGame* game) { return game ? game->GetSafeHwnd() : nullptr; }
-
-void CloseGameWindow(CVurerGame* game) {
-  if (!game) return;
-  game->ClosingByOwner();
-  if (game->GetSafeHwnd()) SendMessageW(game->GetSafeHwnd(), WM_CLOSE, 0, 0);
-  // The close may come from inside one of the game window's own handlers
-  // (a prompt or dialog of it still open): the object goes when they return.
-  game->DestroyAndDelete();
-}
 
 void ShowImOnGameWindow(CVurerGame* game, const std::wstring& imParameter) {
   if (game) game->StartCustomerService(imParameter);

@@ -23,10 +23,9 @@
 #include "resource.h"
 #include "skin_ids.h"
 
-CMainWnd* g_pMainWnd = nullptr;
-
-CMainWnd::CMainWnd(int startMode, Updater* updater) : m_bPageCreated(startMode == 1 ? 0 : 1), m_updater(updater) {
-  SetPageRect(MainPageRect(kBaseDpi));
+CMainWnd::CMainWnd(ClientSession& session, int startMode, Updater* updater)
+    : m_session(session), m_bPageCreated(startMode == 1 ? 0 : 1), m_updater(updater) {
+  m_session.SetPageRect(MainPageRect(kBaseDpi));
   const std::wstring windowClass =
       RegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, LoadCursorW(nullptr, IDC_ARROW),
                        reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), nullptr);
@@ -36,14 +35,9 @@ CMainWnd::CMainWnd(int startMode, Updater* updater) : m_bPageCreated(startMode =
 }
 
 CMainWnd::~CMainWnd() {
-  if (g_pMainWnd == this) g_pMainWnd = nullptr;
-  UnregisterSession(this);
-}
-
-HWND CMainWnd::GameWindow() const { return GameWindowHandle(m_pGameWnd); }
-
-void CMainWnd::ForgetPageArea(const CWnd* page) {
-  if (page && m_pWebDlg == page) m_pWebDlg = nullptr;
+  // A window still there goes with the base object, without a WM_NCDESTROY
+  // of ours: the session must not name it.
+  if (m_session.MainWindow() == m_hWnd) m_session.SetMainWindow(nullptr);
 }
 
 int CMainWnd::OnCreate() {
@@ -65,8 +59,7 @@ int CMainWnd::OnCreate() {
   const RECT& place = placement.rect;
   SetWindowPos(m_hWnd, nullptr, place.left, place.top, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 
-  g_pMainWnd = this;
-  RegisterSession(this);
+  m_session.SetMainWindow(m_hWnd);
   SetWindowTextW(m_hWnd, L"ZanduSablor");
   SetPropW(m_hWnd, kMainWindowMark, reinterpret_cast<HANDLE>(1));  // a second start of this install looks for it
   Redraw();
@@ -74,11 +67,11 @@ int CMainWnd::OnCreate() {
 
   m_strIniPath = InstallLayout(m_strExeDir).Settings();
   const ClientSettings settings = LoadSettings(m_strIniPath);
-  SetBossKey(settings.hotKey, settings.hotName);
+  m_session.SetBossKey(settings.hotKey, settings.hotName);
   m_nCloseType = settings.closeType;
   m_nAutoStart = settings.autoStart;
   m_savedSettings = settings;
-  SetAccount(settings.uid, settings.suid);
+  m_session.SetAccount(settings.uid, settings.suid);
 
   // Nothing that can take long runs before the face is up: the tray icon,
   // the plugin's unpacking (on a worker) and the page area (browser and
@@ -121,7 +114,7 @@ void CMainWnd::LayoutButtons() {
   const SkinImage* images[kMainButtons] = {&m_imgClose, &m_imgMin,   &m_imgHome, &m_imgPay,
                                            &m_imgService, &m_imgForum, nullptr};
   for (int i = 0; i < kMainButtons; ++i) m_buttons[i] = SkinButton{rects[i], 0, images[i], Strip::Vertical, 0};
-  SetPageRect(MainPageRect(m_nDpi));
+  m_session.SetPageRect(MainPageRect(m_nDpi));
 }
 
 void CMainWnd::OnDpiChanged(int dpi, const RECT* suggested) {
@@ -168,7 +161,7 @@ void CMainWnd::OnLButtonUp(POINT point) {
 }
 
 void CMainWnd::CreatePage() {
-  m_pWebDlg = CWebDlg::CreatePage(this);
+  m_pWebDlg = CWebDlg::CreatePage(this, m_session, *this);
   if (!m_pWebDlg) return;
   SetFocus(m_pWebDlg->m_hWnd);
   // Placed now in both starts: a visible start has already centred the
@@ -295,6 +288,9 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSEGAME:
       OnCloseGame();
       break;
+    case WM_BOSSKEYCHOSEN:
+      OnBossKeyChosen();
+      return 0;
     case WM_SHOWCLIENT:
       ShowCurrent();
       return 0;
@@ -310,8 +306,8 @@ LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       RemovePropW(m_hWnd, kMainWindowMark);
       break;
     case WM_NCDESTROY:
-      if (g_pMainWnd == this) g_pMainWnd = nullptr;  // nobody may reach a window that is gone
-      UnregisterSession(this);
+      // Nobody may reach a window that is gone.
+      if (m_session.MainWindow() == m_hWnd) m_session.SetMainWindow(nullptr);
       break;
     default:
       if (message == TaskbarCreatedMessage() && message != 0) {

@@ -9,8 +9,11 @@
 
 #include "ClientSession.h"
 #include "ExitPrompt.h"
+#include "GameWindowSeam.h"
 #include "LayeredSkin.h"
 #include "MainLayout.h"
+#include "OwnedWindow.h"
+#include "PageAreaOwner.h"
 #include "Settings.h"
 #include "SkinButton.h"
 #include "SkinImage.h"
@@ -34,15 +37,18 @@ inline constexpr UINT kTrayIconId = 5;
 UINT TaskbarCreatedMessage();
 
 // The client's main window: the layered skinned face with the portal page
-// area over its content rectangle, the tray icon, the boss key, and the
-// session the other windows share. Exactly one exists per process; windows
-// below it reach it only through Session() and MainWindowHandle().
-class CMainWnd : public CWnd, public ClientSession, public SkinnedWindow {
+// area over its content rectangle, the tray icon and the boss key. The
+// application makes it with the session, which outlives it; it names
+// itself there (ClientSession::MainWindow) while its window lives, and
+// hands the session on to the page area and the game window, which it
+// holds by one pointer each. The windows below it reach it by messages to
+// that handle, and the page area by its requests (PageAreaOwner).
+class CMainWnd : public CWnd, public SkinnedWindow, public PageAreaOwner {
  public:
   // startMode 1: hidden start (the page area is made when first shown);
   // -1: visible start. `updater`, when given, is the application's and
   // outlives the window. Creates the window.
-  explicit CMainWnd(int startMode, Updater* updater = nullptr);
+  CMainWnd(ClientSession& session, int startMode, Updater* updater = nullptr);
   ~CMainWnd() override;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -59,28 +65,24 @@ class CMainWnd : public CWnd, public ClientSession, public SkinnedWindow {
   // The window the tray and the boss key act on.
   HWND CurrentWindow() const;
 
-  HWND MainWindow() const override { return GetSafeHwnd(); }
-  HWND GameWindow() const override;
-  void ForgetPageArea(const CWnd* page) override;
+  // The page area's requests.
   void OpenGame(const GameOpening& opening) override;
   void StartCustomerService(std::wstring parameter) override;
   void NoteGameLink(const std::wstring& gameUrl) override;
-  void ChangeBossKey(DWORD key, std::wstring name) override;
 
   // What closing this window does from now on, as the settings dialog
   // sets it: 1 keeps the client in the tray, anything else exits.
   void SetClosePolicy(int closeType) { m_nCloseType = closeType; }
 
   // What tests and diagnostics may look at.
-  CWebDlg* PageArea() const { return m_pWebDlg; }
-  CVurerGame* GameWnd() const { return m_pGameWnd; }
+  CWebDlg* PageArea() const { return m_pWebDlg.get(); }
+  CVurerGame* GameWnd() const { return m_pGameWnd.get(); }
   // The page area has been asked for (at once in a visible start, at the first showing in a hidden one).
   bool PageCreated() const { return m_bPageCreated != 0; }
   const std::array<SkinButton, kMainButtons>& Buttons() const { return m_buttons; }
   int RedrawCount() const { return m_nRedraws; }
   bool HasTrayIcon() const { return m_bTrayIcon; }
   bool HasBossKey() const { return m_bBossKey; }
-  bool PluginUnpacked() const { return m_bPluginUnpacked; }
   // The DPI the face is laid out and drawn at (its monitor's, or less where
   // the face would not fit the monitor's work area).
   int Dpi() const { return m_nDpi; }
@@ -109,7 +111,11 @@ class CMainWnd : public CWnd, public ClientSession, public SkinnedWindow {
   void OnTimer(UINT_PTR id);
   void OnTrayNotify(UINT mouseMessage);
   void OnCommand(UINT id);
+  // The game window asked to be left (WM_CLOSEGAME): its pointer lets go.
   void OnCloseGame();
+  // The game window's boss-key dialog chose a key (WM_BOSSKEYCHOSEN).
+  void OnBossKeyChosen();
+  const RECT& PageRect() const { return m_session.PageRect(); }
   void OnAfterFirstFrame();
   // Once, after the first frame and the page area: the updater checks now,
   // and a timer has it check again every 6 hours; no thread waits in between.
@@ -155,10 +161,11 @@ class CMainWnd : public CWnd, public ClientSession, public SkinnedWindow {
   void ReleaseSkin();
   void ShowHiddenPopups(HWND target);
 
+  ClientSession& m_session;
   int m_nWidth = 0;
   int m_nHeight = 0;
-  CWebDlg* m_pWebDlg = nullptr;
-  CVurerGame* m_pGameWnd = nullptr;
+  OwnedWindow<CWebDlg> m_pWebDlg;
+  GameWindowPtr m_pGameWnd;
   int m_bForceExit = 0;
   int m_nCloseType = 0;
   int m_nAutoStart = 0;
@@ -195,4 +202,3 @@ class CMainWnd : public CWnd, public ClientSession, public SkinnedWindow {
   SkinnedItems m_items{m_hWnd, *this};
 };
 
-extern CMainWnd* g_pMainWnd;

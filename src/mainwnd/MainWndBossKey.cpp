@@ -19,18 +19,18 @@ constexpr UINT kAskWaitMs = 500;
 }  // namespace
 
 void CMainWnd::RegisterBossKey() {
-  if (BossKey() == kNoHotKey) {
+  if (m_session.BossKey() == kNoHotKey) {
     WantBossKey(false);
     return;
   }
-  const HotKeyRegistration key = RegistrationOf(BossKey());
+  const HotKeyRegistration key = RegistrationOf(m_session.BossKey());
   // Taken already (by another client of the install, which then acts for
   // this one too, or by another program): the player is told nothing.
   m_bBossKey = RegisterHotKey(m_hWnd, kBossHotKeyId, key.modifiers, key.virtualKey) != 0;
   if (!m_bBossKey && !m_bBossKeyWanted) {
-    LogInfo(L"boss key: " + BossKeyName() + L" is held by another client of this install or another program");
+    LogInfo(L"boss key: " + m_session.BossKeyName() + L" is held by another client of this install or another program");
   } else if (m_bBossKey && m_bBossKeyWanted) {
-    LogInfo(L"boss key: " + BossKeyName() + L" taken over");
+    LogInfo(L"boss key: " + m_session.BossKeyName() + L" taken over");
   }
   WantBossKey(!m_bBossKey);
 }
@@ -63,9 +63,8 @@ void CMainWnd::TellOtherClients(WPARAM call, LPARAM lParam) {
   }
 }
 
-void CMainWnd::ChangeBossKey(DWORD key, std::wstring name) {
-  // The dialog registered it on this window already.
-  SetBossKey(key, std::move(name));
+void CMainWnd::OnBossKeyChosen() {
+  // The dialog registered it on this window already and put it in the session.
   m_bBossKey = true;
   WantBossKey(false);
   SaveOwnChanges();  // saved before the others are told to read it
@@ -114,10 +113,10 @@ LRESULT CMainWnd::OnBossKeyCall(WPARAM call, LPARAM lParam) {
       m_bBossKey = false;
       const std::wstring text = ReadIniString(m_strIniPath, L"hotkey", L"121");
       const DWORD key = text.empty() ? kNoHotKey : static_cast<DWORD>(wcstol(text.c_str(), nullptr, 10));
-      SetBossKey(key, ReadIniString(m_strIniPath, L"hotName", L"F10"));
-      m_savedSettings.hotKey = BossKey();
-      m_savedSettings.hotName = BossKeyName();
-      LogInfo(L"boss key: changed by another client of this install to " + BossKeyName());
+      m_session.SetBossKey(key, ReadIniString(m_strIniPath, L"hotName", L"F10"));
+      m_savedSettings.hotKey = m_session.BossKey();
+      m_savedSettings.hotName = m_session.BossKeyName();
+      LogInfo(L"boss key: changed by another client of this install to " + m_session.BossKeyName());
       WantBossKey(key != kNoHotKey);  // its holder may end without a word
       return 0;
     }

@@ -46,7 +46,7 @@ BOOL CMainWnd::PreTranslateMessage(MSG* msg) {
 }
 
 HWND CMainWnd::CurrentWindow() const {
-  if (HWND game = GameWindowHandle(m_pGameWnd)) return game;
+  if (HWND game = GameWindowHandle(m_pGameWnd.get())) return game;
   return m_hWnd;
 }
 
@@ -111,14 +111,8 @@ void CMainWnd::OnClose() {
   }
   LogInfo(L"exit: the main window closes");
   ReleaseSkin();
-  if (m_pWebDlg) {
-    m_pWebDlg->OnCancel();  // tears the browser down; the page area deletes itself
-    m_pWebDlg = nullptr;
-  }
-  if (m_pGameWnd) {
-    CloseGameWindow(m_pGameWnd);
-    m_pGameWnd = nullptr;
-  }
+  m_pWebDlg.reset();   // its browser torn down, its window gone
+  m_pGameWnd.reset();  // the game window's one end
   TrayIcon(NIM_DELETE);
   SaveOwnChanges();
   UnregisterBossKey();
@@ -131,8 +125,8 @@ void CMainWnd::SaveOwnChanges() {
   ClientSettings now = m_savedSettings;
   now.closeType = m_nCloseType;
   now.autoStart = m_nAutoStart;
-  now.hotKey = BossKey();
-  now.hotName = BossKeyName();
+  now.hotKey = m_session.BossKey();
+  now.hotName = m_session.BossKeyName();
   SaveChangedSettings(m_strIniPath, now, m_savedSettings);
 }
 
@@ -145,32 +139,31 @@ void CMainWnd::ReadChoicesAfresh() {
 
 void CMainWnd::OpenGame(const GameOpening& opening) {
   if (m_pGameWnd) {
-    HandGameOpening(m_pGameWnd, opening);
+    HandGameOpening(m_pGameWnd.get(), opening);
   } else {
-    m_pGameWnd = CreateGameWindow(opening);
-    HWND game = GameWindowHandle(m_pGameWnd);
+    m_pGameWnd = CreateGameWindow(m_session, opening);
+    HWND game = GameWindowHandle(m_pGameWnd.get());
     if (!game) {
       // No game window could be made: stay where the player is.
       LogError(L"game window could not be opened");
-      m_pGameWnd = nullptr;
       return;
     }
     LogInfo(L"game window opened, " + std::wstring(opening.gameUrl.empty() ? L"no address" : L"game address ") +
             AddressForLog(opening.gameUrl));
-    if (MaximizeGame()) SendMessageW(game, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    if (m_session.MaximizeGame()) SendMessageW(game, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     ShowWindow(game, SW_SHOW);
   }
   ShowWindow(m_hWnd, SW_HIDE);
 }
 
 void CMainWnd::NoteGameLink(const std::wstring& gameUrl) {
-  if (m_pGameWnd) HandGameLink(m_pGameWnd, gameUrl);
+  if (m_pGameWnd) HandGameLink(m_pGameWnd.get(), gameUrl);
 }
 
 void CMainWnd::OnCloseGame() {
   if (m_pGameWnd) {
-    CloseGameWindow(m_pGameWnd);
-    m_pGameWnd = nullptr;
+    // It may be inside its own prompt or dialog now: the object goes when that returns.
+    m_pGameWnd.reset();
     LogInfo(L"game window closed");
   }
   if (m_pWebDlg) m_pWebDlg->Refresh();
@@ -185,5 +178,5 @@ void CMainWnd::StartCustomerService(std::wstring parameter) {
     m_bShowImWaiting = true;
     return;
   }
-  if (!parameter.empty() && m_pGameWnd) ShowImOnGameWindow(m_pGameWnd, parameter);
+  if (!parameter.empty() && m_pGameWnd) ShowImOnGameWindow(m_pGameWnd.get(), parameter);
 }

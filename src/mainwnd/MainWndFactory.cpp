@@ -2,8 +2,8 @@
 
 #include "MainWnd.h"
 
-CWnd* CreateMainWnd(int startMode, Updater* updater) {
-  auto* window = new CMainWnd(startMode, updater);
+CWnd* CreateMainWnd(ClientSession& session, int startMode, Updater* updater) {
+  auto* window = new CMainWnd(session, startMode, updater);
   if (!window->m_hWnd) {
     delete window;
     return nullptr;

@@ -6,8 +6,8 @@
 
 std::wstring ActivationPageUrl() { return std::wstring(L"http://") + deploy::kPortalHost + L"/game/s/jihuo/?game=tmvr"; }
 
-CJihuoWnd::CJihuoWnd(CWnd* owner, std::wstring tag)
-    : CPageWnd(owner, kSize96, kBrowserId, std::move(tag)) {
+CJihuoWnd::CJihuoWnd(CWnd* owner, ClientSession& session, std::wstring tag)
+    : CPageWnd(owner, session, kSize96, kBrowserId, std::move(tag)) {
   CreatePageWindow();
 }
 
@@ -21,13 +21,13 @@ std::wstring CJihuoWnd::PageName() const { return L"激活账号"; }
 std::wstring CJihuoWnd::PageUrl() const { return ActivationPageUrl(); }
 
 void CJihuoWnd::OnApiSuccess() {
-  if (ClientSession* session = Session()) session->SetAccountBound(true);
+  m_session.SetAccountBound(true);
 }
 
 void CJihuoWnd::OnAccountBindSuccess(std::wstring) { OnApiSuccess(); }
 
 void CJihuoWnd::OnCloseBindPage(std::wstring) {
-  PostMessageW(GameWindowHandle(), WM_CLOSEJIHUO, 0, 0);
+  PostMessageW(m_pOwner ? m_pOwner->GetSafeHwnd() : nullptr, WM_CLOSEJIHUO, 0, 0);
 }
 
 void CJihuoWnd::OnDispid1002() { OnCloseBindPage(L""); }

@@ -5,13 +5,14 @@
 #include "PageWnd.h"
 
 // The account activation page over the game window. Its page reports the
-// binding (the session's account-bound flag) and asks the game window to close it.
+// binding (the session's account-bound flag) and asks its owner, the game
+// window, to close it.
 class CJihuoWnd : public CPageWnd {
  public:
   static constexpr SIZE kSize96{479, 287};
   static constexpr UINT kBrowserId = 131;
 
-  CJihuoWnd(CWnd* owner, std::wstring tag);
+  CJihuoWnd(CWnd* owner, ClientSession& session, std::wstring tag);
 
   void OnApiSuccess() override;
   void OnDispid1002() override;

@@ -12,8 +12,9 @@
 
 POINT CentredOver(SIZE owner, SIZE self) { return POINT{(owner.cx - self.cx) / 2, (owner.cy - self.cy) / 2}; }
 
-CPageWnd::CPageWnd(CWnd* owner, SIZE size96, UINT controlId, std::wstring tag)
+CPageWnd::CPageWnd(CWnd* owner, ClientSession& session, SIZE size96, UINT controlId, std::wstring tag)
     : m_pOwner(owner),
+      m_session(session),
       m_size96(size96),
       m_nWidth(size96.cx),
       m_nHeight(size96.cy),
@@ -126,7 +127,7 @@ LRESULT CPageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CPageWnd::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
   if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
-    AskExit(m_hWnd, MainWindowHandle());  // may close everything; this object stays until we return
+    AskExit(m_hWnd, m_session.MainWindow());  // may close everything; this object stays until we return
     return TRUE;
   }
   return m_browser.ForwardKey(msg);

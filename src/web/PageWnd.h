@@ -11,6 +11,8 @@
 #include "SkinnedItems.h"
 #include "Wnd.h"
 
+class ClientSession;
+
 // The scaffold of the small popup page windows over the game window
 // (activation, pay, VIP messages): a hidden tool-window popup whose parent
 // is its owner, filled by a browser control under our host site with the
@@ -44,8 +46,9 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents, public 
 
  protected:
   // The hosted browser's script bridge targets this window. The tag is the
-  // one its creator names the window with; nothing depends on it.
-  CPageWnd(CWnd* owner, SIZE size96, UINT controlId, std::wstring tag = {});
+  // one its creator names the window with; nothing depends on it. `session`
+  // outlives the window.
+  CPageWnd(CWnd* owner, ClientSession& session, SIZE size96, UINT controlId, std::wstring tag = {});
 
   // Registers the class, creates the hidden popup and makes the owner's
   // window its parent. False when the window could not be created.
@@ -78,6 +81,7 @@ class CPageWnd : public CWnd, public IJSDispatch, public CBrowserEvents, public 
   void OnDocumentComplete(UINT id, IDispatch* disp, const std::wstring& url) override;
 
   CWnd* m_pOwner;
+  ClientSession& m_session;
   SIZE m_size96;  // the window's size at 96 DPI
   int m_nDpi = 96;
   int m_nWidth;   // its size at m_nDpi

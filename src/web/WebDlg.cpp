@@ -11,6 +11,7 @@
 #include "Dpi.h"
 #include "ClientSession.h"
 #include "ExitPrompt.h"
+#include "PageAreaOwner.h"
 #include "WindowTask.h"
 #include "Log.h"
 #include "PageDocument.h"
@@ -23,45 +24,25 @@
 
 using Microsoft::WRL::ComPtr;
 
-CWebDlg* CWebDlg::CreatePage(CWnd* mainWnd) {
-  auto* dialog = new CWebDlg(mainWnd);
-  bool deleted = false;
-  dialog->m_pDeleted = &deleted;
-  const BOOL created = dialog->Create(IDD_WEB_PAGE, mainWnd);
-  if (deleted) return nullptr;  // initialisation failed and the window took the object with it
-  dialog->m_pDeleted = nullptr;
-  if (!created) {
-    delete dialog;
-    return nullptr;
-  }
+OwnedWindow<CWebDlg> CWebDlg::CreatePage(CWnd* mainWnd, ClientSession& session, PageAreaOwner& owner) {
+  OwnedWindow<CWebDlg> dialog(new CWebDlg(mainWnd, session, owner));
+  // Without its browser the page area is nothing: the pointer ends it.
+  if (!dialog->Create(IDD_WEB_PAGE, mainWnd) || !dialog->m_browser.WebBrowser()) return nullptr;
   return dialog;
 }
 
-CWebDlg::CWebDlg(CWnd* mainWnd) : CDialog(IDD_WEB_PAGE, mainWnd), m_browser(this) {}
+CWebDlg::CWebDlg(CWnd* mainWnd, ClientSession& session, PageAreaOwner& owner)
+    : CDialog(IDD_WEB_PAGE, mainWnd), m_session(session), m_owner(owner), m_browser(this) {}
 
 CWebDlg::~CWebDlg() = default;
-
-void CWebDlg::PostNcDestroy() {
-  if (m_pDeleted) *m_pDeleted = true;
-  if (ClientSession* session = Session()) session->ForgetPageArea(this);
-  DeleteWhenIdle();
-}
 
 BOOL CWebDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   GetClientRect(m_hWnd, &m_rcBrowser);
-  if (const ClientSession* session = Session()) {
-    m_rcBrowser.right = session->PageRect().right - 4;
-    m_rcBrowser.bottom = session->PageRect().bottom;
-  }
-  if (!m_browser.Create(CLSID_WebBrowser, m_hWnd, m_rcBrowser, kBrowserId, this)) {
-    DestroyWindow();  // the dialog goes, and with it this object
-    return FALSE;
-  }
-  const ClientSession* session = Session();
-  const std::wstring url = session ? AccessPageUrl(deploy::kPortalHost, session->Uid(), session->Suid())
-                                   : AccessPageUrl(deploy::kPortalHost, L"", L"");
-  NavigateTo(url);
+  m_rcBrowser.right = m_session.PageRect().right - 4;
+  m_rcBrowser.bottom = m_session.PageRect().bottom;
+  if (!m_browser.Create(CLSID_WebBrowser, m_hWnd, m_rcBrowser, kBrowserId, this)) return FALSE;
+  NavigateTo(AccessPageUrl(deploy::kPortalHost, m_session.Uid(), m_session.Suid()));
   return TRUE;
 }
 
@@ -84,11 +65,6 @@ void CWebDlg::Refresh() {
   m_browser.Refresh();
 }
 
-void CWebDlg::OnCancel() {
-  m_browser.TearDown();
-  CDialog::OnCancel();  // destroys the window; WM_NCDESTROY then deletes the object
-}
-
 void CWebDlg::ApplyLoadedDocument(IDispatch* document) {
   const PageUser user = ReadPageUser(document);
   if (!user.readable) return;
@@ -100,17 +76,17 @@ void CWebDlg::ApplyLoadedDocument(IDispatch* document) {
 }
 
 void CWebDlg::AskGameOpen() {
-  if (ClientSession* session = Session()) session->OpenGame(GameOpening{m_strGameUrl, m_strServerName});
+  m_owner.OpenGame(GameOpening{m_strGameUrl, m_strServerName});
 }
 
 bool CWebDlg::ShowsTrustedPage() const { return IsClientTrustedPage(m_browser.LocationUrl()); }
 
 void CWebDlg::OnShowBindBtn() {
-  if (ClientSession* session = Session()) session->SetAccountBound(false);
+  m_session.SetAccountBound(false);
 }
 
 void CWebDlg::OnApiSuccess() {
-  if (ClientSession* session = Session()) session->SetAccountBound(true);
+  m_session.SetAccountBound(true);
 }
 
 void CWebDlg::OnOpenGameWindowNew(std::wstring gameUrl, std::wstring, std::wstring serverName, int) {
@@ -133,14 +109,16 @@ void CWebDlg::OnAccountRegisterSuccess(std::wstring parameter) {
 
 void CWebDlg::OnShowIM(std::wstring parameter) {
   // Posted: the page's call returns before the service starts. The task
-  // carries its own copy; it is dropped with the main window if that goes first.
-  PostTask(MainWindowHandle(), [parameter = std::move(parameter)]() mutable {
-    if (ClientSession* session = Session()) session->StartCustomerService(std::move(parameter));
-  });
+  // carries its own copy; it is dropped with the owner's window if that
+  // goes first (the owner outlives its window).
+  PostTask(m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr,
+           [owner = &m_owner, parameter = std::move(parameter)]() mutable {
+             owner->StartCustomerService(std::move(parameter));
+           });
 }
 
 void CWebDlg::OnOpenPay(std::wstring parameter) {
-  if (ClientSession* session = Session()) session->SetPayUrl(std::move(parameter));
+  m_session.SetPayUrl(std::move(parameter));
 }
 
 void CWebDlg::OnTitleChange(UINT, const std::wstring&) {}
@@ -189,7 +167,7 @@ void CWebDlg::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD flags, const s
       LogWarn(L"game link refused: " + AddressForLog(url) + L" is not a trusted origin");
     } else if (ShowsTrustedPage()) {
       m_strGameUrl = url;
-      if (ClientSession* session = Session()) session->NoteGameLink(url);
+      m_owner.NoteGameLink(url);
     }
     return;
   }
@@ -199,8 +177,8 @@ void CWebDlg::OnNewWindow3(UINT, IDispatch**, bool& cancel, DWORD flags, const s
 BOOL CWebDlg::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
   if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
-    AskExit(m_hWnd, MainWindowHandle());
-    return TRUE;  // the page area may be gone now: touch nothing
+    AskExit(m_hWnd, m_session.MainWindow());
+    return TRUE;  // the page area may be ending now (its object stays until we return): touch nothing
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F5) return TRUE;
   const bool plain = GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
@@ -211,7 +189,7 @@ BOOL CWebDlg::PreTranslateMessage(MSG* msg) {
   const bool leaves = msg->message == WM_KEYDOWN && plain &&
                       (msg->wParam == VK_F6 || (msg->wParam == VK_TAB && msg->hwnd == m_hWnd));
   if (leaves) {
-    PostMessageW(MainWindowHandle(), WM_PAGEKEYSOUT, GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0);
+    PostMessageW(m_session.MainWindow(), WM_PAGEKEYSOUT, GetKeyState(VK_SHIFT) < 0 ? 1 : 0, 0);
     return TRUE;
   }
   // A Tab the control used moved among the page's links, once; one it did
@@ -225,6 +203,9 @@ LRESULT CWebDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND:
       return TRUE;
+    case WM_DESTROY:
+      m_browser.TearDown();  // while its host window is still there
+      break;
     case WM_SIZE:
       if (m_browser.Window()) {
         m_rcBrowser = RECT{0, 0, LOWORD(lParam), HIWORD(lParam)};
@@ -235,7 +216,7 @@ LRESULT CWebDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       // The main window places the page area over its face at the scale it
       // took (which may be less than the monitor's); the system's suggestion
       // and a dialog's own rescaling would put it elsewhere.
-      if (const ClientSession* session = Session()) PlaceOver(session->MainWindow(), session->PageRect());
+      PlaceOver(m_session.MainWindow(), m_session.PageRect());
       return 0;
     default:
       break;

@@ -9,22 +9,28 @@
 #include "BrowserHost.h"
 #include "Dialog.h"
 #include "JSDispatch.h"
+#include "OwnedWindow.h"
+
+class ClientSession;
+class PageAreaOwner;
 
 // The main window's page area: a borderless modeless dialog (template 117)
 // floating over the skin's content rectangle, showing the portal's access
 // page. It turns "client=1" links into game openings, hands other new-window
 // links to the system browser, reads the signed-in user's name from the
 // page, shows itself when its first page has loaded, and is what the page's
-// window.external calls reach. It talks to the main window only through
-// the session (Session()): the game it asks to open and the customer-service
-// request carry their values with them. It deletes itself when its window
-// is destroyed, clearing the main window's m_pWebDlg if that still names it.
+// window.external calls reach. It reads and writes the values of the
+// session it is given and asks its owner (PageAreaOwner) for the game and
+// for customer service, each request carrying its values. Its owner holds
+// it by one pointer: it ends when that lets go of it, or with the owner's
+// window, never by itself.
 class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
  public:
   // The portal page area over `mainWnd`, created hidden from template 117
   // with the main window as its owner; it starts loading the access page at
   // once. Null when it could not be created (nothing is left behind).
-  static CWebDlg* CreatePage(CWnd* mainWnd);
+  // `session` and `owner` outlive it.
+  static OwnedWindow<CWebDlg> CreatePage(CWnd* mainWnd, ClientSession& session, PageAreaOwner& owner);
 
   // Moves the page area over the main window's content rectangle
   // `pageRect` (the session's PageRect, in the main window's coordinates),
@@ -37,9 +43,9 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   // Reloads the current page (the main window's refresh after a game).
   void Refresh();
 
-  // The tear-down: the hosted browser's, then the dialog's (which then
-  // deletes itself). Also what the main window runs at a real exit.
-  void OnCancel() override;
+  // The page area is part of the main window's face: a Cancel or WM_CLOSE
+  // that reaches it ends nothing.
+  void OnCancel() override {}
 
   // Applies a loaded document: the "usr" span's text becomes the user
   // name, and the page area shows itself on its first page.
@@ -76,10 +82,9 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   const std::wstring& UserName() const { return m_strUserName; }
   // Whether the page area waits for its first page (it stays hidden until then).
   bool WaitsFirstPage() const { return m_bWaitFirstPage != 0; }
-  // The game address and server name the page gave last (a new-window game
-  // link only records its address here).
+  // The game address the page gave last (a new-window game link records
+  // its address here too).
   const std::wstring& GameUrl() const { return m_strGameUrl; }
-  const std::wstring& ServerName() const { return m_strServerName; }
   // Whether the page reported a registration (recorded once in the data file).
   bool Registered() const { return m_bRegistered != 0; }
   // Where the browser sits in the page area, and the last address it was sent to.
@@ -87,24 +92,24 @@ class CWebDlg : public CDialog, public IJSDispatch, public CBrowserEvents {
   const std::wstring& Url() const { return m_strUrl; }
 
  protected:
-  explicit CWebDlg(CWnd* mainWnd);
+  CWebDlg(CWnd* mainWnd, ClientSession& session, PageAreaOwner& owner);
   ~CWebDlg() override;
 
   BOOL OnInitDialog() override;
-  void PostNcDestroy() override;
   // Loads a URL; failures are ignored.
   void NavigateTo(const std::wstring& url);
 
  private:
-  // Asks the session to open the game at the address and server named last.
+  // Asks its owner to open the game at the address and server named last.
   void AskGameOpen();
   // Whether the page the area shows now (the one a navigation leaves) is ours.
   bool ShowsTrustedPage() const;
 
+  ClientSession& m_session;
+  PageAreaOwner& m_owner;
   CBrowserHost m_browser;
   RECT m_rcBrowser{};
   std::wstring m_strUrl;
-  bool* m_pDeleted = nullptr;  // set while CreatePage waits to learn the outcome
   std::wstring m_strUserName;
   int m_bWaitFirstPage = 1;
   std::wstring m_strGameUrl;

@@ -28,7 +28,7 @@ bool AltF4(HWND hwnd) {
 }  // namespace
 
 TEST_F(GameWindow, ActivationPageTalksBackThroughTheBridge) {
-  main->SetAccountBound(false);
+  session.SetAccountBound(false);
   CVurerGame& game = OpenGame();
   ASSERT_TRUE(game.TrialShown());
   auto openActivation = [&]() {
@@ -53,15 +53,15 @@ TEST_F(GameWindow, ActivationPageTalksBackThroughTheBridge) {
   // "API_jihuo" means nothing here.
   EXPECT_EQ(CallExternal(external.Get(), L"API_jihuo", {}), S_OK);
   Pump();
-  EXPECT_FALSE(main->AccountBound());
+  EXPECT_FALSE(session.AccountBound());
   EXPECT_EQ(game.ActivationWindow(), page);
   // Both ways of reporting a binding record it.
   EXPECT_EQ(CallExternal(external.Get(), L"API_success", {}), S_OK);
-  EXPECT_TRUE(main->AccountBound());
-  main->SetAccountBound(false);
+  EXPECT_TRUE(session.AccountBound());
+  session.SetAccountBound(false);
   EXPECT_EQ(CallExternal(external.Get(), L"WD_JAPI", {L"AccountBindSuccess", L"whatever"}), S_OK);
-  EXPECT_TRUE(main->AccountBound());
-  main->SetAccountBound(false);
+  EXPECT_TRUE(session.AccountBound());
+  session.SetAccountBound(false);
   // A link opening a new window opens nothing.
   bool cancel = false;
   page->OnNewWindow3(CJihuoWnd::kBrowserId, nullptr, cancel, NWMF_USERINITED, L"", L"http://127.0.0.1/x");
@@ -90,7 +90,7 @@ TEST_F(GameWindow, ActivationPageTalksBackThroughTheBridge) {
 }
 
 TEST_F(GameWindow, ActivationPageWithoutAGameWindowClosesNothing) {
-  CJihuoWnd page(nullptr, L"albt");
+  CJihuoWnd page(nullptr, session, L"albt");
   ASSERT_NE(page.GetSafeHwnd(), nullptr);
   ComPtr<IDispatch> external = PageExternal(page.Browser().HostWindow());
   ASSERT_TRUE(external);
@@ -103,7 +103,7 @@ TEST_F(GameWindow, ActivationPageWithoutAGameWindowClosesNothing) {
 
 TEST_F(GameWindow, PayPageAltF4AsksToLeaveTheWholeClient) {
   CVurerGame& game = OpenGame();
-  main->SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
+  session.SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
   Click(kItemPay);
   ASSERT_NE(game.PayWindow(), nullptr);
   HWND pay = game.PayWindow()->GetSafeHwnd();
@@ -137,7 +137,7 @@ TEST_F(GameWindow, PayPageAltF4AsksToLeaveTheWholeClient) {
     EXPECT_EQ(ok.Seen().size(), 1u);
     EXPECT_EQ(IsWindow(mainWnd) != FALSE, !c.exits) << c.closeType;
     EXPECT_EQ(IsWindow(pay) != FALSE, !c.exits) << c.closeType;
-    EXPECT_EQ(GameWindowHandle() != nullptr, !c.exits) << c.closeType;
+    EXPECT_EQ(GameWindowHandle(main->GameWnd()) != nullptr, !c.exits) << c.closeType;
     if (!c.exits) {
       EXPECT_FALSE(IsWindowVisible(mainWnd));
     }
@@ -148,7 +148,7 @@ TEST_F(GameWindow, PayPageHandsOnlyWebAddressesToTheDefaultBrowser) {
   RecordingBrowser browser;
   ASSERT_TRUE(browser.Ready());
   CVurerGame& game = OpenGame();
-  main->SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
+  session.SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
   Click(kItemPay);
   ASSERT_NE(game.PayWindow(), nullptr);
   CPayWnd& pay = *game.PayWindow();

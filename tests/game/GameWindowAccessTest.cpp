@@ -67,7 +67,7 @@ class WhenADialogOpens {
   static BOOL CALLBACK Find(HWND hwnd, LPARAM found) {
     wchar_t name[16] = {};
     GetClassNameW(hwnd, name, 16);
-    const bool pageArea = g_pMainWnd && g_pMainWnd->PageArea() && g_pMainWnd->PageArea()->m_hWnd == hwnd;
+    const bool pageArea = GetDlgItem(hwnd, CWebDlg::kBrowserId) != nullptr;  // the main window's
     if (lstrcmpW(name, L"#32770") != 0 || pageArea || !IsWindowVisible(hwnd)) return TRUE;
     *reinterpret_cast<HWND*>(found) = hwnd;
     return FALSE;
@@ -229,7 +229,7 @@ TEST_F(GameWindowAccess, DefaultActionOfEachButtonDoesWhatItsClickDoes) {
     ComPtr<IAccessible> acc = Accessible();
     ASSERT_EQ(acc->accDoDefaultAction(ChildVariant(8)), S_OK);
     PumpAsTheClient();
-    EXPECT_TRUE(main->MaximizeGame());
+    EXPECT_TRUE(session.MaximizeGame());
     EXPECT_EQ(AccessibleName(acc.Get(), 8), L"还原");
     (void)game;
   }

@@ -83,12 +83,13 @@ void GameWindow::SetUp() {
   CVurerGame::s_clearReport = &NoteClearReport;
   s_jobEnded = 0;
   s_reported = 0;
-  main = std::make_unique<CMainWnd>(1);  // hidden start: no page area
+  main = std::make_unique<CMainWnd>(session, 1);  // hidden start: no page area until shown
   ASSERT_NE(main->m_hWnd, nullptr);
   ShowWindow(main->m_hWnd, SW_SHOW);
   opening = GameOpening{L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=1&client=1", L"S1"};
-  main->SetMaximizeGame(false);
-  main->SetAccountBound(true);
+  session.SetMaximizeGame(false);
+  session.SetAccountBound(true);
+  session.SetPayUrl(L"");  // a test that starts again keeps its session: none given yet
 }
 
 void GameWindow::TearDown() {

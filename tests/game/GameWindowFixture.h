@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "ClientSession.h"
 #include "GameWindowSeam.h"
 #include "GdiplusTest.h"
 #include "MainWnd.h"
@@ -61,6 +62,8 @@ class GameWindow : public GdiplusOleTest {
   void Click(GameItem item);
 
   std::wstring ini;
+  // The application's part: what the windows share, outliving them.
+  ClientSession session;
   std::unique_ptr<CMainWnd> main;
   // What OpenGame asks for, as the page area would.
   GameOpening opening;

@@ -4,13 +4,17 @@
 // test program with an access violation.
 #include "GameWindowFixture.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "AppMessages.h"
+#include "ClientRun.h"
 #include "ClientSession.h"
 #include "Deployment.h"
+#include "MessageBoxAnswerer.h"
 #include "PayWnd.h"
 #include "WinApp.h"
 #include "WebDlg.h"
@@ -57,7 +61,7 @@ BOOL CALLBACK CollectDialog(HWND hwnd, LPARAM param) {
   wchar_t name[16] = {};
   GetClassNameW(hwnd, name, 16);
   const bool dialog = lstrcmpW(name, L"#32770") == 0;
-  const bool pageArea = g_pMainWnd && g_pMainWnd->PageArea() && g_pMainWnd->PageArea()->m_hWnd == hwnd;
+  const bool pageArea = GetDlgItem(hwnd, CWebDlg::kBrowserId) != nullptr;  // the main window's
   if (dialog && !pageArea) reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
   return TRUE;
 }
@@ -137,14 +141,17 @@ TEST_F(GameWindow, ClosedUnderItsOwnPromptOrDialogTheGameGoesCleanly) {
   struct Case {
     const char* name;
     GameItem opens;   // the prompt (close) or the boss-key dialog
-    UINT closing;     // what reaches the main window meanwhile
+    UINT closing;     // what reaches the main window (or the game window) meanwhile
     WPARAM command;
     bool exits;       // the whole client ends
+    bool toGame = false;
   };
   const Case cases[] = {
       {"leave-game asked meanwhile", kItemClose, WM_CLOSEGAME, 0, false},
       {"tray exit over the prompt", kItemClose, WM_COMMAND, ID_TRAY_EXIT, true},
       {"tray exit over the boss-key dialog", kItemBoss, WM_COMMAND, ID_TRAY_EXIT, true},
+      {"another program closes it over the prompt", kItemClose, WM_CLOSE, 0, false, true},
+      {"another program closes it over the boss-key dialog", kItemBoss, WM_CLOSE, 0, false, true},
   };
   for (const Case& c : cases) {
     if (&c != cases) {
@@ -158,7 +165,7 @@ TEST_F(GameWindow, ClosedUnderItsOwnPromptOrDialogTheGameGoesCleanly) {
     bool modalWasOpen = false;
     WhenOneIsOpen([&](HWND) {
       modalWasOpen = main->GameWnd() && main->GameWnd()->ModalOpen();
-      SendMessageW(mainWnd, c.closing, c.command, 0);
+      SendMessageW(c.toGame ? game : mainWnd, c.closing, c.command, 0);
       CancelLeftBoxesLater();
     });
     Click(c.opens);  // returns once the prompt or dialog has gone with its window
@@ -166,13 +173,97 @@ TEST_F(GameWindow, ClosedUnderItsOwnPromptOrDialogTheGameGoesCleanly) {
     EXPECT_TRUE(modalWasOpen) << c.name;
     EXPECT_FALSE(IsWindow(game)) << c.name;
     EXPECT_TRUE(MessageBoxes().empty()) << c.name;  // nothing of the game window stays on screen
-    EXPECT_EQ(GameWindowHandle(), nullptr) << c.name;
+    EXPECT_EQ(GameWindowHandle(main->GameWnd()), nullptr) << c.name;
     EXPECT_EQ(IsWindow(mainWnd) == FALSE, c.exits) << c.name;
     if (!c.exits) {
       EXPECT_EQ(main->GameWnd(), nullptr) << c.name;
       EXPECT_TRUE(IsWindowVisible(mainWnd)) << c.name;
     }
   }
+}
+
+namespace {
+// Counts the WM_CLOSEGAME messages the main window takes from its queue.
+HWND s_countedMain = nullptr;
+int s_leaveRequests = 0;
+
+LRESULT CALLBACK CountLeaveRequests(int code, WPARAM removal, LPARAM lParam) {
+  const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+  if (code == HC_ACTION && removal == PM_REMOVE && msg->hwnd == s_countedMain && msg->message == WM_CLOSEGAME) {
+    ++s_leaveRequests;
+  }
+  return CallNextHookEx(nullptr, code, removal, lParam);
+}
+}  // namespace
+
+// However the game window is closed, it ends one way: at most one request
+// reaches the main window, which lets go of its pointer; the end itself
+// asks for nothing more (a second request would show the main window and
+// reload its page twice).
+TEST_F(GameWindow, EveryWayOfClosingTheGameEndsItOnceThroughTheMainWindow) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND game)> close;
+    int requests;  // WM_CLOSEGAME posted to the main window
+  };
+  const Case cases[] = {
+      {"the leave button's OK",
+       [this](HWND) {
+         MessageBoxAnswerer ok(IDOK);
+         Click(kItemClose);
+       },
+       1},
+      {"WM_CLOSE (Alt+F4, another program)", [](HWND game) { SendMessageW(game, WM_CLOSE, 0, 0); }, 1},
+      {"the system menu's close", [](HWND game) { SendMessageW(game, WM_SYSCOMMAND, SC_CLOSE, 0); }, 1},
+      {"destroyed by another program", [](HWND game) { DestroyWindow(game); }, 1},
+      {"the main window's own leave, sent", [this](HWND) { SendMessageW(main->m_hWnd, WM_CLOSEGAME, 0, 0); }, 0},
+  };
+  for (const Case& c : cases) {
+    OpenGame();
+    HWND game = Game();
+    ASSERT_FALSE(IsWindowVisible(main->m_hWnd)) << c.name;
+    s_countedMain = main->m_hWnd;
+    s_leaveRequests = 0;
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &CountLeaveRequests, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    c.close(game);
+    for (int i = 0; i < 5; ++i) {
+      Pump();
+      Sleep(20);
+    }
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(s_leaveRequests, c.requests) << c.name;
+    EXPECT_FALSE(IsWindow(game)) << c.name;
+    EXPECT_EQ(main->GameWnd(), nullptr) << c.name;
+    EXPECT_TRUE(IsWindowVisible(main->m_hWnd)) << c.name;
+  }
+}
+
+// A key chosen in the game window's boss-key dialog goes into the session
+// and to the main window by message: the main window holds it, saves it,
+// and the old key is free.
+TEST_F(GameWindow, ABossKeyChosenInTheGameWindowIsTheMainWindowsAndSaved) {
+  OpenGame();
+  ASSERT_TRUE(main->HasBossKey());  // F10, the default
+  InsideModalLoop inside;
+  bool typed = false;
+  WhenOneIsOpen([&](HWND dialog) {
+    HWND field = FindWindowExW(dialog, nullptr, HOTKEY_CLASSW, nullptr);
+    typed = field != nullptr;
+    if (field) SendMessageW(field, HKM_SETHOTKEY, MAKEWORD('X', HOTKEYF_ALT), 0);
+    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+    CancelLeftBoxesLater();
+  });
+  Click(kItemBoss);  // returns once the dialog has gone
+  Pump();
+  ASSERT_TRUE(typed);
+  const DWORD altX = MAKELONG('X', HOTKEYF_ALT);
+  EXPECT_EQ(session.BossKey(), altX);
+  EXPECT_EQ(IniValue(ini, L"qe", L"hotkey"), std::to_wstring(altX));
+  EXPECT_TRUE(main->HasBossKey());
+  EXPECT_FALSE(RegisterHotKey(nullptr, 9, MOD_ALT, 'X')) << "the main window holds the new key";
+  EXPECT_TRUE(RegisterHotKey(nullptr, 9, 0, VK_F10)) << "the old key is still held";
+  UnregisterHotKey(nullptr, 9);
 }
 
 TEST_F(GameWindow, TheBossKeyHidesAnOpenPromptWithItsWindowAndBringsItBack) {
@@ -207,7 +298,7 @@ TEST_F(GameWindow, TheBossKeyHidesAnOpenPromptWithItsWindowAndBringsItBack) {
 // open: the window goes under its pre-translation, the prompt with it.
 TEST_F(GameWindow, APageWindowClosedUnderItsOwnExitPromptGoesCleanly) {
   CVurerGame& game = OpenGame();
-  main->SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
+  session.SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
   Click(kItemPay);
   ASSERT_NE(game.PayWindow(), nullptr);
   HWND pay = game.PayWindow()->GetSafeHwnd();

@@ -26,7 +26,7 @@ TEST_F(GameWindow, OpensInPlaceOfTheMainWindowAndLaysOutOnEverySize) {
   CVurerGame& game = OpenGame();
   EXPECT_TRUE(IsWindowVisible(Game()));
   EXPECT_FALSE(IsWindowVisible(main->m_hWnd));
-  EXPECT_EQ(GameWindowHandle(), game.GetSafeHwnd());
+  EXPECT_EQ(GameWindowHandle(main->GameWnd()), game.GetSafeHwnd());
   const int sw = GetSystemMetrics(SM_CXSCREEN);
   const int sh = GetSystemMetrics(SM_CYSCREEN);
   const SIZE size = GameWindowSize(sw, sh);
@@ -89,7 +89,7 @@ TEST_F(GameWindow, ServerSelectionAndCloseAskBeforeGoingBackToTheMainWindow) {
     EXPECT_EQ(ok.Seen().size(), 1u);
     EXPECT_EQ(main->GameWnd(), nullptr) << item;
     EXPECT_TRUE(IsWindowVisible(main->m_hWnd)) << item;
-    EXPECT_EQ(GameWindowHandle(), nullptr);
+    EXPECT_EQ(GameWindowHandle(main->GameWnd()), nullptr);
   }
 }
 
@@ -129,7 +129,7 @@ TEST_F(GameWindow, MaximisedItNeitherMovesNorSizesButADoubleClickRestores) {
   EXPECT_EQ(spy.sizes, 1);
 
   Click(kItemMaximise);
-  EXPECT_TRUE(main->MaximizeGame());
+  EXPECT_TRUE(session.MaximizeGame());
   EXPECT_TRUE(IsZoomed(Game()));
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -147,7 +147,7 @@ TEST_F(GameWindow, MaximisedItNeitherMovesNorSizesButADoubleClickRestores) {
   EXPECT_EQ(spy.sizes, 1);
 
   SendMessageW(Game(), WM_LBUTTONDBLCLK, MK_LBUTTON, At({300, 15}));
-  EXPECT_FALSE(main->MaximizeGame());
+  EXPECT_FALSE(session.MaximizeGame());
   EXPECT_FALSE(IsZoomed(Game()));
   r = WindowRect(Game());
   EXPECT_EQ(r.left, normal.left);
@@ -195,7 +195,7 @@ TEST_F(GameWindow, F9ReloadsTheGameAndLoadGameLinksAreFollowed) {
   EXPECT_EQ(game.Navigated(), second);
   // A game link the page opened in a new window is what F9 loads next.
   const std::wstring noted = L"http://" + std::wstring(deploy::kPortalHost) + L"/game/play/?server=5&client=1";
-  static_cast<ClientSession*>(main.get())->NoteGameLink(noted);
+  static_cast<PageAreaOwner*>(main.get())->NoteGameLink(noted);
   EXPECT_FALSE(CWinApp::PreTranslate(msg));
   EXPECT_EQ(game.Navigated(), noted);
   main->OpenGame(GameOpening{second, L"S2"});
@@ -301,12 +301,12 @@ TEST_F(GameWindow, PayOpensTheSiteWithoutAPayUrlAndOneWindowWithIt) {
   RecordingBrowser browser;
   ASSERT_TRUE(browser.Ready());
   CVurerGame& game = OpenGame();
-  main->SetPayUrl(L"");
+  session.SetPayUrl(L"");
   Click(kItemPay);
   EXPECT_EQ(game.PayWindow(), nullptr);
   EXPECT_EQ(browser.FirstAddress(), std::wstring(L"http://") + deploy::kPayHost + L"/?g=qe");
 
-  main->SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
+  session.SetPayUrl(L"http://" + std::wstring(deploy::kPayHost) + L"/game/s/pay/?g=qe");
   Click(kItemPay);
   ASSERT_NE(game.PayWindow(), nullptr);
   CPayWnd* first = game.PayWindow();
@@ -331,7 +331,7 @@ TEST_F(GameWindow, WithoutABrowserTheMainWindowStaysAndForgetsIt) {
   Pump();
   EXPECT_EQ(main->GameWnd(), nullptr);
   EXPECT_TRUE(IsWindowVisible(main->m_hWnd));
-  EXPECT_EQ(GameWindowHandle(), nullptr);
+  EXPECT_EQ(GameWindowHandle(main->GameWnd()), nullptr);
 
   // A game window that goes away by itself later brings the main window back.
   CVurerGame::s_browserClsid = CLSID_WebBrowser;
@@ -364,7 +364,7 @@ TEST_F(GameWindow, ClearingTellsItsResultASecondAfterItsStepsOnceTheButtonIsFree
 }
 
 TEST_F(GameWindow, ClosingWhileTheAnimationsRunLeavesNoThreadOrHandle) {
-  main->SetAccountBound(false);
+  session.SetAccountBound(false);
   auto openAnimated = [&]() {
     CVurerGame& game = OpenGame();
     EXPECT_TRUE(game.TrialShown());
@@ -411,8 +411,8 @@ TEST_F(GameWindow, ClosingWhileTheAnimationsRunLeavesNoThreadOrHandle) {
 
 // Opens the game with the trial button, its animation not started yet:
 // the window's own timer is stopped before any message loop could run it.
-CVurerGame& OpenWithTrialButtonStill(CMainWnd& main, const GameOpening& opening) {
-  main.SetAccountBound(false);
+CVurerGame& OpenWithTrialButtonStill(CMainWnd& main, ClientSession& session, const GameOpening& opening) {
+  session.SetAccountBound(false);
   main.OpenGame(opening);
   CVurerGame& game = *main.GameWnd();
   KillTimer(game.m_hWnd, kTrialTimerId);
@@ -420,7 +420,7 @@ CVurerGame& OpenWithTrialButtonStill(CMainWnd& main, const GameOpening& opening)
 }
 
 TEST_F(GameWindow, TrialAnimationWaitsForTheWindowToBeShownWithoutBlocking) {
-  CVurerGame& game = OpenWithTrialButtonStill(*main, opening);
+  CVurerGame& game = OpenWithTrialButtonStill(*main, session, opening);
   EXPECT_FALSE(game.TrialAnimating());
   ShowWindow(Game(), SW_HIDE);  // the boss key hid it
   SendMessageW(Game(), WM_TIMER, kTrialTimerId, 0);  // returns at once: the worker waits
@@ -435,7 +435,7 @@ TEST_F(GameWindow, TrialAnimationWaitsForTheWindowToBeShownWithoutBlocking) {
   }
   EXPECT_GE(game.TrialCellShown(), 0);
   // Bound meanwhile: the button goes at the end of its round.
-  main->SetAccountBound(true);
+  session.SetAccountBound(true);
   for (int i = 0; i < 200 && game.TrialAnimating(); ++i) {
     Sleep(20);
     Pump();
@@ -445,7 +445,7 @@ TEST_F(GameWindow, TrialAnimationWaitsForTheWindowToBeShownWithoutBlocking) {
 }
 
 TEST_F(GameWindow, TheLastTrialFrameKeepsThePictureBeforeItOnScreen) {
-  CVurerGame& game = OpenWithTrialButtonStill(*main, opening);
+  CVurerGame& game = OpenWithTrialButtonStill(*main, session, opening);
   UpdateWindow(Game());
   const RECT trial = game.Rects().trial;
   ASSERT_FALSE(IsRectEmpty(&trial));
@@ -491,7 +491,7 @@ TEST_F(GameWindow, DISABLED_PosesForScreenshots) {
       }
     }
   };
-  main->SetAccountBound(false);
+  session.SetAccountBound(false);
   CVurerGame& game = OpenGame();
   main->StartCustomerService(L"t|20301|g|s|");
   SendMessageW(Game(), WM_TIMER, kTrialTimerId, 0);

@@ -17,6 +17,7 @@
 #include "TempFolder.h"
 #include "TestBrowser.h"
 #include "Text.h"
+#include "ClientSession.h"
 #include "VipmsgWnd.h"
 
 namespace {
@@ -41,10 +42,11 @@ class VipmsgWnd : public GdiplusTest {
     std::function<void()> hook;
     if (withHook) hook = [this] { ++m_offlineReports; };
     return std::make_unique<CVipmsgWnd>(PortalAddress(L"/cs/chat?site=86553620&group=VIPkefu&visitor=1"), &m_game,
-                                        showOnLoad, hook);
+                                        m_session, showOnLoad, hook);
   }
   static MSG Key(HWND hwnd, UINT message, WPARAM key) { return MSG{hwnd, message, key, 0, 0, {}}; }
 
+  ClientSession m_session;
   TestGameWnd m_game;
   int m_offlineReports = 0;
 };
@@ -195,7 +197,7 @@ TEST_F(VipmsgWnd, TheChatPageOnTheLinksOriginSetsTheTitleAndClosesIt) {
   const std::wstring chat = L"http://localhost" + (colon == std::wstring::npos ? L"" : host.substr(colon)) +
                             L"/game/s/vipchat/?online=1";
   ShowWindow(m_game.GetSafeHwnd(), SW_SHOW);
-  CVipmsgWnd vip(chat, &m_game, 1);
+  CVipmsgWnd vip(chat, &m_game, m_session, 1);
   const HWND view = WaitForLoadedPage(GetCurrentProcessId(), chat);
   ASSERT_NE(view, nullptr) << "the chat page did not load";
   EXPECT_EQ(vip.Title(), L"\u6211\u6B63\u5728\u548C[\u5C0F\u7F8E]\u804A\u5929");  // 我正在和[小美]聊天

@@ -1,6 +1,6 @@
-// The portal page area over a stand-in main window: a CMainWnd object on a
-// plain window that records the messages it gets, and a session that
-// records what the page area hands over.
+// The portal page area over a stand-in main window: a plain window that
+// records the messages it gets, the session the page area reads and writes,
+// and an owner that records what the page area asks for.
 #include <shobjidl.h>
 #include <gtest/gtest.h>
 
@@ -13,8 +13,11 @@
 #include "Deployment.h"
 #include "AppMessages.h"
 #include "FakeHtmlDocument.h"
-#include "MainWnd.h"
-#include "MainWndFactory.h"
+#include "ClientSession.h"
+#include "Dpi.h"
+#include "MainLayout.h"
+#include "OwnedWindow.h"
+#include "PageAreaOwner.h"
 #include "MessageBoxAnswerer.h"
 #include "PageBridge.h"
 #include "Portal.h"
@@ -54,13 +57,9 @@ LRESULT CALLBACK StandInProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// The session as the page area sees it, on the stand-in main window.
-class RecordingSession : public ClientSession {
+// The main window as the page area asks it for the game and for customer service.
+class RecordingOwner : public PageAreaOwner {
  public:
-  explicit RecordingSession(CMainWnd& main) : m_main(main) {}
-  HWND MainWindow() const override { return m_main.m_hWnd; }
-  HWND GameWindow() const override { return nullptr; }
-  void ForgetPageArea(const CWnd* page) override { m_main.ForgetPageArea(page); }
   void OpenGame(const GameOpening& opening) override {
     g_received.push_back({kOpenGame, opening.gameUrl, opening.serverName});
   }
@@ -68,9 +67,6 @@ class RecordingSession : public ClientSession {
     g_received.push_back({kServiceRequest, std::move(parameter), L""});
   }
   void NoteGameLink(const std::wstring& gameUrl) override { g_received.push_back({kGameLink, gameUrl, L""}); }
-
- private:
-  CMainWnd& m_main;
 };
 
 std::wstring DataFile() {
@@ -79,24 +75,9 @@ std::wstring DataFile() {
   return std::wstring(appData) + L"\\Zanduwd\\data.dat";
 }
 
-// The main window object, keeping the page area the test made until that
-// page area, deleting itself, asks to be forgotten.
-class StandInMain : public CMainWnd {
- public:
-  StandInMain() : CMainWnd(kStartVisible) {}
-  void ForgetPageArea(const CWnd* area) override {
-    if (area && area == page) page = nullptr;
-    CMainWnd::ForgetPageArea(area);
-  }
-  CWebDlg* page = nullptr;
-};
-
 class PageArea : public ::testing::Test {
  protected:
-  PageArea() : session(main) {
-    // The object made a real window of its own; it goes before the stand-in
-    // takes its place, or its messages would later reach a freed object.
-    main.DestroyWindow();
+  PageArea() {
     WNDCLASSW wc{};
     wc.lpfnWndProc = StandInProc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -104,23 +85,20 @@ class PageArea : public ::testing::Test {
     RegisterClassW(&wc);
     main.m_hWnd = CreateWindowExW(0, wc.lpszClassName, L"main", WS_POPUP | WS_VISIBLE, 30, 20, 1000, 700, nullptr,
                                   nullptr, wc.hInstance, nullptr);
+    session.SetMainWindow(main.m_hWnd);
     session.SetAccount(L"12345", L"678");
-    session.SetPageRect(main.PageRect());
-    g_pMainWnd = &main;
-    RegisterSession(&session);
+    session.SetPageRect(MainPageRect(kBaseDpi));
     g_received.clear();
   }
   ~PageArea() override {
-    if (main.page) main.page->OnCancel();
+    page.reset();
     DestroyWindow(main.m_hWnd);
     main.m_hWnd = nullptr;
-    g_pMainWnd = nullptr;
-    UnregisterSession(&session);
   }
 
   CWebDlg* Create() {
-    main.page = CWebDlg::CreatePage(&main);
-    return main.page;
+    page = CWebDlg::CreatePage(&main, session, owner);
+    return page.get();
   }
 
   // What the page's script gets as window.external.
@@ -129,8 +107,10 @@ class PageArea : public ::testing::Test {
     return CallExternal(external, name, args);
   }
 
-  StandInMain main;
-  RecordingSession session;
+  CWnd main;  // the stand-in main window's object: a handle, no procedure of ours
+  ClientSession session;
+  RecordingOwner owner;
+  OwnedWindow<CWebDlg> page;  // as the main window holds it
 };
 }  // namespace
 
@@ -178,11 +158,15 @@ TEST_F(PageArea, CreatesHiddenOverTheMainWindowAndLoadsTheAccessPage) {
   EXPECT_EQ(dlg->BrowserRect().bottom, 414);
 
   dlg->Refresh();
-  // Tearing down deletes the dialog and clears the main window's pointer.
+  // A WM_CLOSE or Cancel reaching it ends nothing: it is part of the main
+  // window's face. Its owner letting go ends it.
   HWND hwnd = dlg->m_hWnd;
-  dlg->OnCancel();
+  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  SendMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(IsWindow(hwnd));
+  EXPECT_EQ(page.get(), dlg);
+  page.reset();
   EXPECT_FALSE(IsWindow(hwnd));
-  EXPECT_EQ(main.page, nullptr);
 }
 
 // A move to a monitor of another DPI: the main window decides where the

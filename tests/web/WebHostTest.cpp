@@ -10,6 +10,7 @@
 
 #include "BrowserEvents.h"
 #include "BrowserHost.h"
+#include "ClientSession.h"
 #include "PageWnd.h"
 #include "WinApp.h"
 #include "Portal.h"
@@ -194,11 +195,17 @@ TEST(HostSite, TearDownReleasesTheWindowsReferenceThenDestroysTheControl) {
 }
 
 namespace {
+// What the page windows share; these windows read nothing of it.
+ClientSession& PageSession() {
+  static ClientSession session;
+  return session;
+}
+
 // A page window as the activation, pay and VIP windows build theirs; its
 // site and bridge report their end.
 class TestPageWnd : public CPageWnd {
  public:
-  TestPageWnd(CWnd* owner, bool* siteGone, bool* bridgeGone) : CPageWnd(owner, SIZE{479, 287}, 131) {
+  TestPageWnd(CWnd* owner, bool* siteGone, bool* bridgeGone) : CPageWnd(owner, PageSession(), SIZE{479, 287}, 131) {
     auto* site = new CountingSite(siteGone);
     // The browser shows one of the portal's pages.
     site->SetExternal(new CountingBridge(this, bridgeGone, [] { return PortalAddress(L"/game/s/jihuo/"); }));

@@ -31,6 +31,7 @@
 #include "SkinColors.h"
 #include "VipLayout.h"
 #include "VipmsgWnd.h"
+#include "ClientSession.h"
 #include "WinApp.h"
 #include "Wnd.h"
 
@@ -343,11 +344,12 @@ TEST_F(AccessibleDialogs, BossKeyShowsItsButtonsPromptAndTheFieldItself) {
 
 TEST_F(AccessibleDialogs, PageWindowsShowTheirPageAndTheVipCaption) {
   Owner owner;
+  ClientSession session;
   ASSERT_NE(owner.GetSafeHwnd(), nullptr);
   for (int which = 0; which < 2; ++which) {
     std::unique_ptr<CPageWnd> page;
-    if (which == 0) page = std::make_unique<CJihuoWnd>(&owner, L"tag");
-    if (which == 1) page = std::make_unique<CPayWnd>(&owner, L"tag");
+    if (which == 0) page = std::make_unique<CJihuoWnd>(&owner, session, L"tag");
+    if (which == 1) page = std::make_unique<CPayWnd>(&owner, session, L"tag");
     ASSERT_NE(page->GetSafeHwnd(), nullptr);
     RECT client{};
     GetClientRect(page->GetSafeHwnd(), &client);
@@ -355,7 +357,7 @@ TEST_F(AccessibleDialogs, PageWindowsShowTheirPageAndTheVipCaption) {
     ExpectChildren(page->GetSafeHwnd(), {{L"", 0, client, false, page->Browser().Window()}});
   }
 
-  CVipmsgWnd vip(L"about:blank", &owner, 0);
+  CVipmsgWnd vip(L"about:blank", &owner, session, 0);
   const VipLayout l = LayOutVip(SystemDpi());
   const RECT title{l.title.x, l.caption.top, l.close.left, l.caption.bottom};
   ExpectChildren(vip.GetSafeHwnd(), {
@@ -427,8 +429,9 @@ TEST_F(AccessibleDialogs, SettingsKeysShowTheRingAndRaiseTheEvents) {
 // focus on it the close button ignores Enter.
 TEST_F(AccessibleDialogs, VipCloseButtonIsReachedWithF6AndPressedWithEnter) {
   Owner owner;
+  ClientSession session;
   ShowWindow(owner.GetSafeHwnd(), SW_SHOW);
-  CVipmsgWnd vip(L"about:blank", &owner, 0);
+  CVipmsgWnd vip(L"about:blank", &owner, session, 0);
   const HWND hwnd = vip.GetSafeHwnd();
   const HWND page = vip.Browser().Window();
   ASSERT_NE(page, nullptr);

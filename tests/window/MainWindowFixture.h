@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "ClientSession.h"
 #include "GdiplusTest.h"
 #include "MainWnd.h"
 #include "TempFolder.h"
@@ -29,5 +30,7 @@ class MainWindowFixture : public GdiplusOleTest {
   }
 
   std::wstring ini;
+  // The application's part: what the windows share, outliving them.
+  ClientSession session;
   std::unique_ptr<CMainWnd> window;
 };

@@ -132,7 +132,7 @@ class FocusEvents {
 class MainWindowAccess : public MainWindowFixture {
  protected:
   CMainWnd& Open() {
-    window = std::make_unique<CMainWnd>(-1);
+    window = std::make_unique<CMainWnd>(session, -1);
     EXPECT_NE(window->m_hWnd, nullptr);
     ShowWindow(window->m_hWnd, SW_SHOW);
     UpdateWindow(window->m_hWnd);

@@ -96,7 +96,7 @@ class MainWindowScaled : public MainWindowFixture {
   }
 
   CMainWnd& Open() {
-    window = std::make_unique<CMainWnd>(-1);
+    window = std::make_unique<CMainWnd>(session, -1);
     EXPECT_NE(window->m_hWnd, nullptr);
     ShowWindow(window->m_hWnd, SW_SHOW);
     UpdateWindow(window->m_hWnd);
@@ -129,7 +129,7 @@ class MainWindowScaled : public MainWindowFixture {
     EXPECT_EQ(w.Face().Height(), place.bottom - place.top);
     const MainButtonRects buttons = MainButtonLayout(dpi);
     for (int b = 0; b < kMainButtons; ++b) EXPECT_TRUE(SameRect(w.Buttons()[b].rect, buttons[b])) << b;
-    EXPECT_TRUE(SameRect(w.PageRect(), MainPageRect(dpi)));
+    EXPECT_TRUE(SameRect(session.PageRect(), MainPageRect(dpi)));
     ASSERT_NE(w.PageArea(), nullptr);
     RECT page{};
     GetWindowRect(w.PageArea()->m_hWnd, &page);

@@ -74,7 +74,7 @@ class MainWindow : public MainWindowFixture {
 
   // Opens the window as start-up does.
   CMainWnd& Open(int startMode = -1) {
-    window = std::make_unique<CMainWnd>(startMode);
+    window = std::make_unique<CMainWnd>(session, startMode);
     EXPECT_NE(window->m_hWnd, nullptr);
     ShowWindow(window->m_hWnd, startMode == 1 ? SW_HIDE : SW_SHOW);
     UpdateWindow(window->m_hWnd);
@@ -109,7 +109,7 @@ TEST_F(MainWindow, OpensCentredAndLayeredWithItsTrayIcon) {
   GetWindowTextW(w.m_hWnd, title, 64);
   EXPECT_STREQ(title, L"ZanduSablor");
   EXPECT_TRUE(IsWindowVisible(w.m_hWnd));
-  EXPECT_EQ(g_pMainWnd, &w);
+  EXPECT_EQ(session.MainWindow(), w.m_hWnd);  // where the other windows send what is the main window's
   EXPECT_TRUE(w.HasTrayIcon());
   EXPECT_TRUE(TrayIconPresent(w.m_hWnd));
 }
@@ -252,6 +252,8 @@ TEST_F(MainWindow, TrayExitSavesSettingsWithoutAsking) {
   Ini(L"hotName", L"无");
   Ini(L"CloseType", L"1");
   Ini(L"AutoStart", L"1");
+  Ini(L"start", L"1");
+  Ini(L"uid", L"12345");
   CMainWnd& w = Open();
   // What the exit writes must come from the window, not from the file it read.
   DeleteFileW(ini.c_str());
@@ -265,7 +267,9 @@ TEST_F(MainWindow, TrayExitSavesSettingsWithoutAsking) {
   EXPECT_EQ(IniValue(ini, L"qe", L"AutoStart"), L"1");
   EXPECT_EQ(IniValue(ini, L"qe", L"hotkey"), L"-1");
   EXPECT_EQ(IniValue(ini, L"qe", L"hotName"), L"无");
-  EXPECT_EQ(g_pMainWnd, nullptr);
+  // The session outlives the window and no longer names it; what it holds stays.
+  EXPECT_EQ(session.MainWindow(), nullptr);
+  EXPECT_EQ(session.Uid(), L"12345");
 }
 
 TEST_F(MainWindow, ARealExitReleasesTheTrayIconAndTheBossKeyBeforeTheWindowGoes) {
@@ -339,20 +343,23 @@ TEST_F(MainWindow, BossKeyTogglesTheWindowAndHoldsTheKey) {
 TEST_F(MainWindow, BossKeyChosenInOneClientIsEveryClients) {
   CMainWnd& holder = Open();
   ASSERT_TRUE(holder.HasBossKey());  // F10
-  CMainWnd other(-1);
+  ClientSession otherSession;  // the other client's
+  CMainWnd other(otherSession, -1);
   ASSERT_NE(other.m_hWnd, nullptr);
   Pump();
   EXPECT_FALSE(other.HasBossKey());  // held by the first, quietly
 
-  // The boss-key dialog of the other client registers Alt+X there, then hands it over.
+  // The boss-key dialog of the other client's game window registers Alt+X
+  // there, puts it in the session and tells its main window.
   const DWORD altX = MAKELONG('X', HOTKEYF_ALT);
   ASSERT_TRUE(RegisterHotKey(other.m_hWnd, kBossHotKeyId, MOD_ALT, 'X'));
-  other.ChangeBossKey(altX, L"Alt + X");
+  otherSession.SetBossKey(altX, L"Alt + X");
+  SendMessageW(other.m_hWnd, WM_BOSSKEYCHOSEN, 0, 0);
   Pump();
   EXPECT_EQ(IniValue(ini, L"qe", L"hotkey"), std::to_wstring(altX));
   EXPECT_EQ(IniValue(ini, L"qe", L"hotName"), L"Alt + X");
-  EXPECT_EQ(holder.BossKey(), altX);
-  EXPECT_EQ(holder.BossKeyName(), L"Alt + X");
+  EXPECT_EQ(session.BossKey(), altX);
+  EXPECT_EQ(session.BossKeyName(), L"Alt + X");
   EXPECT_FALSE(holder.HasBossKey());
   EXPECT_TRUE(RegisterHotKey(nullptr, 9, 0, VK_F10)) << "the old key is still held";
   UnregisterHotKey(nullptr, 9);

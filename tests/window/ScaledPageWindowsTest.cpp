@@ -18,6 +18,7 @@
 #include "ScreenCapture.h"
 #include "TestBrowser.h"
 #include "JihuoWnd.h"
+#include "ClientSession.h"
 #include "PageWnd.h"
 #include "PayWnd.h"
 #include "VipmsgWnd.h"
@@ -110,6 +111,7 @@ class ScaledPageWindows : public GdiplusOleTest {
   }
 
   std::unique_ptr<TestBrowserRegistration> m_pages;  // before the windows, gone after them
+  ClientSession session;
   Owner owner;
 };
 }  // namespace
@@ -121,20 +123,20 @@ TEST_F(ScaledPageWindows, OpenScaledOverTheGameWindow) {
   const SIZE jihuo = ScaleSizeToDpi(CJihuoWnd::kSize96, dpi);
   const SIZE vip = ScaleSizeToDpi(kVipSize96, dpi);
   {
-    CJihuoWnd page(&owner, L"tag");
+    CJihuoWnd page(&owner, session, L"tag");
     ExpectPlaced(page, CJihuoWnd::kSize96, CentredOver(game, jihuo), RECT{0, 0, jihuo.cx, jihuo.cy}, dpi);
     LoadForALook(page, L"/game/s/jihuo/", false);
     ShowForALook({owner.GetSafeHwnd(), page.GetSafeHwnd()}, L"activation");
   }
   {
-    CPayWnd page(&owner, L"tag");
+    CPayWnd page(&owner, session, L"tag");
     const SIZE pay = ScaleSizeToDpi(CPayWnd::kSize96, dpi);
     ExpectPlaced(page, CPayWnd::kSize96, POINT{game.cx - ScaleToDpi(400, dpi), ScaleToDpi(40, dpi)},
                  RECT{0, 0, pay.cx, pay.cy}, dpi);
     LoadForALook(page, L"/game/s/pay/", true);
     ShowForALook({owner.GetSafeHwnd(), page.GetSafeHwnd()}, L"pay");
   }
-  CVipmsgWnd page(m_pages ? PortalAddress(L"/cs/chat?site=1&group=VIPkefu&visitor=1") : L"about:blank", &owner, 0);
+  CVipmsgWnd page(m_pages ? PortalAddress(L"/cs/chat?site=1&group=VIPkefu&visitor=1") : L"about:blank", &owner, session, 0);
   LoadForALook(page, L"/cs/chat", false);
   ExpectPlaced(page, kVipSize96, CentredOver(game, vip), RECT{0, ScaleToDpi(30, dpi), vip.cx, vip.cy}, dpi);
   page.OnDialogBoxTopInfo(L"\u5C0F\u7F8E|\u5728\u7EBF|sig");  // a title to look at
@@ -145,8 +147,8 @@ TEST_F(ScaledPageWindows, OpenScaledOverTheGameWindow) {
 // Runs on any display.
 TEST_F(ScaledPageWindows, ADpiChangeLaysThemOutAgainAtTheSuggestedRectangle) {
   const int dpi = SystemDpi() == 120 ? 144 : 120;
-  CVipmsgWnd vip(L"about:blank", &owner, 0);
-  CPayWnd pay(&owner, L"tag");
+  CVipmsgWnd vip(L"about:blank", &owner, session, 0);
+  CPayWnd pay(&owner, session, L"tag");
   const SIZE vipSize = ScaleSizeToDpi(kVipSize96, dpi);
   const RECT work = MonitorWorkAreaOf(owner.GetSafeHwnd());
   RECT suggested{work.left + 5, work.top + 7, work.left + 5 + vipSize.cx, work.top + 7 + vipSize.cy};
@@ -176,7 +178,7 @@ TEST_F(ScaledPageWindows, ADpiChangeLaysThemOutAgainAtTheSuggestedRectangle) {
 // A scale at which the VIP window would outgrow the screen gives way to the
 // largest that fits, never less than 1x.
 TEST_F(ScaledPageWindows, AWindowThatWouldOutgrowTheScreenTakesTheLargestScaleThatFits) {
-  CVipmsgWnd vip(L"about:blank", &owner, 0);
+  CVipmsgWnd vip(L"about:blank", &owner, session, 0);
   const RECT work = MonitorWorkAreaOf(owner.GetSafeHwnd());
   const int tooLarge = 4 * 96;  // 3324 x 2692: more than any test screen
   RECT suggested{work.left, work.top, work.left + ScaleToDpi(831, tooLarge), work.top + ScaleToDpi(673, tooLarge)};

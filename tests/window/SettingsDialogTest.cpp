@@ -249,7 +249,7 @@ class SettingsRoad : public MainWindowFixture {};
 // From the tray menu's settings command to the settings file, by keys alone:
 // the close policy by an arrow, the start-at-boot box by Space, saved by Enter.
 TEST_F(SettingsRoad, KeysChangeTheCloseChoiceAndTheBoxAndTheFileKeepsThem) {
-  window = std::make_unique<CMainWnd>(-1);
+  window = std::make_unique<CMainWnd>(session, -1);
   ASSERT_NE(window->m_hWnd, nullptr);
   // No settings file: never chosen, so the dialog offers minimise to tray
   // and the box ticked.
