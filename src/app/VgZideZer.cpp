@@ -97,6 +97,7 @@ BOOL CVgZideZer::InitInstance() {
   CWinApp::InitInstance();
   Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no callback, background thread on
   Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplusInput, nullptr);
+  MarkStart(StartTimeMark::kGraphicsStarted);
 
   const StartCommand start = ParseStartCommand(m_lpCmdLine, SplitCommandLine(m_lpCmdLine));
   m_strCommand = start.command;
@@ -119,6 +120,7 @@ BOOL CVgZideZer::InitInstance() {
   LogInfo(std::wstring(L"start: version ") + (ownVersion ? FormatClientVersion(*ownVersion) : L"unknown") +
           L", switches \"" + m_strCommand + L"\", delay " + std::to_wstring(start.delayMs / 60000) +
           L" min, install folder " + installFolder);
+  MarkStart(StartTimeMark::kLogStarted);
   // Before the delay: the version that starts next waits the delay itself.
   // An empty update folder has nothing to apply, roll back or count.
   const bool updateFiles = running && UpdateFolderHoldsFiles(installFolder);
@@ -149,6 +151,7 @@ BOOL CVgZideZer::InitInstance() {
   // presence on the install while it lives.
   const InstallPresence presence = JoinInstall(exePath);
   m_hInstallClaim = presence.handle;
+  MarkStart(StartTimeMark::kJoined);
   m_strExePath = exePath;
   const size_t others = MainWindowsOfInstall(exePath).size();
   LogInfo(L"start: joined the install, " + std::to_wstring(others) + L" other client(s) of it running");
