@@ -6,6 +6,7 @@
 #include <gdiplus.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "CrashGuard.h"
@@ -15,8 +16,10 @@
 #include "Log.h"
 #include "ModulePath.h"
 #include "PluginCalls.h"
+#include "MainLayout.h"
 #include "MainWndFactory.h"
 #include "Product.h"
+#include "SkinPreload.h"
 #include "StartCommand.h"
 #include "StagedUpdate.h"
 #include "StartTimes.h"
@@ -25,6 +28,7 @@
 #include "UpdateWatchdog.h"
 #include "VersionBlock.h"
 #include "Wnd.h"
+#include "skin_ids.h"
 
 namespace {
 // How long the first start of an applied version may take to its first
@@ -36,6 +40,20 @@ namespace {
 #define QE_UPDATE_WATCHDOG_SECONDS 120
 #endif
 constexpr ULONGLONG kFirstFrameDeadlineMs = ULONGLONG{QE_UPDATE_WATCHDOG_SECONDS} * 1000;
+
+// The main window's art: its face, then its buttons' strips.
+constexpr UINT kMainWindowArt[] = {IDP_MAIN_FACE, IDP_MAIN_CLOSE,   IDP_LINK_HOME,  IDP_MAIN_MINIMIZE,
+                                   IDP_LINK_PAY,  IDP_LINK_SERVICE, IDP_LINK_FORUM};
+
+// The DPI the main window will lay itself out at: it is made at the
+// screen's origin, on the primary monitor.
+int FirstMainWindowDpi() {
+  HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetMonitorInfoW(primary, &info)) return WindowDpi(nullptr);
+  return PlaceMainWindow(MonitorDpi(primary), info.rcMonitor, info.rcWork).dpi;
+}
 
 // The whole command line split, for ParseStartCommand. A tail without a
 // blank holds one argument at most, which the tail itself gives: splitting
@@ -131,6 +149,8 @@ BOOL CVgZideZer::InitInstance() {
   }
   MarkStart(StartTimeMark::kUpdateStep);
   if (start.delayMs > 0) Sleep(start.delayMs);
+  // The face decodes while the window is made: only a run that shows it.
+  if (!installing) StartSkinPreload({std::begin(kMainWindowArt), std::end(kMainWindowArt)}, &FirstMainWindowDpi);
 
   // OLE is needed by the installer's shortcuts and by the browsers, which
   // come after the first frame; starting it costs time the face need not
@@ -183,6 +203,7 @@ BOOL CVgZideZer::InitInstance() {
 
   m_mainWindow.reset(CreateMainWnd(hidden ? kStartHidden : kStartVisible));
   m_pMainWnd = m_mainWindow.get();
+  StopSkinPreload();  // the window has taken its art
   if (HWND hwnd = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr) {
     MarkStart(StartTimeMark::kWindowCreated);
     ShowWindow(hwnd, hidden ? SW_HIDE : SW_SHOW);
@@ -218,6 +239,7 @@ int CVgZideZer::ExitInstance() {
   // The game window is gone and has told the plugin to end its poll; a
   // plugin blocked in a call is not waited for beyond a bound.
   StopPluginCalls();
+  StopSkinPreload();
   if (m_gdiplusToken) {
     Gdiplus::GdiplusShutdown(m_gdiplusToken);
     m_gdiplusToken = 0;
