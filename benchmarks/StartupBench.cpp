@@ -11,8 +11,9 @@
 // ("ns"). The programs know nothing of the bench. Each round starts the
 // four in turn, beginning with the next one each round, and each start
 // waits a moment after the program before it has ended. Not a test: it prints
-// medians and their ratios, and where the client's time went (the times it
-// logs for each step of its start).
+// medians and their ratios, and where the time went: the times the client
+// logs for each step of its start, beside those bare_face writes for the
+// same steps of its own.
 //
 //   scripts/wine-env.sh -- wine build/i686/bin/startup_bench.exe [ROUNDS]
 //
@@ -112,7 +113,8 @@ Sample Measure(const std::wstring& program, const std::wstring& arguments, const
   return sample;
 }
 
-// The step times of the client's last start, from its log: step name -> ms.
+// The step times of the last start, from the client's log or the bare
+// program's file of times: step name -> ms.
 std::map<std::string, double> LastStartTimes(const std::wstring& logFile) {
   std::map<std::string, double> times;
   const std::string log = ReadFileBytes(logFile);
@@ -203,6 +205,7 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   const std::wstring clientLog = clientFolder / L"logs\\qe.log";
+  const std::wstring bareTimes = bareFolder / L"BareFace.times";
 
   // One round each first, not counted: the system's first-use costs.
   Measure(client, L"", clientFolder.Path(), face);
@@ -216,12 +219,13 @@ int wmain(int argc, wchar_t** argv) {
     const wchar_t* arguments;
     const std::wstring* folder;
     Series* series;
-    bool logs;  // the client writes its step times to its log
+    bool logs;                  // the client writes its step times to its log
+    const std::wstring* times;  // where the program's step times are read
   };
-  const Start starts[] = {{&client, L"", &clientFolder.Path(), &shortcut, true},
-                          {&client, L"ns", &clientFolder.Path(), &ns, true},
-                          {&bare, L"", &bareFolder.Path(), &bareFace, false},
-                          {&host, L"", &bareFolder.Path(), &bareHost, false}};
+  const Start starts[] = {{&client, L"", &clientFolder.Path(), &shortcut, true, &clientLog},
+                          {&client, L"ns", &clientFolder.Path(), &ns, true, &clientLog},
+                          {&bare, L"", &bareFolder.Path(), &bareFace, false, &bareTimes},
+                          {&host, L"", &bareFolder.Path(), &bareHost, false, nullptr}};
   constexpr int kStarts = static_cast<int>(std::size(starts));
   for (int round = 0; round < rounds; ++round) {
     // Each round begins with another program, so that none is always the
@@ -237,8 +241,8 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
       }
       start.series->Add(sample);
-      if (start.logs) {
-        for (const auto& [name, ms] : LastStartTimes(clientLog)) start.series->steps[name].push_back(ms);
+      if (start.times) {
+        for (const auto& [name, ms] : LastStartTimes(*start.times)) start.series->steps[name].push_back(ms);
       }
     }
   }
@@ -252,6 +256,7 @@ int wmain(int argc, wchar_t** argv) {
               sKb, nKb, bKb, hKb);
   PrintSteps("client (shortcut) steps", shortcut);
   PrintSteps("client (ns) steps", ns);
+  PrintSteps("bare face steps", bareFace);
   std::printf("ratio client/bare time: shortcut %.2f, ns %.2f\n", sMs / bMs, nMs / bMs);
   std::printf("ratio client/bare working set: shortcut %.2f, ns %.2f\n", sKb / bKb, nKb / bKb);
   std::printf("ratio client/bare host working set: shortcut %.2f, ns %.2f\n", sKb / hKb, nKb / hKb);

@@ -6,6 +6,7 @@
 #include <gdiplus.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "AppFolders.h"
@@ -19,7 +20,9 @@
 #include "Log.h"
 #include "ModulePath.h"
 #include "PluginCalls.h"
+#include "MainLayout.h"
 #include "MainWndFactory.h"
+#include "SkinPreload.h"
 #include "StartCommand.h"
 #include "StartTimes.h"
 #include "Text.h"
@@ -29,6 +32,7 @@
 #include "UpdateWatchdog.h"
 #include "VersionBlock.h"
 #include "Wnd.h"
+#include "skin_ids.h"
 
 namespace {
 // How long the first start of an applied version may take to its first
@@ -40,6 +44,20 @@ namespace {
 #define QE_UPDATE_WATCHDOG_SECONDS 120
 #endif
 constexpr ULONGLONG kFirstFrameDeadlineMs = ULONGLONG{QE_UPDATE_WATCHDOG_SECONDS} * 1000;
+
+// The main window's art: its face, then its buttons' strips.
+constexpr UINT kMainWindowArt[] = {IDP_MAIN_FACE, IDP_MAIN_CLOSE,   IDP_LINK_HOME,  IDP_MAIN_MINIMIZE,
+                                   IDP_LINK_PAY,  IDP_LINK_SERVICE, IDP_LINK_FORUM};
+
+// The DPI the main window will lay itself out at: it is made at the
+// screen's origin, on the primary monitor.
+int FirstMainWindowDpi() {
+  HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetMonitorInfoW(primary, &info)) return WindowDpi(nullptr);
+  return PlaceMainWindow(MonitorDpi(primary), info.rcMonitor, info.rcWork).dpi;
+}
 
 // The whole command line split, for ParseStartCommand. A tail without a
 // blank holds one argument at most, which the tail itself gives: splitting
@@ -67,6 +85,7 @@ BOOL CVgZideZer::InitInstance() {
   CWinApp::InitInstance();
   Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no callback, background thread on
   Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplusInput, nullptr);
+  MarkStart(StartTimeMark::kGraphicsStarted);
 
   const StartCommand start = ParseStartCommand(m_lpCmdLine, SplitCommandLine(m_lpCmdLine));
   m_strCommand = start.command;
@@ -94,6 +113,7 @@ BOOL CVgZideZer::InitInstance() {
   LogInfo(std::wstring(L"start: version ") + (ownVersion ? FormatClientVersion(*ownVersion) : L"unknown") +
           L", switches \"" + m_strCommand + L"\", delay " + std::to_wstring(start.delayMs / 60000) +
           L" min, install folder " + installFolder);
+  MarkStart(StartTimeMark::kLogStarted);
   // Only the install's own qe.exe takes the update step: a copy of it
   // elsewhere or qe.old.exe started by hand does not.
   const bool installedExe = installedCopy && FoldedPath(FileNameOf(exePath)) == FoldedPath(InstallLayout::kExeName);
@@ -106,6 +126,8 @@ BOOL CVgZideZer::InitInstance() {
   }
   MarkStart(StartTimeMark::kUpdateStep);
   if (start.delayMs > 0) Sleep(start.delayMs);
+  // The face decodes while the window is made: only a run that shows it.
+  if (!installing) StartSkinPreload({std::begin(kMainWindowArt), std::end(kMainWindowArt)}, &FirstMainWindowDpi);
 
   // OLE is needed by the installer's shortcuts and by the browsers, which
   // come after the first frame; starting it costs time the face need not
@@ -125,6 +147,7 @@ BOOL CVgZideZer::InitInstance() {
   // Every start opens a client, beside any that run already: each holds its
   // presence on the install while it lives.
   m_installPresence = JoinInstall(exePath).handle;
+  MarkStart(StartTimeMark::kJoined);
   m_strExePath = exePath;
   const size_t others = MainWindowsOfInstall(exePath).size();
   LogInfo(L"start: joined the install, " + std::to_wstring(others) + L" other client(s) of it running");
@@ -153,6 +176,7 @@ BOOL CVgZideZer::InitInstance() {
 
   m_mainWindow.reset(CreateMainWnd(m_session, hidden ? kStartHidden : kStartVisible, m_updater.get()));
   m_pMainWnd = m_mainWindow.get();
+  StopSkinPreload();  // the window has taken its art
   if (HWND hwnd = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr) {
     MarkStart(StartTimeMark::kWindowCreated);
     ShowWindow(hwnd, hidden ? SW_HIDE : SW_SHOW);
@@ -187,6 +211,7 @@ int CVgZideZer::ExitInstance() {
   // The game window is gone and has told the plugin to end its poll; a
   // plugin blocked in a call is not waited for beyond a bound.
   StopPluginCalls();
+  StopSkinPreload();
   if (m_gdiplusToken) {
     Gdiplus::GdiplusShutdown(m_gdiplusToken);
     m_gdiplusToken = 0;

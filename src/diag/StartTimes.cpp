@@ -78,11 +78,17 @@ std::vector<StartTime> StartTimes() {
 const wchar_t* StartTimeMarkName(StartTimeMark step) {
   switch (step) {
     case StartTimeMark::kEntry: return L"entry";
+    case StartTimeMark::kGraphicsStarted: return L"graphics started";
+    case StartTimeMark::kLogStarted: return L"log started";
     case StartTimeMark::kUpdateStep: return L"update step";
     case StartTimeMark::kInstallCheck: return L"install check";
+    case StartTimeMark::kJoined: return L"joined";
     case StartTimeMark::kClaimed: return L"claimed";
+    case StartTimeMark::kWindowMade: return L"window made";
+    case StartTimeMark::kFaceDecoded: return L"face decoded";
     case StartTimeMark::kFaceLoaded: return L"face loaded";
     case StartTimeMark::kFaceComposed: return L"face composed";
+    case StartTimeMark::kSettingsRead: return L"settings read";
     case StartTimeMark::kWindowCreated: return L"window created";
     case StartTimeMark::kFirstFrame: return L"first frame";
     case StartTimeMark::kCount: break;

@@ -9,14 +9,20 @@
 // table is written to the log once, as one line, after the face is up.
 
 enum class StartTimeMark {
-  kEntry,          // the program's own code runs: libraries loaded, runtime set up
-  kUpdateStep,     // the update step at start has looked at the install
-  kInstallCheck,   // the shortcut's start has found an installed copy
-  kClaimed,        // the install is claimed by this client
-  kFaceLoaded,     // the face and button art are loaded for the display's scale
-  kFaceComposed,   // the first frame is composed and handed to the window
-  kWindowCreated,  // the main window exists, settings read, boss key registered
-  kFirstFrame,     // the window is shown
+  kEntry,            // the program's own code runs: libraries loaded, runtime set up
+  kGraphicsStarted,  // GDI+ is started
+  kLogStarted,       // the log knows its folder and has the start's first line
+  kUpdateStep,       // the update step at start has looked at the install
+  kInstallCheck,     // the shortcut's start has found an installed copy
+  kJoined,           // this client's presence on the install is held
+  kClaimed,          // the install is claimed by this client
+  kWindowMade,       // the window exists (its creation message has come)
+  kFaceDecoded,      // the face's own art is decoded for the display's scale
+  kFaceLoaded,       // the face and button art are loaded for the display's scale
+  kFaceComposed,     // the first frame is composed and handed to the window
+  kSettingsRead,     // the settings are read
+  kWindowCreated,    // the main window is ready to be shown: boss key registered
+  kFirstFrame,       // the window is shown
   kCount
 };
 

@@ -41,6 +41,7 @@ CMainWnd::~CMainWnd() {
 }
 
 int CMainWnd::OnCreate() {
+  MarkStart(StartTimeMark::kWindowMade);
   m_strExePath = ModuleFileName();
   m_strExeDir = FolderOf(m_strExePath);
 
@@ -72,6 +73,7 @@ int CMainWnd::OnCreate() {
   m_nAutoStart = settings.autoStart;
   m_savedSettings = settings;
   m_session.SetAccount(settings.uid, settings.suid);
+  MarkStart(StartTimeMark::kSettingsRead);
 
   // Nothing that can take long runs before the face is up: the tray icon,
   // the plugin's unpacking (on a worker) and the page area (browser and
@@ -85,6 +87,7 @@ int CMainWnd::OnCreate() {
 bool CMainWnd::LoadSkin(int dpi) {
   SkinImage face;
   if (!LoadPngResource(IDP_MAIN_FACE, face, dpi)) return false;
+  MarkStart(StartTimeMark::kFaceDecoded);
   m_layered.Reset();  // the composed frame has the old size
   m_imgBack = std::move(face);
   const std::pair<UINT, SkinImage*> buttons[] = {

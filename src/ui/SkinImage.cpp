@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Dpi.h"
+#include "SkinPreload.h"
 #include "SkinTable.h"
 #include "skin_ids.h"
 
@@ -185,6 +186,11 @@ SIZE ScaledSkinSize(UINT id, SIZE size96, int dpi) {
 }
 
 bool LoadPngResource(UINT id, SkinImage& out, int dpi, HMODULE module) {
+  if (!module && TakePreloadedSkin(id, dpi, out)) return true;
+  return DecodePngResource(id, out, dpi, module);
+}
+
+bool DecodePngResource(UINT id, SkinImage& out, int dpi, HMODULE module) {
   const int wanted = ArtSetForDpi(dpi);
   // The wanted set first, then the larger ones, then the smaller ones.
   int order[3] = {wanted, 0, 0};

@@ -68,4 +68,8 @@ SIZE ScaledSkinSize(UINT id, SIZE size96, int dpi);
 // Loads skin `id` for a window at `dpi`: from its set (the next one that is
 // present when the resources lack it), resampled cell by cell to the size
 // ScaledSkinSize gives when the set was drawn for another DPI.
+// The program's own art is taken from the preloaded set (SkinPreload.h)
+// when that holds `id` at `dpi`.
 bool LoadPngResource(UINT id, SkinImage& out, int dpi, HMODULE module = nullptr);
+// The same, always decoded here and now.
+bool DecodePngResource(UINT id, SkinImage& out, int dpi, HMODULE module = nullptr);
