@@ -6,6 +6,7 @@
 
 #include "Log.h"
 #include "Product.h"
+#include "UpdateChannelState.h"
 #include "StagedUpdate.h"
 #include "UpdateSettings.h"
 #include "UpdateSignature.h"
@@ -59,7 +60,7 @@ UpdateFiles ReadUpdateFiles(const std::wstring& installDir, const ClientVersion&
               L"; it waits for a later start");
     }
     if (files.stagedHeld) {
-      if (const auto manifest = CheckStagedUpdate(installDir, BuiltInUpdateKey(), binary)) files.staged = manifest->version;
+      if (const auto manifest = CheckStagedUpdate(installDir, InstallUpdateKeys(SettingsPath(installDir)), binary)) files.staged = manifest->version;
       files.stagedExeVersion = binary.Version();
     }
   }
@@ -152,7 +153,10 @@ StartStep CarryOutUpdatePlan(const std::wstring& installDir, const UpdateFiles& 
     if (DeleteFileW(FailedExePath(installDir).c_str())) LogInfo(L"update: removed the failed version's file");
   }
   if (plan.action == UpdateAction::kRollBack) {
-    if (RollBackAppliedVersion(installDir, *files.record, plan.recordWhy)) return StartStep::kStartInstalled;
+    if (RollBackAppliedVersion(installDir, *files.record, plan.recordWhy)) {
+      RecordUpdateOutcome(SettingsPath(installDir), {ChannelEvent::kRolledBackCrash, {}, files.record->version});
+      return StartStep::kStartInstalled;
+    }
     // A scanner may hold a file, or the folder may not be writable just
     // now: the record stays (started), so the next start tries again, and
     // meanwhile the previous version runs from where it is. Its update
@@ -181,6 +185,7 @@ StartStep CarryOutUpdatePlan(const std::wstring& installDir, const UpdateFiles& 
     if (!ApplyStagedUpdate(installDir, files.running, *files.staged, binary)) return StartStep::kRunOn;  // staged: tried again next start
     DiscardStagedUpdate(installDir);
     LogInfo(L"update: applied " + to + L" (was " + from + L", kept as qe.old.exe)");
+    RecordUpdateOutcome(SettingsPath(installDir), {ChannelEvent::kApplied, {}, *files.staged});
     return StartStep::kStartInstalled;
   }
   binary.Close();  // so that the staged files can go

@@ -15,10 +15,16 @@
 #include "StagedUpdate.h"
 #include "Text.h"
 #include "UpdateAddress.h"
+#include "UpdateChannel.h"
+#include "UpdateChannelState.h"
 #include "UpdateFetchLock.h"
+#include "UpdateFolderProbe.h"
 #include "UpdateManifest.h"
+#include "UpdateReport.h"
 #include "UpdateSettings.h"
 #include "UpdateSignature.h"
+#include "UpdateTrust.h"
+#include "UtcTime.h"
 #include "VersionBlock.h"
 
 namespace {
@@ -93,6 +99,40 @@ UpdateOutcome Reject(const std::wstring& folder, const std::wstring& why) {
   return UpdateOutcome::kRejected;
 }
 
+// A refusal the operator hears of (UpdateReport.h).
+UpdateOutcome Refuse(const UpdateCheckOptions& options, Refusal refusal, const std::wstring& why,
+                     std::optional<ClientVersion> version = std::nullopt) {
+  RecordUpdateOutcome(options.iniPath, {ChannelEvent::kRefused, RefusalName(refusal), version});
+  return Reject(UpdateFolder(options.installDir), why);
+}
+
+// Said once: the checks a day apart find it so again and again.
+UpdateOutcome Unwritable(const UpdateCheckOptions& options, const ClientVersion& version) {
+  DeleteParts(UpdateFolder(options.installDir));
+  if (LastUpdateOutcome(options.iniPath).event != ChannelEvent::kUnwritable) {
+    LogWarn(L"Update: the install folder " + options.installDir +
+            L" cannot take the download; nothing is fetched, the next try waits a day");
+  }
+  RecordUpdateOutcome(options.iniPath, {ChannelEvent::kUnwritable, {}, version});
+  NoteUnwritableInstall(options.iniPath, UtcNowSeconds());
+  return UpdateOutcome::kUnwritable;
+}
+
+// A staged update that a manifest of a higher serial does not offer this
+// install (a release pulled or halted) goes; the next start would apply it.
+void WithdrawStaleStaged(const UpdateCheckOptions& options, const UpdateManifest& taken,
+                         const std::vector<RingKey>& keys, HANDLE cancel) {
+  if (!UpdateFolderHoldsFiles(options.installDir)) return;
+  const auto staged = CheckStagedUpdate(options.installDir, keys);
+  if (!staged || !NewerWordThanStaged(taken, *staged)) return;
+  UpdateFetchLock fetchLock(options.installDir);
+  if (fetchLock.Acquire(cancel, options.smallDeadlineMs) != UpdateFetchLock::Wait::kHeld) return;
+  const auto still = CheckStagedUpdate(options.installDir, keys);
+  if (!still || !NewerWordThanStaged(taken, *still)) return;
+  DiscardStagedUpdate(options.installDir);
+  LogInfo(L"Update: the staged update is withdrawn: a manifest of a higher serial no longer offers it here");
+}
+
 bool SameUpdate(const UpdateManifest& a, const UpdateManifest& b) {
   return a.version == b.version && a.size == b.size && a.sha256 == b.sha256;
 }
@@ -110,6 +150,8 @@ const wchar_t* UpdateOutcomeName(UpdateOutcome outcome) {
     case UpdateOutcome::kUnreachable: return L"unreachable";
     case UpdateOutcome::kCancelled: return L"cancelled";
     case UpdateOutcome::kBusy: return L"busy";
+    case UpdateOutcome::kNotInRollout: return L"not in the rollout";
+    case UpdateOutcome::kUnwritable: return L"install folder not writable";
   }
   return L"?";
 }
@@ -119,29 +161,38 @@ UpdateOutcome RunUpdateCheck(const UpdateCheckOptions& options, HANDLE cancel) {
     LogInfo(L"Update: turned off by AutoUpdate=0");
     return UpdateOutcome::kTurnedOff;
   }
+  if (WaitingAfterUnwritable(options.iniPath, UtcNowSeconds())) return UpdateOutcome::kUnwritable;
   const std::wstring folder = UpdateFolder(options.installDir);
-  const std::span<const uint8_t> key(options.publicKey);
 
-  Fetched manifestBytes =
-      Fetch(options.manifestUrl, kMaxManifestBytes, options.smallDeadlineMs, cancel, L"manifest");
+  // The request tells the operator what runs here and how the last update went.
+  const std::wstring manifestUrl =
+      WithQuery(options.manifestUrl, ReportQuery(options.runningVersion, LastUpdateOutcome(options.iniPath)));
+  Fetched manifestBytes = Fetch(manifestUrl, kMaxManifestBytes, options.smallDeadlineMs, cancel, L"manifest");
   if (manifestBytes.failure) return *manifestBytes.failure;
   const std::wstring signatureUrl = SignatureAddress(options.manifestUrl);
   Fetched signature = Fetch(signatureUrl, kMaxSignatureBytes, options.smallDeadlineMs, cancel, L"signature");
   if (signature.failure) return *signature.failure;
-  if (!VerifyUpdateSignature(manifestBytes.body, signature.body, key)) {
-    return Reject(folder, L"the manifest's signature does not check against the built-in key");
-  }
-  const auto manifest = ParseUpdateManifest(manifestBytes.body);
-  if (!manifest) return Reject(folder, L"the signed manifest is not valid");
-  const std::wstring version = FormatClientVersion(manifest->version);
-  if (manifest->version <= options.runningVersion) {
+  const ManifestVerdict verdict = TakeFetchedManifest(manifestBytes.body, signature.body, options.iniPath,
+                                                      options.backupKey, options.publicKey, UtcNowSeconds());
+  if (!verdict.manifest) return Refuse(options, verdict.refusal, verdict.why);
+  const UpdateManifest& manifest = *verdict.manifest;
+  const std::vector<RingKey> keys = InstallUpdateKeys(options.iniPath);
+  const std::wstring version = FormatClientVersion(manifest.version);
+  std::optional<UpdateOutcome> notHere;
+  if (manifest.version <= options.runningVersion) {
     LogInfo(L"Update: " + version + L" published, " + FormatClientVersion(options.runningVersion) +
             L" running: nothing to fetch");
-    return UpdateOutcome::kUpToDate;
-  }
-  if (FailedUpdateVersion(options.iniPath) == manifest->version) {
+    notHere = UpdateOutcome::kUpToDate;
+  } else if (FailedUpdateVersion(options.iniPath) == manifest.version) {
     LogInfo(L"Update: " + version + L" failed to start before; not fetched again");
-    return UpdateOutcome::kFailedBefore;
+    notHere = UpdateOutcome::kFailedBefore;
+  } else if (!InRollout(UpdateBucket(options.iniPath).value_or(99), manifest.rollout)) {
+    LogInfo(L"Update: " + version + L" is not out to this install yet (rollout)");
+    notHere = UpdateOutcome::kNotInRollout;
+  }
+  if (notHere) {
+    WithdrawStaleStaged(options, manifest, keys, cancel);
+    return *notHere;
   }
   UpdateFetchLock fetchLock(options.installDir);
   switch (fetchLock.Acquire(cancel, options.binaryDeadlineMs)) {
@@ -153,25 +204,41 @@ UpdateOutcome RunUpdateCheck(const UpdateCheckOptions& options, HANDLE cancel) {
       LogInfo(L"Update: another client of this install is still fetching; nothing fetched this time");
       return UpdateOutcome::kBusy;
   }
-  if (const auto staged = CheckStagedUpdate(options.installDir, key); staged && SameUpdate(*staged, *manifest)) {
-    LogInfo(L"Update: " + version + L" is staged already");
-    return UpdateOutcome::kAlreadyStaged;
+  if (const auto staged = CheckStagedUpdate(options.installDir, keys)) {
+    if (SameUpdate(*staged, manifest)) {
+      LogInfo(L"Update: " + version + L" is staged already");
+      return UpdateOutcome::kAlreadyStaged;
+    }
+    // Only a higher serial replaces what is staged, whatever its version:
+    // the operator may pull a release for an older one.
+    if (!NewerWordThanStaged(manifest, *staged)) {
+      LogInfo(L"Update: the staged update stays: " + version + L" comes with no higher serial");
+      return UpdateOutcome::kAlreadyStaged;
+    }
+    LogInfo(L"Update: a manifest of a higher serial replaces the staged update");
   }
-  const auto binaryUrl = ResolveUpdateAddress(options.manifestUrl, Utf8ToWide(manifest->url));
-  if (!binaryUrl) return Reject(folder, L"the manifest's address of the binary is not http(s)");
+  const auto binaryUrl = ResolveUpdateAddress(options.manifestUrl, Utf8ToWide(manifest.url));
+  if (!binaryUrl) {
+    return Refuse(options, Refusal::kAddress, L"the manifest's address of the binary is not http(s)", manifest.version);
+  }
+  if (!UpdateFolderTakesFiles(folder)) return Unwritable(options, manifest.version);
 
-  LogInfo(L"Update: fetching " + version + L" (" + std::to_wstring(manifest->size) + L" bytes) from " +
+  LogInfo(L"Update: fetching " + version + L" (" + std::to_wstring(manifest.size) + L" bytes) from " +
           AddressForLog(*binaryUrl));
-  Fetched binary = Fetch(*binaryUrl, static_cast<size_t>(manifest->size), options.binaryDeadlineMs, cancel,
+  Fetched binary = Fetch(*binaryUrl, static_cast<size_t>(manifest.size), options.binaryDeadlineMs, cancel,
                          L"binary");
   if (binary.failure) return *binary.failure;
-  if (binary.body.size() != manifest->size) {
-    return Reject(folder, L"the binary holds " + std::to_wstring(binary.body.size()) + L" bytes, the manifest says " +
-                              std::to_wstring(manifest->size));
+  if (binary.body.size() != manifest.size) {
+    return Refuse(options, Refusal::kSize,
+                  L"the binary holds " + std::to_wstring(binary.body.size()) + L" bytes, the manifest says " +
+                      std::to_wstring(manifest.size),
+                  manifest.version);
   }
   const auto digest =
       Sha256Of(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(binary.body.data()), binary.body.size()));
-  if (!digest || *digest != manifest->sha256) return Reject(folder, L"the binary's SHA-256 differs from the manifest's");
+  if (!digest || *digest != manifest.sha256) {
+    return Refuse(options, Refusal::kHash, L"the binary's SHA-256 differs from the manifest's", manifest.version);
+  }
 
   // On disk under ".part" names, read back and checked, then renamed: the
   // binary first and the manifest last, so that a start in between finds
@@ -181,11 +248,11 @@ UpdateOutcome RunUpdateCheck(const UpdateCheckOptions& options, HANDLE cancel) {
   if (!WriteWholeFile(Join(folder, kStagedBinaryName, true), binary.body) ||
       !WriteWholeFile(Join(folder, kStagedSignatureName, true), signature.body) ||
       !WriteWholeFile(Join(folder, kStagedManifestName, true), manifestBytes.body)) {
-    return Reject(folder, L"the update folder " + folder + L" could not be written");
+    return Unwritable(options, manifest.version);
   }
   binary.body.clear();
   binary.body.shrink_to_fit();
-  if (Sha256OfFile(Join(folder, kStagedBinaryName, true), kMaxUpdateBytes) != manifest->sha256) {
+  if (Sha256OfFile(Join(folder, kStagedBinaryName, true), kMaxUpdateBytes) != manifest.sha256) {
     return Reject(folder, L"the binary written to disk does not read back as downloaded");
   }
   DeleteFileW(ExtendedLengthPath(Join(folder, kStagedManifestName, false)).c_str());
@@ -198,11 +265,12 @@ UpdateOutcome RunUpdateCheck(const UpdateCheckOptions& options, HANDLE cancel) {
       return UpdateOutcome::kRejected;
     }
   }
-  if (!CheckStagedUpdate(options.installDir, key)) {
+  if (!CheckStagedUpdate(options.installDir, keys)) {
     DiscardStagedUpdate(options.installDir);
     LogWarn(L"Update: the staged files did not check after renaming; nothing staged");
     return UpdateOutcome::kRejected;
   }
+  RecordUpdateOutcome(options.iniPath, {ChannelEvent::kStaged, {}, manifest.version});
   LogInfo(L"Update: " + version + L" staged in " + folder + L"; it is applied at the next start");
   return UpdateOutcome::kStaged;
 }
@@ -216,7 +284,8 @@ std::optional<UpdateCheckOptions> OwnUpdateCheckOptions() {
   options.installDir = GetExeFolder();
   options.iniPath = GetExeFolder() + product::kIniName;
   options.runningVersion = *running;
-  std::memcpy(options.publicKey.data(), BuiltInUpdateKey().data(), options.publicKey.size());
+  options.publicKey = BuiltInCurrentKey();
+  options.backupKey = BuiltInBackupKey();
   return options;
 }
 

@@ -10,9 +10,11 @@
 
 #include "ClientVersion.h"
 
-// Fetching an update: the manifest and its signature (small, short
-// deadline), then, only for a signed manifest of a strictly higher version
-// than the running one and not the one that failed before, the binary into
+// Fetching an update: the manifest (its address carrying the report of
+// UpdateReport.h) and its signature (small, short deadline), then, only
+// for a manifest the install takes (UpdateTrust.h) of a strictly higher
+// version than the running one, not the one that failed before and out to
+// this install's rollout bucket, the binary into
 // <install>\update\ under ".part" names. Only once size and SHA-256 check
 // do the three files take their staged names; anything else is deleted and
 // the reason logged. Runs on a worker, never on a window's thread.
@@ -26,7 +28,8 @@ struct UpdateCheckOptions {
   std::wstring installDir;     // update\ is made here
   std::wstring iniPath;        // AutoUpdate and UpdateFailed are read here at each check
   ClientVersion runningVersion;
-  std::array<uint8_t, 64> publicKey{};
+  std::array<uint8_t, 64> publicKey{};  // the current key
+  std::array<uint8_t, 64> backupKey{};  // the backup key; endorsed keys come from iniPath
   DWORD smallDeadlineMs = kUpdateSmallDeadlineMs;
   DWORD binaryDeadlineMs = kUpdateBinaryDeadlineMs;
 };
@@ -41,6 +44,8 @@ enum class UpdateOutcome {
   kUnreachable,    // a fetch failed, ran out of time or was redirected away
   kCancelled,
   kBusy,           // another client of the install was still fetching when the wait ran out
+  kNotInRollout,   // released to a share of installs this one is not in (yet)
+  kUnwritable,     // the install folder cannot take the download: the next try waits a day
 };
 const wchar_t* UpdateOutcomeName(UpdateOutcome outcome);
 

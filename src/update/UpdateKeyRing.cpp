@@ -7,7 +7,12 @@
 
 namespace {
 
-std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+// "key <id> <what>", for the log; one place that builds it keeps the client small.
+std::wstring KeyNote(const std::string& id, const wchar_t* what) {
+  std::wstring note = L"key ";
+  note.append(id.begin(), id.end()).append(what);
+  return note;
+}
 
 const char kHex[] = "0123456789abcdef";
 
@@ -84,14 +89,14 @@ KeyRingChange ChangeKeyRing(const UpdatePublicKey& backup, const UpdatePublicKey
     if (RankOf(before, id) < before.size()) {
       // Endorsed or built in already: nothing to add (said once, when it came).
     } else if (Contains(state.retiredBuiltIn, id)) {
-      change.notes.push_back(L"the next key " + Wide(id) + L" was retired; not taken");
+      change.notes.push_back(KeyNote(id, L" is named as the next key but was retired; not taken"));
     } else if (change.state.endorsed.size() >= kMaxEndorsedKeys) {
-      change.notes.push_back(L"the next key " + Wide(id) + L" is not taken: " + std::to_wstring(kMaxEndorsedKeys) +
-                             L" endorsed keys are kept at most");
+      static_assert(kMaxEndorsedKeys == 4, "the note below says four");
+      change.notes.push_back(KeyNote(id, L" is named as the next key; not taken: four endorsed keys are kept at most"));
     } else {
       change.state.endorsed.push_back(*nextKey);
       change.changed = true;
-      change.notes.push_back(L"key " + Wide(id) + L" endorsed by " + Wide(signerId) + L"; it is taken from now on");
+      change.notes.push_back(KeyNote(id, L" endorsed by the manifest's signer; it is taken from now on"));
     }
   }
 
@@ -103,7 +108,7 @@ KeyRingChange ChangeKeyRing(const UpdatePublicKey& backup, const UpdatePublicKey
     const size_t rank = RankOf(live, id);
     if (rank == live.size()) continue;  // not taken anyway
     if (RankOf(before, id) < signerRank) {
-      change.notes.push_back(L"key " + Wide(id) + L" is senior to " + Wide(signerId) + L"; not retired");
+      change.notes.push_back(KeyNote(id, L" is senior to the manifest's signer; not retired"));
       continue;
     }
     if (id == backupId || id == currentId) {
@@ -111,7 +116,7 @@ KeyRingChange ChangeKeyRing(const UpdatePublicKey& backup, const UpdatePublicKey
     } else {
       std::erase_if(retired.endorsed, [&](const UpdatePublicKey& key) { return UpdateKeyId(key) == id; });
     }
-    retiredNotes.push_back(L"key " + Wide(id) + L" retired");
+    retiredNotes.push_back(KeyNote(id, L" retired"));
   }
   if (!retiredNotes.empty()) {
     if (LiveUpdateKeys(backup, current, retired).empty()) {

@@ -1,5 +1,6 @@
 #include "UpdateReport.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -36,8 +37,8 @@ const char* ChannelEventName(ChannelEvent event) {
 
 std::wstring FormatChannelOutcome(const ChannelOutcome& outcome) {
   std::wstring text = Wide(ChannelEventName(outcome.event));
-  if (!outcome.reason.empty() || outcome.version) text += L"," + Wide(outcome.reason);
-  if (outcome.version) text += L"," + FormatClientVersion(*outcome.version);
+  if (!outcome.reason.empty() || outcome.version) text.append(1, L',').append(Wide(outcome.reason));
+  if (outcome.version) text.append(1, L',').append(FormatClientVersion(*outcome.version));
   return text;
 }
 
@@ -77,20 +78,21 @@ ChannelOutcome ParseChannelOutcome(std::wstring_view text) {
 }
 
 std::wstring ReportQuery(const ClientVersion& running, const ChannelOutcome& last) {
-  std::wstring query = L"running=" + FormatClientVersion(running) + L"&outcome=" + Wide(ChannelEventName(last.event));
-  if (!last.reason.empty()) query += L"&reason=" + Wide(last.reason);
-  if (last.version) query += L"&release=" + FormatClientVersion(*last.version);
+  std::wstring query = L"running=";
+  query.append(FormatClientVersion(running)).append(L"&outcome=").append(Wide(ChannelEventName(last.event)));
+  if (!last.reason.empty()) query.append(L"&reason=").append(Wide(last.reason));
+  if (last.version) query.append(L"&release=").append(FormatClientVersion(*last.version));
   return query;
 }
 
 std::wstring WithQuery(const std::wstring& url, const std::wstring& query) {
-  const size_t hash = url.find(L'#');
-  std::wstring address = url.substr(0, hash);
-  const std::wstring fragment = hash == std::wstring::npos ? L"" : url.substr(hash);
-  if (address.find(L'?') == std::wstring::npos) {
-    address += L'?';
+  const size_t hash = std::min(url.find(L'#'), url.size());
+  const size_t mark = url.find(L'?');
+  std::wstring address(url, 0, hash);
+  if (mark >= hash) {
+    address.append(1, L'?');
   } else if (address.back() != L'?' && address.back() != L'&') {
-    address += L'&';
+    address.append(1, L'&');
   }
-  return address + query + fragment;
+  return address.append(query).append(url, hash, std::wstring::npos);
 }

@@ -1,7 +1,9 @@
 #include "UpdateWatchdog.h"
 
 #include "Log.h"
+#include "Product.h"
 #include "UpdateApply.h"
+#include "UpdateChannelState.h"
 
 namespace {
 // The exit code of a start that was given up as hung.
@@ -17,6 +19,8 @@ void GiveUpHungStart(const std::wstring& installDir, const ApplyRecord& record, 
   // Released before anything starts, so that the next qe.exe can claim the install.
   if (installClaim) CloseHandle(installClaim);
   if (rolledBack) {
+    const std::wstring folder = installDir.empty() || installDir.back() == L'\\' ? installDir : installDir + L'\\';
+    RecordUpdateOutcome(folder + product::kIniName, {ChannelEvent::kRolledBackHang, {}, record.version});
     LogInfo(L"update: starting the restored qe.exe");
     StartWithSameCommandLine(InstalledExePath(installDir));
   } else if (GetFileAttributesW(PreviousExePath(installDir).c_str()) != INVALID_FILE_ATTRIBUTES) {
