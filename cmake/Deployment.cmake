@@ -68,6 +68,19 @@ include(${CMAKE_CURRENT_LIST_DIR}/UpdateValues.cmake)
 qe_check_update_values("${QE_UPDATE_URL}" "${QE_UPDATE_PUBLIC_KEY}" "${QE_TEST_UPDATE_KEY}" "${QE_LOCAL_PORTAL}"
                        "${QE_UPDATE_ALLOW_HTTP}")
 string(REGEX REPLACE "([0-9A-Fa-f][0-9A-Fa-f])" "0x\\1," QE_UPDATE_KEY_BYTES "${QE_UPDATE_PUBLIC_KEY}")
+# The backup key: a second key pair, kept offline, whose signatures are
+# taken too (see Updates in the README). The same checks; its test key too
+# is for the local portal only, and it must not be the current key.
+file(STRINGS ${CMAKE_SOURCE_DIR}/tools/update/test-key-backup/public.hex QE_TEST_UPDATE_BACKUP_KEY LIMIT_COUNT 1)
+set(QE_UPDATE_BACKUP_KEY "${QE_TEST_UPDATE_BACKUP_KEY}" CACHE STRING "backup public key of update signatures: 128 hex digits, X||Y")
+qe_check_update_values("${QE_UPDATE_URL}" "${QE_UPDATE_BACKUP_KEY}" "${QE_TEST_UPDATE_BACKUP_KEY}" "${QE_LOCAL_PORTAL}"
+                       "${QE_UPDATE_ALLOW_HTTP}" QE_UPDATE_BACKUP_KEY)
+string(TOLOWER "${QE_UPDATE_BACKUP_KEY}" _qe_backup)
+string(TOLOWER "${QE_UPDATE_PUBLIC_KEY}" _qe_current)
+if(_qe_backup STREQUAL _qe_current)
+  message(FATAL_ERROR "QE_UPDATE_BACKUP_KEY is QE_UPDATE_PUBLIC_KEY: the backup must be a key pair of its own")
+endif()
+string(REGEX REPLACE "([0-9A-Fa-f][0-9A-Fa-f])" "0x\\1," QE_UPDATE_BACKUP_KEY_BYTES "${QE_UPDATE_BACKUP_KEY}")
 
 # Crash reports: where the next start after a crash posts the dump (when
 # the player agrees). The operator's side is tools/crash and the portal's /crash.

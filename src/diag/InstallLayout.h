@@ -58,6 +58,9 @@ class InstallLayout {
   static constexpr wchar_t kApplyRecordName[] = L"applied";
   static constexpr wchar_t kFailedExeName[] = L"failed.exe";
   static constexpr wchar_t kOlderExeName[] = L"older.exe";
+  // Made and removed at once before a download, to learn whether the
+  // folder takes files at all.
+  static constexpr wchar_t kFolderProbeName[] = L"probe.part";
 
   // The per-user data folder (under the roaming application data, not in
   // the install) and the registered flag's file in it.
@@ -88,6 +91,7 @@ class InstallLayout {
   std::wstring ApplyRecord() const { return InUpdateFolder(kApplyRecordName); }
   std::wstring FailedExe() const { return InUpdateFolder(kFailedExeName); }
   std::wstring OlderExe() const { return InUpdateFolder(kOlderExeName); }
+  std::wstring FolderProbe() const { return InUpdateFolder(kFolderProbeName); }
 
   // A download's name until it is checked: the file's path + kPartSuffix.
   static std::wstring PartOf(const std::wstring& path) { return path + kPartSuffix; }

@@ -15,7 +15,7 @@ bool Load(CngCalls& c) {
          Take(c.createHash, "BCryptCreateHash") && Take(c.hashData, "BCryptHashData") &&
          Take(c.finishHash, "BCryptFinishHash") && Take(c.destroyHash, "BCryptDestroyHash") &&
          Take(c.importKeyPair, "BCryptImportKeyPair") && Take(c.verifySignature, "BCryptVerifySignature") &&
-         Take(c.destroyKey, "BCryptDestroyKey");
+         Take(c.destroyKey, "BCryptDestroyKey") && Take(c.genRandom, "BCryptGenRandom");
 }
 }  // namespace
 

@@ -18,6 +18,7 @@ struct CngCalls {
   decltype(&::BCryptImportKeyPair) importKeyPair;
   decltype(&::BCryptVerifySignature) verifySignature;
   decltype(&::BCryptDestroyKey) destroyKey;
+  decltype(&::BCryptGenRandom) genRandom;
 };
 
 // Null when the library or any of the calls is missing. Any thread.

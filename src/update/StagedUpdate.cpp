@@ -2,9 +2,13 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "FileHash.h"
 #include "InstallLayout.h"
 #include "StagedBinary.h"
+#include "UpdateChannelState.h"
+#include "UpdateTrust.h"
 #include "Log.h"
 #include "ModulePath.h"
 #include "UpdateSignature.h"
@@ -50,8 +54,11 @@ bool UpdateFolderHoldsFiles(const std::wstring& installDir) {
   return holds;
 }
 
-std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, std::span<const uint8_t> publicKeyXY,
-                                                const StagedBinary& binary) {
+namespace {
+using SignatureCheck = std::function<bool(const std::string& manifestBytes, const std::string& signature)>;
+
+std::optional<UpdateManifest> CheckStaged(const std::wstring& installDir, const SignatureCheck& signedWell,
+                                          const StagedBinary& binary) {
   const InstallLayout install(installDir);
   const auto fail = [](const std::wstring& why) -> std::optional<UpdateManifest> {
     LogWarn(L"Staged update rejected: " + why);
@@ -66,7 +73,7 @@ std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, 
   if (!manifestBytes) return fail(L"no readable manifest");
   const auto signature = ReadSmallFile(install.StagedSignature(), kMaxSignatureBytes);
   if (!signature) return fail(L"no readable signature");
-  if (!VerifyUpdateSignature(*manifestBytes, *signature, publicKeyXY)) return fail(L"the signature does not check");
+  if (!signedWell(*manifestBytes, *signature)) return fail(L"the signature does not check");
   const auto manifest = ParseUpdateManifest(*manifestBytes);
   if (!manifest) return fail(L"the manifest is not valid");
   const std::optional<uint64_t> size = binary.Size();
@@ -80,6 +87,34 @@ std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, 
   if (*digest != manifest->sha256) return fail(L"the binary's SHA-256 differs from the manifest's");
   return manifest;
 }
+}  // namespace
+
+std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, std::span<const uint8_t> publicKeyXY,
+                                                const StagedBinary& binary) {
+  return CheckStaged(
+      installDir,
+      [&](const std::string& bytes, const std::string& signature) {
+        return VerifyUpdateSignature(bytes, signature, publicKeyXY);
+      },
+      binary);
+}
+
+std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, const std::vector<RingKey>& keys,
+                                                const StagedBinary& binary) {
+  return CheckStaged(
+      installDir,
+      [&](const std::string& bytes, const std::string& signature) {
+        const auto manifest = ParseUpdateManifest(bytes);
+        return manifest && !CheckManifestSigner(bytes, signature, *manifest, keys);
+      },
+      binary);
+}
+
+std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, const std::vector<RingKey>& keys) {
+  StagedBinary binary;
+  binary.Open(InstallLayout(installDir).StagedExe());
+  return CheckStagedUpdate(installDir, keys, binary);
+}
 
 std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir,
                                                 std::span<const uint8_t> publicKeyXY) {
@@ -89,7 +124,7 @@ std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir,
 }
 
 std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir) {
-  return CheckStagedUpdate(installDir, BuiltInUpdateKey());
+  return CheckStagedUpdate(installDir, InstallUpdateKeys(InstallLayout(installDir).Settings()));
 }
 
 void DiscardStagedUpdate(const std::wstring& installDir) {

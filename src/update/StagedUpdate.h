@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "UpdateKeyRing.h"
 #include "UpdateManifest.h"
 
 class StagedBinary;
@@ -24,10 +25,15 @@ std::wstring UpdateFolder(const std::wstring& installDir);
 // then runs and says why.
 bool UpdateFolderHoldsFiles(const std::wstring& installDir);
 
-// The staged update when its signature (by the built-in key), manifest, size
-// and hash all check; otherwise nullopt and the reason in the log (none
-// when none of the three files is there).
+// The staged update when its signature (by a key the install takes:
+// UpdateChannelState.h), manifest, size and hash all check; otherwise
+// nullopt and the reason in the log (none when none of the three files is
+// there).
 std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir);
+// The same against the given keys: the manifest names the one it was signed with.
+std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, const std::vector<RingKey>& keys);
+std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, const std::vector<RingKey>& keys,
+                                                const StagedBinary& binary);
 // The same against a given key (64 bytes X||Y).
 std::optional<UpdateManifest> CheckStagedUpdate(const std::wstring& installDir, std::span<const uint8_t> publicKeyXY);
 // The same with the binary measured and hashed through `binary`, held open

@@ -6,6 +6,7 @@
 
 #include "InstallLayout.h"
 #include "Log.h"
+#include "UpdateChannelState.h"
 #include "StagedUpdate.h"
 #include "UniqueHandle.h"
 #include "UpdatePolicy.h"
@@ -54,7 +55,9 @@ UpdateFiles ReadUpdateFiles(const std::wstring& installDir, const ClientVersion&
               L"; it waits for a later start");
     }
     if (files.stagedHeld) {
-      if (const auto manifest = CheckStagedUpdate(installDir, BuiltInUpdateKey(), binary)) files.staged = manifest->version;
+      if (const auto manifest = CheckStagedUpdate(installDir, InstallUpdateKeys(install.Settings()), binary)) {
+        files.staged = manifest->version;
+      }
       files.stagedExeVersion = binary.Version();
     }
   }
@@ -149,7 +152,10 @@ StartStep CarryOutUpdatePlan(const std::wstring& installDir, const UpdateFiles& 
     if (DeleteFileW(InstallLayout(installDir).FailedExe().c_str())) LogInfo(L"update: removed the failed version's file");
   }
   if (plan.action == UpdateAction::kRollBack) {
-    if (RollBackAppliedVersion(installDir, *files.record, plan.recordWhy)) return StartStep::kStartInstalled;
+    if (RollBackAppliedVersion(installDir, *files.record, plan.recordWhy)) {
+      RecordUpdateOutcome(InstallLayout(installDir).Settings(), {ChannelEvent::kRolledBackCrash, {}, files.record->version});
+      return StartStep::kStartInstalled;
+    }
     // A scanner may hold a file, or the folder may not be writable just
     // now: the record stays (started), so the next start tries again, and
     // meanwhile the previous version runs from where it is. Its update
@@ -178,6 +184,7 @@ StartStep CarryOutUpdatePlan(const std::wstring& installDir, const UpdateFiles& 
     if (!ApplyStagedUpdate(installDir, files.running, *files.staged, binary)) return StartStep::kRunOn;  // staged: tried again next start
     DiscardStagedUpdate(installDir);
     LogInfo(L"update: applied " + to + L" (was " + from + L", kept as qe.old.exe)");
+    RecordUpdateOutcome(InstallLayout(installDir).Settings(), {ChannelEvent::kApplied, {}, *files.staged});
     return StartStep::kStartInstalled;
   }
   binary.Close();  // so that the staged files can go

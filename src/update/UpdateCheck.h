@@ -11,12 +11,15 @@
 #include "ClientVersion.h"
 #include "WorkerThread.h"
 
-// One update check: fetch the manifest and its signature (small, short
-// deadline) and decide (UpdateDecision.h); only for a signed manifest of a
-// strictly higher version than the running one and not the one that failed
-// before, fetch the binary (UpdateFetch.h) and stage it in the install's
-// update folder (UpdateStage.h). Anything that does not check is deleted
-// and the reason logged. Runs on a worker, never on a window's thread.
+// One update check: fetch the manifest (its address carrying the report of
+// UpdateReport.h) and its signature (small, short deadline); take it only
+// when the install trusts it (UpdateTrust.h: keys, freshness, serial) and
+// decide (UpdateDecision.h); only for a strictly higher version than the
+// running one, not the one that failed before and out to this install's
+// rollout bucket, fetch the binary (UpdateFetch.h) and stage it in the
+// install's update folder (UpdateStage.h). Only a higher serial replaces
+// what is staged. Anything that does not check is deleted and the reason
+// logged. Runs on a worker, never on a window's thread.
 
 inline constexpr DWORD kUpdateSmallDeadlineMs = 30000;      // manifest, signature
 inline constexpr DWORD kUpdateBinaryDeadlineMs = 600000;    // up to 32 MiB on a slow line
@@ -26,7 +29,8 @@ struct UpdateCheckOptions {
   std::wstring manifestUrl;
   std::wstring installDir;  // its update folder is made here; its settings give the UpdatePolicy at each check
   ClientVersion runningVersion;
-  std::array<uint8_t, 64> publicKey{};
+  std::array<uint8_t, 64> publicKey{};  // the current key
+  std::array<uint8_t, 64> backupKey{};  // the backup key; endorsed keys come from the install's settings
   DWORD smallDeadlineMs = kUpdateSmallDeadlineMs;
   DWORD binaryDeadlineMs = kUpdateBinaryDeadlineMs;
 };
@@ -41,6 +45,8 @@ enum class UpdateOutcome {
   kUnreachable,    // a fetch failed, ran out of time or was redirected away
   kCancelled,
   kBusy,           // another client of the install was still fetching when the wait ran out
+  kNotInRollout,   // released to a share of installs this one is not in (yet)
+  kUnwritable,     // the install folder cannot take the download: the next try waits a day
 };
 const wchar_t* UpdateOutcomeName(UpdateOutcome outcome);
 

@@ -1,7 +1,13 @@
 #include "UpdateDecision.h"
 
 #include "FileHash.h"
+#include "UpdateChannel.h"
 #include "UpdateSignature.h"
+
+namespace {
+// The bucket that only a release out to everyone reaches.
+constexpr int kLastBucket = 99;
+}  // namespace
 
 DecidedUpdate DecideUpdate(std::string_view manifestBytes, std::string_view signature,
                            std::span<const uint8_t> publicKeyXY, const ClientVersion& running,
@@ -16,13 +22,23 @@ DecidedUpdate DecideUpdate(std::string_view manifestBytes, std::string_view sign
     decided.why = L"the signed manifest is not valid";
     return decided;
   }
-  const std::wstring version = FormatClientVersion(decided.manifest->version);
-  if (decided.manifest->version <= running) {
+  return DecideUpdate(*decided.manifest, running, failedVersion, 0);
+}
+
+DecidedUpdate DecideUpdate(const UpdateManifest& taken, const ClientVersion& running,
+                           const std::optional<ClientVersion>& failedVersion, std::optional<int> bucket) {
+  DecidedUpdate decided;
+  decided.manifest = taken;
+  const std::wstring version = FormatClientVersion(taken.version);
+  if (taken.version <= running) {
     decided.decision = UpdateDecision::kUpToDate;
     decided.why = version + L" published, " + FormatClientVersion(running) + L" running: nothing to fetch";
-  } else if (failedVersion == decided.manifest->version) {
+  } else if (failedVersion == taken.version) {
     decided.decision = UpdateDecision::kFailedBefore;
     decided.why = version + L" failed to start before; not fetched again";
+  } else if (!InRollout(bucket.value_or(kLastBucket), taken.rollout)) {
+    decided.decision = UpdateDecision::kNotInRollout;
+    decided.why = version + L" is not out to this install yet (rollout)";
   } else {
     decided.decision = UpdateDecision::kFetch;
   }

@@ -16,6 +16,7 @@ enum class UpdateDecision {
   kFetch,         // a signed, strictly higher version that has not failed here: fetch its binary
   kUpToDate,      // the published version is not higher than the running one
   kFailedBefore,  // the published version is the one that failed to start here
+  kNotInRollout,  // released to a share of installs this one is not in (yet)
   kRejected,      // the signature or the manifest does not check
 };
 
@@ -25,9 +26,16 @@ struct DecidedUpdate {
   std::wstring why;                        // for the log
 };
 
+// What to do with a manifest the install has taken (UpdateTrust.h): its
+// version against the running one and the one that failed to start here,
+// its rollout against this install's bucket (nullopt when none could be
+// drawn: only a release out to everyone is fetched).
+DecidedUpdate DecideUpdate(const UpdateManifest& taken, const ClientVersion& running,
+                           const std::optional<ClientVersion>& failedVersion, std::optional<int> bucket);
+
 // The manifest's bytes and signature as fetched, checked against
 // `publicKeyXY` (64 bytes X||Y), then compared with the running version and
-// the version that failed to start here (if any).
+// the version that failed to start here (if any), as if out to everyone.
 DecidedUpdate DecideUpdate(std::string_view manifestBytes, std::string_view signature,
                            std::span<const uint8_t> publicKeyXY, const ClientVersion& running,
                            const std::optional<ClientVersion>& failedVersion);

@@ -1,5 +1,7 @@
 #include "UpdateManifest.h"
 
+#include "UtcTime.h"
+
 namespace {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
@@ -68,6 +70,47 @@ std::optional<std::array<uint8_t, 32>> ParseSha256(std::string_view text) {
   return digest;
 }
 
+template <size_t N>
+std::optional<std::array<uint8_t, N>> ParseHex(std::string_view text) {
+  std::array<uint8_t, N> bytes{};
+  if (text.size() != N * 2) return std::nullopt;
+  for (size_t i = 0; i < N; ++i) {
+    const int hi = HexDigit(text[2 * i]);
+    const int lo = HexDigit(text[2 * i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    bytes[i] = static_cast<uint8_t>(hi << 4 | lo);
+  }
+  return bytes;
+}
+
+// 1..maxDigits decimal digits, worth at most `max`.
+std::optional<uint64_t> ParseDecimal(std::string_view text, size_t maxDigits, uint64_t max) {
+  if (text.empty() || text.size() > maxDigits) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return value;
+}
+
+bool IsKeyId(std::string_view text) { return ParseHex<8>(text).has_value(); }
+
+// "id" or "id,id,..." (at most four).
+std::optional<std::vector<std::string>> ParseKeyIds(std::string_view text) {
+  std::vector<std::string> ids;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    const std::string_view id = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
+    if (!IsKeyId(id) || ids.size() == 4) return std::nullopt;
+    ids.emplace_back(id);
+    if (comma == std::string_view::npos) return ids;
+    start = comma + 1;
+  }
+}
+
 bool HasControlCharacter(std::string_view line) {
   for (char c : line) {
     const auto u = static_cast<unsigned char>(c);
@@ -82,6 +125,8 @@ std::optional<UpdateManifest> ParseUpdateManifest(std::string_view bytes) {
   if (bytes.size() > kMaxManifestBytes || !IsUtf8(bytes)) return std::nullopt;
   UpdateManifest manifest;
   bool haveVersion = false, haveSize = false, haveHash = false, haveUrl = false;
+  bool haveSerial = false, haveExpires = false, haveRollout = false, haveKey = false, haveNext = false,
+       haveRetire = false;
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
@@ -118,6 +163,26 @@ std::optional<UpdateManifest> ParseUpdateManifest(std::string_view bytes) {
       if (!once(haveUrl)) return std::nullopt;
       if (value.empty() || value.find(' ') != std::string_view::npos) return std::nullopt;
       manifest.url = std::string(value);
+    } else if (key == "serial") {
+      manifest.serial = ParseDecimal(value, 18, UINT64_MAX);
+      if (!once(haveSerial) || !manifest.serial) return std::nullopt;
+    } else if (key == "expires") {
+      manifest.expires = ParseUtcTime(value);
+      if (!once(haveExpires) || !manifest.expires) return std::nullopt;
+    } else if (key == "rollout") {
+      const auto rollout = ParseDecimal(value, 3, 100);
+      if (!once(haveRollout) || !rollout) return std::nullopt;
+      manifest.rollout = static_cast<int>(*rollout);
+    } else if (key == "key") {
+      if (!once(haveKey) || !IsKeyId(value)) return std::nullopt;
+      manifest.keyId = std::string(value);
+    } else if (key == "next-key") {
+      manifest.nextKey = ParseHex<64>(value);
+      if (!once(haveNext) || !manifest.nextKey) return std::nullopt;
+    } else if (key == "retire") {
+      auto ids = ParseKeyIds(value);
+      if (!once(haveRetire) || !ids) return std::nullopt;
+      manifest.retire = std::move(*ids);
     }
   }
   if (!haveVersion || !haveSize || !haveHash || !haveUrl) return std::nullopt;

@@ -45,14 +45,15 @@ void DeleteUpdateParts(const InstallLayout& install) {
   }
 }
 
-StageOutcome StageUpdate(const InstallLayout& install, FetchedUpdate& update, std::span<const uint8_t> publicKeyXY) {
+StageOutcome StageUpdate(const InstallLayout& install, FetchedUpdate& update, const std::vector<RingKey>& keys) {
   const std::wstring folder = install.UpdateFolder();
   CreateDirectoryW(ExtendedLengthPath(folder).c_str(), nullptr);
   DeleteUpdateParts(install);
   if (!WriteWholeFile(InstallLayout::PartOf(install.StagedExe()), update.binary) ||
       !WriteWholeFile(InstallLayout::PartOf(install.StagedSignature()), update.signature) ||
       !WriteWholeFile(InstallLayout::PartOf(install.StagedManifest()), update.manifest)) {
-    return Fail(install, L"the update folder " + folder + L" could not be written");
+    DeleteUpdateParts(install);
+    return StageOutcome::kUnwritable;
   }
   update.binary.clear();
   update.binary.shrink_to_fit();
@@ -68,7 +69,7 @@ StageOutcome StageUpdate(const InstallLayout& install, FetchedUpdate& update, st
       return StageOutcome::kFailed;
     }
   }
-  if (!CheckStagedUpdate(install.Folder(), publicKeyXY)) {
+  if (!CheckStagedUpdate(install.Folder(), keys)) {
     DiscardStagedUpdate(install.Folder());
     LogWarn(L"Update: the staged files did not check after renaming; nothing staged");
     return StageOutcome::kFailed;

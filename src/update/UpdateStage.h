@@ -4,8 +4,11 @@
 #include <span>
 #include <string>
 
+#include <vector>
+
 #include "FileHash.h"
 #include "InstallLayout.h"
+#include "UpdateKeyRing.h"
 
 // Staging a checked update in the install's update folder: on disk under
 // ".part" names, the binary read back and checked, then renamed binary
@@ -24,11 +27,13 @@ struct FetchedUpdate {
 
 enum class StageOutcome {
   kStaged,
-  kFailed,  // not written, not read back alike, not renamed, or not checking once staged: nothing staged
+  kUnwritable,  // the update folder could not take the files: nothing staged
+  kFailed,      // not read back alike, not renamed, or not checking once staged (by `keys`): nothing staged
 };
 
-// Any failure leaves no staged name behind and says why in the log.
-StageOutcome StageUpdate(const InstallLayout& install, FetchedUpdate& update, std::span<const uint8_t> publicKeyXY);
+// Any failure leaves no staged name behind and says why in the log (but
+// kUnwritable, which the caller says once).
+StageOutcome StageUpdate(const InstallLayout& install, FetchedUpdate& update, const std::vector<RingKey>& keys);
 
 // Removes downloads left under ".part" names.
 void DeleteUpdateParts(const InstallLayout& install);

@@ -3,6 +3,7 @@
 #include "InstallLayout.h"
 #include "Log.h"
 #include "UpdateApply.h"
+#include "UpdateChannelState.h"
 
 namespace {
 // The exit code of a start that was given up as hung.
@@ -18,6 +19,7 @@ void GiveUpHungStart(const std::wstring& installDir, const ApplyRecord& record, 
   // Released before anything starts, so that the next qe.exe can claim the install.
   presence.Reset();
   if (rolledBack) {
+    RecordUpdateOutcome(InstallLayout(installDir).Settings(), {ChannelEvent::kRolledBackHang, {}, record.version});
     LogInfo(L"update: starting the restored qe.exe");
     StartWithSameCommandLine(InstallLayout(installDir).Exe());
   } else if (GetFileAttributesW(InstallLayout(installDir).PreviousExe().c_str()) != INVALID_FILE_ATTRIBUTES) {

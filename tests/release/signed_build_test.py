@@ -78,9 +78,12 @@ def main(source, build, toolchain, portal):
 
         # Published as signed: the manifest names the signed file's size and hash.
         site = os.path.join(root, "site")
+        sys.path.insert(0, os.path.join(source, "tools", "update"))
+        import publish  # noqa: E402  (its version reader: publish.py takes only the build's own version)
         published = run([sys.executable, os.path.join(source, "tools", "update", "publish.py"), "--key",
-                         os.path.join(source, "tools", "update", "test-key", "private.pem"), "--version", "1.1.5.9",
-                         "--require-signature", binaries["qe.exe"], site])
+                         os.path.join(source, "tools", "update", "test-key", "private.pem"), "--passphrase-file",
+                         os.path.join(source, "tools", "update", "test-key", "passphrase"), "--version",
+                         publish.version_block(client) or "none", "--require-signature", binaries["qe.exe"], site])
         if published.returncode != 0:
             failures.append(f"publish.py refused the signed qe.exe: {published.stderr}")
         else:

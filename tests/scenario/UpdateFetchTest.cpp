@@ -18,7 +18,7 @@
 namespace {
 constexpr wchar_t kTitle[] = L"ZanduSablor";
 constexpr UINT kTrayExit = 40007;
-const wchar_t* const kSiteFiles[] = {L"manifest", L"manifest.sig", L"qe.exe"};
+const wchar_t* const kSiteFiles[] = {L"manifest", L"manifest.sig", L"qe-9.0.0.0.exe"};
 
 // The sites' root (the client's default manifest address) holds the
 // "client" site while the object lives; nothing is left there after.
@@ -122,7 +122,7 @@ TEST_F(UpdateFetch, TwoClientsCheckingTogetherFetchAndStageOnce) {
   EXPECT_EQ(count("Update: 9.0.0.0 is staged already"), 1);
   int binaries = 0;
   for (const std::wstring& request : PortalRequestsStartingWith(L"/update/")) {
-    if (request.find(L"qe.exe") != std::wstring::npos) ++binaries;
+    if (request.find(L"qe-9.0.0.0.exe") != std::wstring::npos) ++binaries;
   }
   EXPECT_EQ(binaries, 1) << "the binary was fetched more than once";
   const auto manifest = CheckStagedUpdate(InstallFolder());

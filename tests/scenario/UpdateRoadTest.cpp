@@ -70,8 +70,22 @@ std::wstring UpdateSite() {
   return folder.back() == L'\\' ? folder : folder + L'\\';
 }
 
+// The binaries a site holds: publish.py names them after their versions.
+std::vector<std::wstring> SiteBinaries(const std::wstring& site) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((site + L"qe*.exe").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(found.cFileName);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return names;
+}
+
 void ClearSite(const std::wstring& site) {
-  for (const wchar_t* name : {L"manifest.sig", L"manifest", L"qe.exe"}) RemovePath(site + name);
+  for (const wchar_t* name : {L"manifest.sig", L"manifest"}) RemovePath(site + name);
+  for (const std::wstring& name : SiteBinaries(site)) RemovePath(site + name);
 }
 
 // Publishes a build from this test's folder as `version`, as the operator would.
@@ -79,7 +93,8 @@ bool Publish(const std::wstring& build, const std::string& version, const std::w
   ClearSite(site);
   const std::wstring source = Utf8ToWide(QE_SOURCE_DIR);
   RunHostProgram(L"/usr/bin/python3 \"" + source + L"/tools/update/publish.py\" --key \"" + source +
-                     L"/tools/update/test-key/private.pem\" --version " + Utf8ToWide(version) + L" \"" +
+                     L"/tools/update/test-key/private.pem\" --passphrase-file \"" + source +
+                     L"/tools/update/test-key/passphrase\" --version " + Utf8ToWide(version) + L" \"" +
                      HostPath(ProgramFolder() + build) + L"\" \"" + HostPath(site) + L"\"",
                  60000);
   // The signature is written last.
@@ -118,10 +133,24 @@ DWORD ProcessOf(HWND window) {
   return pid;
 }
 
+// The report the client's next manifest request carries, once it comes:
+// the running version and the last outcome, nothing of the player (the
+// install's uid and suid come from the download's name, 12345_678).
+std::wstring ReportOfRunning(const std::string& running, DWORD limitMs = kStagingMs) {
+  const std::wstring prefix = L"/update/manifest?running=" + Utf8ToWide(running);
+  std::vector<std::wstring> requests;
+  WaitUntil([&] { return !(requests = PortalRequestsStartingWith(prefix)).empty(); }, limitMs);
+  return requests.empty() ? L"(no manifest request)" : requests.front().substr(std::wstring(L"/update/manifest?").size());
+}
+
 // Puts a published build into update\ as the worker would have staged it.
 bool StageFrom(const std::wstring& published) {
   CreateDirectoryW((InstallFolder() + L"update").c_str(), nullptr);
-  for (const wchar_t* name : {L"qe.exe", L"manifest.sig", L"manifest"}) {
+  const std::vector<std::wstring> binaries = SiteBinaries(published);
+  if (binaries.size() != 1 || !CopyFileW((published + binaries[0]).c_str(), Staged(L"qe.exe").c_str(), FALSE)) {
+    return false;
+  }
+  for (const wchar_t* name : {L"manifest.sig", L"manifest"}) {
     if (!CopyFileW((published + name).c_str(), Staged(name).c_str(), FALSE)) return false;
   }
   return AllStaged();
@@ -256,6 +285,8 @@ TEST_F(UpdateRoad, AStagedUpdateRunsAtTheNextStartTheOldOneIsKeptTheUninstallerL
   EXPECT_TRUE(LogHas("start: version " + kNext, before)) << Log();
   EXPECT_TRUE(WaitUntil([&] { return LogHas("update: " + kNext + " is up", before); })) << Log();
   EXPECT_FALSE(FileExists(Staged(L"applied")));
+  // The operator hears of it from the new version's first check.
+  EXPECT_EQ(ReportOfRunning(kNext), Utf8ToWide("running=" + kNext + "&outcome=applied&release=" + kNext)) << Log();
   ExitRunningClients();
 
   // The uninstaller takes the updater's files with the rest.
@@ -304,11 +335,13 @@ TEST_F(UpdateRoad, AVersionThatNeverComesUpIsRolledBackAndNotStagedAgain) {
   EXPECT_TRUE(LogHas("update: rolled back " + kFailing + " to " + kNow, before)) << Log();
   EXPECT_EQ(IniValue(InstallFolder() + L"static.ini", L"qe", L"UpdateFailed"), Utf8ToWide(kFailing));
 
-  // Its check finds the failed version offered still and stages nothing.
+  // Its check tells the operator and finds the failed version offered still and stages nothing.
+  EXPECT_EQ(ReportOfRunning(kNow), Utf8ToWide("running=" + kNow + "&outcome=rolled-back-crash&release=" + kFailing))
+      << Log();
   ASSERT_TRUE(WaitUntil([] { return !PortalRequestsStartingWith(L"/update/manifest.sig").empty(); }, kStagingMs))
       << "the restored version never checked\n" << Log();
   Sleep(3000);
-  EXPECT_TRUE(PortalRequestsStartingWith(L"/update/qe.exe").empty()) << Log();
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/update/qe").empty()) << Log();
   EXPECT_TRUE(NoneStaged());
   ExitRunningClients();
 
@@ -356,11 +389,13 @@ TEST_F(UpdateRoad, AVersionThatHangsBeforeItsFirstFrameIsRolledBackByItsWatchdog
   EXPECT_FALSE(FileExists(Staged(L"applied")));
   EXPECT_EQ(IniValue(InstallFolder() + L"static.ini", L"qe", L"UpdateFailed"), Utf8ToWide(kHanging));
 
-  // The restored version's check finds the hung version offered still and stages nothing.
+  // The restored version's check tells the operator and finds the hung version offered still and stages nothing.
+  EXPECT_EQ(ReportOfRunning(kNow), Utf8ToWide("running=" + kNow + "&outcome=rolled-back-hang&release=" + kHanging))
+      << Log();
   ASSERT_TRUE(WaitUntil([] { return !PortalRequestsStartingWith(L"/update/manifest.sig").empty(); }, kStagingMs))
       << "the restored version never checked\n" << Log();
   Sleep(3000);
-  EXPECT_TRUE(PortalRequestsStartingWith(L"/update/qe.exe").empty()) << Log();
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/update/qe").empty()) << Log();
   EXPECT_TRUE(NoneStaged());
   ExitRunningClients();
 

@@ -14,6 +14,7 @@
 #include "TempFolder.h"
 #include "UpdateApply.h"
 #include "UpdateHealth.h"
+#include "Settings.h"
 #include "UpdateSettings.h"
 
 namespace {
@@ -184,6 +185,8 @@ TEST(CarryOutUpdatePlan, RollsBackOnceThenRunsOn) {
   EXPECT_EQ(CarryOutUpdatePlan(dir, files, PlanUpdateAtStart(files), binary), StartStep::kStartInstalled);
   EXPECT_EQ(ReadFileBytes(install.Exe()), "previous");
   EXPECT_FALSE(FileExists(InstallLayout(dir).ApplyRecord()));
+  // What the operator hears at the next check.
+  EXPECT_EQ(ReadIniString(install.Ini(), L"UpdateLast", L""), L"rolled-back-crash,,1.1.5.2");
 
   files = ReadUpdateFiles(dir, V(1), binary);
   EXPECT_EQ(files.failedVersion, V(2));

@@ -17,7 +17,9 @@
 #include "StagedUpdate.h"
 #include "TempFolder.h"
 #include "Text.h"
+#include "UpdateChannelState.h"
 #include "UpdateSignature.h"
+#include "UtcTime.h"
 #include "WindowProbe.h"
 
 // The update worker against the sites of tests/update/make_update_sites.py,
@@ -40,7 +42,8 @@ struct Install {
     options.manifestUrl = PortalAddress(L"/update/" + site + L"/manifest");
     options.installDir = folder.Path();
     options.runningVersion = kRunning;
-    std::memcpy(options.publicKey.data(), BuiltInUpdateKey().data(), options.publicKey.size());
+    options.publicKey = BuiltInCurrentKey();
+    options.backupKey = BuiltInBackupKey();
     return options;
   }
 
@@ -153,18 +156,18 @@ TEST(UpdateCheck, HostileUpdatesStageNothingAndTheWindowAnswers) {
       {"hash mismatch", L"hash", L"", L"", L"", UpdateOutcome::kRejected},
       {"size over the cap in the manifest", L"sizeover", L"", L"", L"", UpdateOutcome::kRejected},
       {"binary longer than the manifest says", L"longer", L"", L"", L"", UpdateOutcome::kUnreachable},
-      {"binary past the cap from the server", L"good", L"good/qe.exe", L"huge", L"&length=41943040",
+      {"binary past the cap from the server", L"good", L"good/qe-1.1.6.0.exe", L"huge", L"&length=41943040",
        UpdateOutcome::kUnreachable},
-      {"binary past its size, unannounced", L"good", L"good/qe.exe", L"huge", L"&length=unannounced&seconds=20",
+      {"binary past its size, unannounced", L"good", L"good/qe-1.1.6.0.exe", L"huge", L"&length=unannounced&seconds=20",
        UpdateOutcome::kUnreachable},
       {"manifest past 4 KiB", L"good", L"good/manifest", L"huge", L"&length=8192", UpdateOutcome::kUnreachable},
       {"signature past 4 KiB, unannounced", L"good", L"good/manifest.sig", L"huge",
        L"&length=unannounced&seconds=20", UpdateOutcome::kUnreachable},
-      {"binary cut short", L"good", L"good/qe.exe", L"short", L"", UpdateOutcome::kUnreachable},
+      {"binary cut short", L"good", L"good/qe-1.1.6.0.exe", L"short", L"", UpdateOutcome::kUnreachable},
       {"signature cut short", L"good", L"good/manifest.sig", L"short", L"", UpdateOutcome::kUnreachable},
       {"lower version", L"lower", L"", L"", L"", UpdateOutcome::kUpToDate},
       {"equal version", L"equal", L"", L"", L"", UpdateOutcome::kUpToDate},
-      {"binary redirected to another origin", L"good", L"good/qe.exe", L"redirect", L"", UpdateOutcome::kUnreachable},
+      {"binary redirected to another origin", L"good", L"good/qe-1.1.6.0.exe", L"redirect", L"", UpdateOutcome::kUnreachable},
       {"manifest redirected to another origin", L"good", L"good/manifest", L"redirect", L"",
        UpdateOutcome::kUnreachable},
       {"manifest missing", L"nothing", L"", L"", L"", UpdateOutcome::kUnreachable},
@@ -193,8 +196,8 @@ TEST(UpdateCheck, AHigherPublishedVersionIsStagedOnce) {
     std::wstring site, binaryPath;
   };
   const Case cases[] = {
-      {"binary beside the manifest", L"good", L"/update/good/qe.exe"},
-      {"binary by a path on the same origin", L"elsewhere", L"/update/good/qe.exe"},
+      {"binary beside the manifest", L"good", L"/update/good/qe-1.1.6.0.exe"},
+      {"binary by a path on the same origin", L"elsewhere", L"/update/good/qe-1.1.6.0.exe"},
   };
   for (const Case& c : cases) {
     PortalReset();
@@ -204,7 +207,8 @@ TEST(UpdateCheck, AHigherPublishedVersionIsStagedOnce) {
     const auto staged = CheckStagedUpdate(install.folder.Path());
     ASSERT_TRUE(staged) << c.what;
     EXPECT_EQ(staged->version, (ClientVersion{{1, 1, 6, 0}})) << c.what;
-    EXPECT_EQ(ReadFileBytes(install.Update() + L"\\qe.exe"), ReadFileBytes(ProgramFolder() + L"..\\update-sites\\good\\qe.exe"))
+    EXPECT_EQ(ReadFileBytes(install.Update() + L"\\qe.exe"),
+              ReadFileBytes(ProgramFolder() + L"..\\update-sites\\good\\qe-1.1.6.0.exe"))
         << c.what;
     std::vector<std::wstring> files = install.UpdateFiles();
     std::sort(files.begin(), files.end());
@@ -247,14 +251,14 @@ TEST(UpdateCheck, SettingsKeepAVersionOrEveryUpdateAway) {
 TEST(UpdateCheck, StopEndsACheckUnderWayAtOnce) {
   ExpectSitesServed();
   PortalReset();
-  PortalMisbehave(L"/update/good/qe.exe", L"drip", L"&seconds=60");
+  PortalMisbehave(L"/update/good/qe-1.1.6.0.exe", L"drip", L"&seconds=60");
   Install install;
   std::atomic<bool> reported{false};
   UpdateWorker worker;
   ASSERT_TRUE(worker.Start(install.Options(L"good"), INFINITE, [&](UpdateOutcome) { reported = true; }));
   // Until the binary's download is under way.
-  for (int i = 0; i < 200 && PortalRequestsStartingWith(L"/update/good/qe.exe").empty(); ++i) Sleep(50);
-  ASSERT_FALSE(PortalRequestsStartingWith(L"/update/good/qe.exe").empty());
+  for (int i = 0; i < 200 && PortalRequestsStartingWith(L"/update/good/qe-1.1.6.0.exe").empty(); ++i) Sleep(50);
+  ASSERT_FALSE(PortalRequestsStartingWith(L"/update/good/qe-1.1.6.0.exe").empty());
   const ULONGLONG start = GetTickCount64();
   worker.Stop();
   EXPECT_LT(GetTickCount64() - start, 5000u);
@@ -305,7 +309,7 @@ TEST(UpdateCheck, StartOnceChecksOnceAndItsThreadEnds) {
 TEST(UpdateCheck, TheBinarysDeadlineEndsADrip) {
   ExpectSitesServed();
   PortalReset();
-  PortalMisbehave(L"/update/good/qe.exe", L"drip", L"&seconds=60");
+  PortalMisbehave(L"/update/good/qe-1.1.6.0.exe", L"drip", L"&seconds=60");
   Install install;
   UpdateCheckOptions options = install.Options(L"good");
   options.binaryDeadlineMs = 5000;
@@ -346,4 +350,171 @@ TEST(UpdateCheck, UpdateRequestsNeitherSendNorKeepCookies) {
   ASSERT_TRUE(InternetGetCookieW(portal.c_str(), nullptr, kept, &size));
   EXPECT_EQ(std::wstring(kept), L"player=session-1");
   InternetSetCookieW(portal.c_str(), L"player", L"gone; expires=Thu, 01-Jan-1970 00:00:00 GMT");
+}
+
+namespace {
+
+std::string Last(const Install& install) { return WideToUtf8(ReadIniString(install.Ini(), L"UpdateLast", L"")); }
+
+std::optional<ClientVersion> StagedVersion(const Install& install) {
+  const auto staged = CheckStagedUpdate(install.folder.Path());
+  return staged ? std::optional<ClientVersion>(staged->version) : std::nullopt;
+}
+
+std::string Text(const std::optional<ClientVersion>& version) {
+  return version ? WideToUtf8(FormatClientVersion(*version)) : "nothing";
+}
+
+using Presets = std::vector<std::pair<const wchar_t*, std::wstring>>;
+
+std::wstring CurrentKeyId() {
+  const std::string id = UpdateKeyId(BuiltInCurrentKey());
+  return std::wstring(id.begin(), id.end());
+}
+
+}  // namespace
+
+// Manifests the install must not take, each staging nothing and leaving
+// the reason the operator hears in the settings.
+TEST(UpdateCheck, StaleUnknownAndHeldBackManifestsStageNothing) {
+  ExpectSitesServed();
+  struct Case {
+    const char* what;
+    std::wstring site;
+    Presets presets;
+    UpdateOutcome expected;
+    std::string last;  // UpdateLast after the check
+  };
+  const Case cases[] = {
+      {"expired", L"expired", {}, UpdateOutcome::kRejected, "refused,expired"},
+      {"a serial below the highest taken", L"good", {{L"UpdateSerial", L"99999999999"}}, UpdateOutcome::kRejected,
+       "refused,serial"},
+      {"no serial", L"noserial", {}, UpdateOutcome::kRejected, "refused,manifest"},
+      {"no expiry", L"noexpires", {}, UpdateOutcome::kRejected, "refused,manifest"},
+      {"a key the client does not have", L"unknownkey", {}, UpdateOutcome::kRejected, "refused,key"},
+      {"a retired key", L"good", {{L"UpdateKeysRetired", CurrentKeyId()}}, UpdateOutcome::kRejected, "refused,key"},
+      {"a next key not endorsed here", L"bynext", {}, UpdateOutcome::kRejected, "refused,key"},
+      {"a rollout below the install's bucket", L"rollout50", {{L"UpdateBucket", L"70"}},
+       UpdateOutcome::kNotInRollout, ""},
+      {"a halted rollout", L"rollout0", {{L"UpdateBucket", L"0"}}, UpdateOutcome::kNotInRollout, ""},
+      {"a bad signature", L"badsig", {}, UpdateOutcome::kRejected, "refused,signature"},
+      {"a binary of another hash", L"hash", {}, UpdateOutcome::kRejected, "refused,hash,1.1.6.0"},
+      {"a manifest published, its signature not yet", L"midmanifest", {}, UpdateOutcome::kRejected,
+       "refused,signature"},
+  };
+  for (const Case& c : cases) {
+    PortalReset();
+    Install install;
+    for (const auto& [key, value] : c.presets) WriteIniString(install.Ini(), key, value);
+    const CheckRun run = RunWorker(install.Options(c.site));
+    EXPECT_EQ(Name(run.outcome), Name(c.expected)) << c.what;
+    EXPECT_TRUE(install.UpdateFiles().empty()) << c.what;
+    EXPECT_EQ(Last(install), c.last) << c.what;
+    // Only a hash is judged on the binary itself.
+    EXPECT_EQ(PortalRequestsStartingWith(L"/update/" + c.site + L"/qe-").size(), c.last == "refused,hash,1.1.6.0" ? 1u : 0u)
+        << c.what;
+  }
+  PortalReset();
+}
+
+// Manifests the install takes, in the order a site might offer them: what
+// is staged after each.
+TEST(UpdateCheck, BackupAndEndorsedKeysWidenedRolloutsAndHigherSerialsStage) {
+  ExpectSitesServed();
+  const std::optional<ClientVersion> none;
+  const ClientVersion v6{{1, 1, 6, 0}}, v7{{1, 1, 7, 0}};
+  struct Step {
+    std::wstring site;
+    UpdateOutcome expected;
+    std::optional<ClientVersion> staged;  // after the step
+  };
+  struct Case {
+    const char* what;
+    Presets presets;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"signed with the backup key", {}, {{L"backup", UpdateOutcome::kStaged, v6}}},
+      {"a next key endorsed by the current one",
+       {},
+       {{L"endorse", UpdateOutcome::kStaged, v6}, {L"bynext", UpdateOutcome::kStaged, v7}}},
+      {"the backup retires the current key",
+       {},
+       {{L"retirecurrent", UpdateOutcome::kStaged, v6}, {L"good", UpdateOutcome::kRejected, v6}}},
+      {"a rollout widened past the bucket, then halted",
+       {{L"UpdateBucket", L"70"}},
+       {{L"rollout50", UpdateOutcome::kNotInRollout, none},
+        {L"rollout80", UpdateOutcome::kStaged, v6},
+        {L"rollout0", UpdateOutcome::kNotInRollout, none}}},
+      {"a higher serial with a lower version replaces what is staged, a lower serial with a higher one does not",
+       {},
+       {{L"serialbase", UpdateOutcome::kStaged, v7},
+        {L"seriallower", UpdateOutcome::kRejected, v7},
+        {L"serialhigher", UpdateOutcome::kStaged, v6}}},
+      {"a binary published, its manifest not yet", {}, {{L"midbinary", UpdateOutcome::kStaged, v6}}},
+  };
+  for (const Case& c : cases) {
+    Install install;
+    for (const auto& [key, value] : c.presets) WriteIniString(install.Ini(), key, value);
+    for (const Step& step : c.steps) {
+      PortalReset();
+      const CheckRun run = RunWorker(install.Options(step.site));
+      EXPECT_EQ(Name(run.outcome), Name(step.expected)) << c.what << ", " << WideToUtf8(step.site);
+      EXPECT_EQ(Text(StagedVersion(install)), Text(step.staged)) << c.what << ", " << WideToUtf8(step.site);
+    }
+  }
+  // The endorsed key is kept as the site named it.
+  Install install;
+  RunWorker(install.Options(L"endorse"));
+  const std::string next = ReadFileBytes(ProgramFolder() + L"..\\update-sites\\next-key\\public.hex");
+  EXPECT_EQ(WideToUtf8(ReadIniString(install.Ini(), L"UpdateKey1", L"")), next.substr(0, 128));
+  PortalReset();
+}
+
+// Each manifest request says what runs and how the last update went, and
+// nothing else.
+TEST(UpdateCheck, TheManifestRequestCarriesTheRunningVersionAndTheLastOutcome) {
+  ExpectSitesServed();
+  Install install;
+  const std::pair<std::wstring, std::wstring> steps[] = {
+      {L"badsig", L"running=1.1.5.1&outcome=none"},
+      {L"good", L"running=1.1.5.1&outcome=refused&reason=signature"},
+      {L"good", L"running=1.1.5.1&outcome=staged&release=1.1.6.0"},
+  };
+  for (const auto& [site, query] : steps) {
+    PortalReset();
+    RunWorker(install.Options(site));
+    const std::vector<std::wstring> requests = PortalRequestsStartingWith(L"/update/" + site + L"/manifest");
+    ASSERT_EQ(requests.size(), 2u) << WideToUtf8(site);  // the manifest and its signature
+    EXPECT_EQ(requests[0], L"/update/" + site + L"/manifest?" + query);
+    EXPECT_EQ(requests[1], L"/update/" + site + L"/manifest.sig");
+  }
+  PortalReset();
+}
+
+// An install folder that cannot take the download: no binary is fetched,
+// the outcome is kept, and the next check waits a day, asking for nothing.
+TEST(UpdateCheck, AnUnwritableInstallFolderFetchesNothingAndWaitsADay) {
+  ExpectSitesServed();
+  PortalReset();
+  Install install;
+  // A file where the update folder would be: nothing can be written there.
+  ASSERT_TRUE(WriteFileBytes(install.Update(), "not a folder"));
+  EXPECT_EQ(Name(RunWorker(install.Options(L"good")).outcome), Name(UpdateOutcome::kUnwritable));
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/update/good/qe-").empty());
+  EXPECT_EQ(Last(install), "unwritable,,1.1.6.0");
+  const long long retryAfter = std::stoll(WideToUtf8(ReadIniString(install.Ini(), L"UpdateRetryAfter", L"0")));
+  EXPECT_NEAR(static_cast<double>(retryAfter - UtcNowSeconds()), 86400.0, 120.0);
+
+  PortalReset();
+  EXPECT_EQ(Name(RunWorker(install.Options(L"good")).outcome), Name(UpdateOutcome::kUnwritable));
+  EXPECT_TRUE(PortalRequestsStartingWith(L"/update/").empty());
+
+  // A day later (the kept time moved back): tried again, and staged once the folder can be made.
+  WriteIniString(install.Ini(), L"UpdateRetryAfter", std::to_wstring(UtcNowSeconds() - 1));
+  DeleteFileW(install.Update().c_str());
+  PortalReset();
+  EXPECT_EQ(Name(RunWorker(install.Options(L"good")).outcome), Name(UpdateOutcome::kStaged));
+  EXPECT_EQ(Last(install), "staged,,1.1.6.0");
+  PortalReset();
 }

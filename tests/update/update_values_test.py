@@ -47,9 +47,26 @@ CASES = [
 ]
 
 
+# The backup key is checked the same way; the refusal names its variable.
+NAMED = [
+    ('backup test key, another host', 'https://updates.example.com/m', TEST_KEY, False,
+     '-DQE_UPDATE_BACKUP_KEY=...'),
+    ('backup key too short', 'https://updates.example.com/m', OWN_KEY[:-2], False, 'QE_UPDATE_BACKUP_KEY: 126'),
+    ('own backup key, another host', 'https://updates.example.com/m', OWN_KEY, True, ''),
+]
+
+
 def main():
     cmake = sys.argv[1] if len(sys.argv) > 1 else 'cmake'
     failed = 0
+    for what, url, key, accepted, words in NAMED:
+        run = subprocess.run([cmake, f'-DURL={url}', f'-DKEY={key}', f'-DTEST_KEY={TEST_KEY}', f'-DLOCAL={LOCAL}',
+                              '-DALLOW_HTTP=OFF', '-DNAME=QE_UPDATE_BACKUP_KEY', '-P', SCRIPT],
+                             capture_output=True, text=True)
+        output = ' '.join((run.stdout + run.stderr).split())
+        if (run.returncode == 0) != accepted or (words and words not in output):
+            print(f'FAIL {what}: exit {run.returncode}, output: {output}')
+            failed += 1
     for what, url, key, local, accepted, words, *allow in CASES:
         run = subprocess.run([cmake, f'-DURL={url}', f'-DKEY={key}', f'-DTEST_KEY={TEST_KEY}', f'-DLOCAL={local}',
                               f'-DALLOW_HTTP={allow[0] if allow else "OFF"}', '-P', SCRIPT],
