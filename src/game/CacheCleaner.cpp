@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 #include <wininet.h>
 
+#include <atomic>
 #include <cwctype>
 #include <vector>
 
@@ -126,12 +127,28 @@ void ClearCache() {
   LogInfo(std::wstring(L"clear cache: address cache emptied, cache folder ") + (emptied ? L"emptied" : L"not found"));
 }
 
+namespace {
+// Tray workers whose thread has not ended: each waits on the player's
+// answer to its box, so a player clicking on never answers would
+// otherwise add threads and boxes without end.
+std::atomic<int> g_clearCacheWorkers{0};
+}  // namespace
+
+int ClearCacheWorkersRunning() { return g_clearCacheWorkers; }
+
 bool StartClearCacheWorker() {
+  if (++g_clearCacheWorkers > kMaxClearCacheWorkers) {
+    --g_clearCacheWorkers;
+    LogInfo(L"clear cache: " + std::to_wstring(kMaxClearCacheWorkers) + L" clearings wait on their answer already; not started");
+    return false;
+  }
   WorkerThread worker;
   const bool started = worker.Start([](const StopRequest&) {
     ClearCache();
     MessageBoxW(nullptr, L"清除缓存成功", L"清除提示", MB_OK);
+    --g_clearCacheWorkers;
   });
+  if (!started) --g_clearCacheWorkers;
   // It waits on the player's answer, and shares nothing: nobody waits for it.
   worker.LeaveBehind();
   return started;

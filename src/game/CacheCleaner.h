@@ -24,5 +24,10 @@ int DeleteFolderContents(const std::wstring& folder, bool deleteDesktopIni);
 void ClearCache();
 
 // Starts the tray command's worker: clears, then tells the player. Each
-// call starts its own worker.
+// call starts its own worker, up to kMaxClearCacheWorkers whose box is not
+// answered yet; past that it starts none and returns false.
+inline constexpr int kMaxClearCacheWorkers = 3;
 bool StartClearCacheWorker();
+
+// The tray workers started and not yet ended.
+int ClearCacheWorkersRunning();

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "FolderLink.h"
@@ -94,6 +96,52 @@ TEST(CacheCleaner, UrlCacheLosesEverythingButCookies) {
   EXPECT_FALSE(present(page));
   EXPECT_FALSE(present(script));
   EXPECT_TRUE(present(cookie));
+}
+
+namespace {
+bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  while (!done()) {
+    if (GetTickCount64() > end) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+BOOL CALLBACK CountClearingBox(HWND hwnd, LPARAM count) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  wchar_t caption[16] = {};
+  GetWindowTextW(hwnd, caption, 16);
+  if (process == GetCurrentProcessId() && IsWindowVisible(hwnd) && std::wstring(caption) == L"清除提示") {
+    ++*reinterpret_cast<int*>(count);
+  }
+  return TRUE;
+}
+
+int OpenClearingBoxes() {
+  int count = 0;
+  EnumWindows(&CountClearingBox, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+}  // namespace
+
+// A player who clicks on and never answers gets a bounded number of
+// clearings, each waiting with its box; once answered, the tray clears again.
+TEST(CacheCleaner, ClearingsWaitingOnTheirAnswerAreBounded) {
+  ASSERT_TRUE(WaitFor([] { return ClearCacheWorkersRunning() == 0; }, 30000));
+  for (int i = 0; i < kMaxClearCacheWorkers; ++i) ASSERT_TRUE(StartClearCacheWorker()) << i;
+  EXPECT_FALSE(StartClearCacheWorker());
+  ASSERT_TRUE(WaitFor([] { return OpenClearingBoxes() == kMaxClearCacheWorkers; }, 60000)) << OpenClearingBoxes();
+  EXPECT_FALSE(StartClearCacheWorker()) << "a box still open";
+  EXPECT_EQ(ClearCacheWorkersRunning(), kMaxClearCacheWorkers);
+
+  MessageBoxAnswerer answerer;
+  ASSERT_TRUE(answerer.WaitForCount(kMaxClearCacheWorkers, 10000));
+  ASSERT_TRUE(WaitFor([] { return ClearCacheWorkersRunning() == 0; }, 10000));
+  ASSERT_TRUE(StartClearCacheWorker());
+  ASSERT_TRUE(answerer.WaitForCount(kMaxClearCacheWorkers + 1, 60000));
+  EXPECT_TRUE(WaitFor([] { return ClearCacheWorkersRunning() == 0; }, 10000));
 }
 
 TEST(CacheCleaner, EachStartRunsItsOwnWorkerAndTellsThePlayer) {
