@@ -13,6 +13,7 @@
 #include "GameWindowFixture.h"
 #include "MessageBoxAnswerer.h"
 #include "ScreenCapture.h"
+#include "ShiftHeld.h"
 #include "TestBrowser.h"
 #include "WebDlg.h"
 #include "WinApp.h"
@@ -265,24 +266,6 @@ TEST_F(GameWindowAccess, TabToTheBossKeyAndEnterOpensItsDialog) {
   EXPECT_NE(dialog, nullptr);
   EXPECT_EQ(owner, Game());
 }
-
-namespace {
-// Holds Shift down in this thread's key state (what GetKeyState reads).
-class ShiftHeld {
- public:
-  ShiftHeld() { SetShift(0x80); }
-  ~ShiftHeld() { SetShift(0); }
-
- private:
-  static void SetShift(BYTE state) {
-    BYTE keys[256] = {};
-    GetKeyboardState(keys);
-    keys[VK_SHIFT] = state;
-    SetKeyboardState(keys);
-  }
-};
-
-}  // namespace
 
 // Tab in the game page is the game's: its key handler sees it (the game
 // cycles targets with it) and the keyboard stays in the page. F6 reaches

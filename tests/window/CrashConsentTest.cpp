@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "FocusRingPlace.h"
 #include "GdiplusTest.h"
 #include "ScreenCapture.h"
+#include "ShiftHeld.h"
 #include "SettingsLayout.h"
 #include "SkinColors.h"
 #include "WinApp.h"
@@ -34,24 +36,16 @@ INT_PTR RunPrompt(CCrashConsent& prompt, std::function<void(CCrashConsent&)> scr
   return prompt.DoModal();
 }
 
-// Holds Shift down in this thread's key state (what GetKeyState reads).
-void SetShift(bool down) {
-  BYTE keys[256] = {};
-  GetKeyboardState(keys);
-  keys[VK_SHIFT] = down ? 0x80 : 0;
-  SetKeyboardState(keys);
-}
-
 // Delivers a key press to `hwnd` as the message loop does ('S': Shift+Tab).
 void Press(HWND hwnd, char key) {
   const bool shifted = key == 'S';
-  SetShift(shifted);
+  std::optional<ShiftHeld> shift;
+  if (shifted) shift.emplace();
   MSG msg{hwnd, WM_KEYDOWN, static_cast<WPARAM>(shifted ? VK_TAB : key), 0};
   if (!CWinApp::PreTranslate(msg)) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  SetShift(false);
 }
 
 void LetPaint(HWND hwnd) {

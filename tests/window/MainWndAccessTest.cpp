@@ -22,6 +22,7 @@
 #include "MessageBoxAnswerer.h"
 #include "RecordingBrowser.h"
 #include "ScreenCapture.h"
+#include "ShiftHeld.h"
 #include "SkinColors.h"
 #include "TestBrowser.h"
 #include "WebDlg.h"
@@ -56,21 +57,6 @@ void Key(WPARAM key) {
   PostMessageW(target, WM_KEYUP, key, 0xC0000001);
   PumpAsTheClient();
 }
-
-// Holds Shift down in this thread's key state (what GetKeyState reads).
-class ShiftHeld {
- public:
-  ShiftHeld() { SetShift(0x80); }
-  ~ShiftHeld() { SetShift(0); }
-
- private:
-  static void SetShift(BYTE state) {
-    BYTE keys[256] = {};
-    GetKeyboardState(keys);
-    keys[VK_SHIFT] = state;
-    SetKeyboardState(keys);
-  }
-};
 
 struct Read {
   std::wstring name;
