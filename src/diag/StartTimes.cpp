@@ -88,7 +88,6 @@ const wchar_t* StartTimeMarkName(StartTimeMark step) {
     case StartTimeMark::kFaceDecoded: return L"face decoded";
     case StartTimeMark::kFaceLoaded: return L"face loaded";
     case StartTimeMark::kFaceComposed: return L"face composed";
-    case StartTimeMark::kSettingsRead: return L"settings read";
     case StartTimeMark::kWindowCreated: return L"window created";
     case StartTimeMark::kFirstFrame: return L"first frame";
     case StartTimeMark::kCount: break;

@@ -20,8 +20,7 @@ enum class StartTimeMark {
   kFaceDecoded,      // the face's own art is decoded for the display's scale
   kFaceLoaded,       // the face and button art are loaded for the display's scale
   kFaceComposed,     // the first frame is composed and handed to the window
-  kSettingsRead,     // the settings are read
-  kWindowCreated,    // the main window is ready to be shown: boss key registered
+  kWindowCreated,    // the main window is ready to be shown
   kFirstFrame,       // the window is shown
   kCount
 };

@@ -42,6 +42,10 @@ CMainWnd::~CMainWnd() {
 
 int CMainWnd::OnCreate() {
   MarkStart(StartTimeMark::kWindowMade);
+  // Everything the face does not need comes after the first frame, with
+  // this message. Posted first: another client finds this window only by
+  // the mark set below, so whatever it posts here comes after.
+  PostMessageW(m_hWnd, WM_AFTERFIRSTFRAME, 0, 0);
   m_strExePath = ModuleFileName();
   m_strExeDir = FolderOf(m_strExePath);
 
@@ -67,21 +71,18 @@ int CMainWnd::OnCreate() {
   MarkStart(StartTimeMark::kFaceComposed);
 
   m_strIniPath = InstallLayout(m_strExeDir).Settings();
+  SetTimer(m_hWnd, kFirstRunTimerId, kFirstRunDelayMs, nullptr);
+  return 0;
+}
+
+void CMainWnd::ReadSettings() {
   const ClientSettings settings = LoadSettings(m_strIniPath);
   m_session.SetBossKey(settings.hotKey, settings.hotName);
   m_nCloseType = settings.closeType;
   m_nAutoStart = settings.autoStart;
   m_savedSettings = settings;
   m_session.SetAccount(settings.uid, settings.suid);
-  MarkStart(StartTimeMark::kSettingsRead);
-
-  // Nothing that can take long runs before the face is up: the tray icon,
-  // the plugin's unpacking (on a worker) and the page area (browser and
-  // first navigation) come with a message posted after the first frame.
-  RegisterBossKey();
-  PostMessageW(m_hWnd, WM_AFTERFIRSTFRAME, 0, 0);
-  SetTimer(m_hWnd, kFirstRunTimerId, kFirstRunDelayMs, nullptr);
-  return 0;
+  m_bSettingsRead = true;
 }
 
 bool CMainWnd::LoadSkin(int dpi) {
@@ -174,6 +175,13 @@ void CMainWnd::CreatePage() {
 }
 
 void CMainWnd::OnAfterFirstFrame() {
+  // The settings (several reads of the file, each opening it) and the boss
+  // key come first: the page area's address carries the account, and every
+  // message after this one may act on the choices.
+  if (!m_bSettingsRead) {
+    ReadSettings();
+    RegisterBossKey();
+  }
   if (!m_bUnpackStarted) EnableDebugPrivilege();  // once, for clearing the cache; the face never needs it
   if (!m_bUnpackStarted) {
     m_bUnpackStarted = true;
@@ -207,8 +215,12 @@ void CMainWnd::PlacePage() {
 void CMainWnd::OnShowWindow(bool shown) {
   if (!m_bPageCreated) {
     m_bPageCreated = 1;
-    CreatePage();
-    PlacePage();
+    // At the first frame the page area waits for the step after it: its
+    // address needs the settings, its browser OLE.
+    if (m_bSettingsRead) {
+      CreatePage();
+      PlacePage();
+    }
   }
   if (m_pWebDlg) ShowWindow(m_pWebDlg->m_hWnd, shown && !m_pWebDlg->WaitsFirstPage() ? SW_SHOW : SW_HIDE);
 }

@@ -142,6 +142,9 @@ class CMainWnd : public CWnd, public SkinnedWindow, public PageAreaOwner {
   // The close policy and start-at-boot choice as the file has them now
   // (another client of the install may have saved new ones).
   void ReadChoicesAfresh();
+  // Reads the settings into the window and the session (first-start
+  // account split included).
+  void ReadSettings();
   void ShowTrayMenu();
   void TrayIcon(DWORD action);
   void OnTaskbarCreated();
@@ -176,6 +179,7 @@ class CMainWnd : public CWnd, public SkinnedWindow, public PageAreaOwner {
   std::wstring m_strIniPath;
   // The four saved settings as this client last read or wrote them.
   ClientSettings m_savedSettings;
+  bool m_bSettingsRead = false;  // they are read after the first frame
 
   // Face and buttons.
   SkinImage m_imgBack, m_imgClose, m_imgMin, m_imgHome, m_imgPay, m_imgService, m_imgForum;

@@ -122,6 +122,7 @@ void CMainWnd::OnClose() {
 }
 
 void CMainWnd::SaveOwnChanges() {
+  if (!m_bSettingsRead) return;  // no choice of this client's to save yet
   ClientSettings now = m_savedSettings;
   now.closeType = m_nCloseType;
   now.autoStart = m_nAutoStart;
