@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "NamedMutexHold.h"
 #include "UniqueHandle.h"
 
 namespace {
@@ -44,26 +45,6 @@ std::wstring FolderTag(const std::wstring& folder) {
            static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
   return text;
 }
-
-class NamedLock {
- public:
-  explicit NamedLock(const std::wstring& folder)
-      : m_mutex(CreateMutexW(nullptr, FALSE, (L"Local\\qe-log-" + FolderTag(folder)).c_str())) {
-    if (!m_mutex) return;
-    const DWORD waited = WaitForSingleObject(m_mutex.Get(), kLockWaitMs);
-    m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;  // abandoned: a writer died, the file is whole
-  }
-  ~NamedLock() {
-    if (m_held) ReleaseMutex(m_mutex.Get());
-  }
-  NamedLock(const NamedLock&) = delete;
-  NamedLock& operator=(const NamedLock&) = delete;
-  bool Held() const { return m_held; }
-
- private:
-  UniqueHandle m_mutex;
-  bool m_held = false;
-};
 
 unsigned long long FileSize(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -143,8 +124,8 @@ void LogEvent(LogLevel level, const std::wstring& text) {
 bool AppendLogLine(const std::wstring& folder, const std::string& line, unsigned long long rotateBytes) {
   const std::wstring base = WithBackslash(folder);
   CreateFolderTree(base);  // first: the lock is named after the folder itself
-  NamedLock lock(base);
-  if (!lock.Held()) return false;
+  NamedMutexHold lock(L"Local\\qe-log-" + FolderTag(base));
+  if (lock.Wait(kLockWaitMs) != NamedMutexHold::Outcome::kHeld) return false;  // abandoned counts: a writer died, the file is whole
   const std::wstring current = base + InstallLayout::kLogName;
   const unsigned long long size = FileSize(current);
   if (size > 0 && size + line.size() > rotateBytes) {

@@ -4,6 +4,7 @@
 #include "InstanceGuard.h"
 #include "Log.h"
 #include "ModulePath.h"
+#include "NamedMutexHold.h"
 #include "UniqueHandle.h"
 #include "ZipExtract.h"
 #include "resource.h"
@@ -19,22 +20,14 @@ constexpr DWORD kUnpackLockWaitMs = 60000;
 // half-written library.)
 class UnpackLock {
  public:
-  explicit UnpackLock(const std::wstring& folder)
-      : m_mutex(CreateMutexW(nullptr, FALSE, (L"Local\\qe-plugin-" + InstallTag(folder)).c_str())) {
-    if (!m_mutex) return;
-    const DWORD waited = WaitForSingleObject(m_mutex.Get(), kUnpackLockWaitMs);
-    m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-    if (!m_held) LogWarn(L"plugin: another client's unpacking did not end in time; unpacked without waiting");
+  explicit UnpackLock(const std::wstring& folder) : m_hold(L"Local\\qe-plugin-" + InstallTag(folder)) {
+    if (m_hold.Wait(kUnpackLockWaitMs) == NamedMutexHold::Outcome::kTimedOut) {
+      LogWarn(L"plugin: another client's unpacking did not end in time; unpacked without waiting");
+    }
   }
-  ~UnpackLock() {
-    if (m_held) ReleaseMutex(m_mutex.Get());
-  }
-  UnpackLock(const UnpackLock&) = delete;
-  UnpackLock& operator=(const UnpackLock&) = delete;
 
  private:
-  UniqueHandle m_mutex;
-  bool m_held = false;
+  NamedMutexHold m_hold;
 };
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "InstallLayout.h"
 #include "InstanceGuard.h"
 #include "Log.h"
+#include "UniqueHandle.h"
 
 namespace {
 constexpr DWORD kSettingsLockWaitMs = 5000;
@@ -18,20 +19,14 @@ constexpr DWORD kSettingsLockWaitMs = 5000;
 void DropCachedProfile(const std::wstring& path) { WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str()); }
 }  // namespace
 
-SettingsLock::SettingsLock(const std::wstring& iniPath) {
-  if (iniPath.empty()) return;
-  const std::wstring name = L"Local\\qe-settings-" + InstallTag(FolderOf(iniPath));
-  m_mutex.Reset(CreateMutexW(nullptr, FALSE, name.c_str()));
-  if (!m_mutex) return;
-  const DWORD waited = WaitForSingleObject(m_mutex.Get(), kSettingsLockWaitMs);
-  // Abandoned: a client ended while writing; each write is whole, so the file is too.
-  m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-  if (!m_held) LogWarn(L"settings: the install's settings lock stayed taken; written without it");
+SettingsLock::SettingsLock(const std::wstring& iniPath)
+    : m_hold(iniPath.empty() ? std::wstring() : L"Local\\qe-settings-" + InstallTag(FolderOf(iniPath))) {
+  if (m_hold.Wait(kSettingsLockWaitMs) == NamedMutexHold::Outcome::kTimedOut) {
+    LogWarn(L"settings: the install's settings lock stayed taken; written without it");
+  }
 }
 
-SettingsLock::~SettingsLock() {
-  if (m_held) ReleaseMutex(m_mutex.Get());
-}
+SettingsLock::~SettingsLock() = default;
 
 std::wstring ReadIniString(const std::wstring& iniPath, const wchar_t* key, const wchar_t* defaultValue) {
   if (iniPath.empty()) return {};

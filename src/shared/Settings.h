@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "UniqueHandle.h"
+#include "NamedMutexHold.h"
 
 // The client's settings: section "qe" of "static.ini" beside the executable.
 // Every function takes the INI path; an empty path reads defaults and
@@ -25,8 +25,7 @@ class SettingsLock {
   SettingsLock& operator=(const SettingsLock&) = delete;
 
  private:
-  UniqueHandle m_mutex;
-  bool m_held = false;
+  NamedMutexHold m_hold;
 };
 
 // Reads a key of section "qe" (at most 259 characters); "" when the path is empty.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "UniqueHandle.h"
+#include "NamedMutexHold.h"
 
 // Two clients of one install never fetch into its update\ folder at once:
 // each holds this lock, one per install, from the check of what is staged
@@ -13,9 +13,6 @@
 class UpdateFetchLock {
  public:
   explicit UpdateFetchLock(const std::wstring& installDir);
-  ~UpdateFetchLock();
-  UpdateFetchLock(const UpdateFetchLock&) = delete;
-  UpdateFetchLock& operator=(const UpdateFetchLock&) = delete;
 
   enum class Wait { kHeld, kCancelled, kTimedOut };
   // Waits at most `waitMs` for the lock, and ends early when `cancel` (may
@@ -23,6 +20,5 @@ class UpdateFetchLock {
   Wait Acquire(HANDLE cancel, DWORD waitMs);
 
  private:
-  UniqueHandle m_mutex;
-  bool m_held = false;
+  NamedMutexHold m_hold;
 };
