@@ -336,7 +336,9 @@ TEST_F(Uninstall, TheFolderOfAnEarlierInstallInTheStartMenuGoesToo) {
     ExpectInstallGone();
     EXPECT_FALSE(Exists(legacy + L"\\Sablor"));
     EXPECT_EQ(Exists(legacy), otherThere);
-    if (otherThere) EXPECT_EQ(ReadFileBytes(legacy + L"\\Other\\Other.lnk"), "other link");
+    if (otherThere) {
+      EXPECT_EQ(ReadFileBytes(legacy + L"\\Other\\Other.lnk"), "other link");
+    }
     EXPECT_TRUE(Exists(ProgramsFolder()));
     CleanProfile();
     InstallAgain();

@@ -6,6 +6,7 @@
 
 #include <cwctype>
 
+#include "Settings.h"
 #include "TempFolder.h"
 
 using Microsoft::WRL::ComPtr;
@@ -226,13 +227,30 @@ bool RegistryKeyExists(HKEY root, const std::wstring& key) {
   return true;
 }
 
+namespace {
+// Read as a client reads: under the install's settings lock, so a client
+// rewriting the file meanwhile (after its first frame, say) is never seen
+// half-way, and from the file rather than this process's cached copy.
+class LockedIniRead {
+ public:
+  explicit LockedIniRead(const std::wstring& iniPath) : m_lock(iniPath) {
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, iniPath.c_str());
+  }
+
+ private:
+  SettingsLock m_lock;
+};
+}  // namespace
+
 std::wstring IniValue(const std::wstring& iniPath, const std::wstring& section, const std::wstring& key) {
+  const LockedIniRead read(iniPath);
   wchar_t buffer[1024] = {};
   GetPrivateProfileStringW(section.c_str(), key.c_str(), L"<absent>", buffer, 1024, iniPath.c_str());
   return buffer;
 }
 
 std::vector<std::wstring> IniKeys(const std::wstring& iniPath, const std::wstring& section) {
+  const LockedIniRead read(iniPath);
   std::vector<wchar_t> buffer(32768);
   const DWORD length = GetPrivateProfileStringW(section.c_str(), nullptr, L"", buffer.data(),
                                                 static_cast<DWORD>(buffer.size()), iniPath.c_str());

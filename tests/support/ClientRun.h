@@ -75,6 +75,8 @@ struct RegistryValue {
 RegistryValue ReadRegistryValue(HKEY root, const std::wstring& key, const std::wstring& name);
 bool RegistryKeyExists(HKEY root, const std::wstring& key);
 
+// A value of the file ("<absent>" when missing), read under the install's
+// settings lock as the clients read it.
 std::wstring IniValue(const std::wstring& iniPath, const std::wstring& section, const std::wstring& key);
 // Every key of a section, in file order.
 std::vector<std::wstring> IniKeys(const std::wstring& iniPath, const std::wstring& section);
