@@ -49,11 +49,6 @@ int CMainWnd::OnCreate() {
   m_strExePath = ModuleFileName();
   m_strExeDir = FolderOf(m_strExePath);
 
-  m_hIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN), IMAGE_ICON, 0, 0,
-                                          LR_DEFAULTSIZE | LR_SHARED));  // shared: never destroyed
-  SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-  SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-
   // The window opens on the primary monitor, at that monitor's scale
   // unless the face would not fit its work area there.
   const MainPlacement placement =
@@ -181,6 +176,15 @@ void CMainWnd::OnAfterFirstFrame() {
   if (!m_bSettingsRead) {
     ReadSettings();
     RegisterBossKey();
+  }
+  // The icon too: the face never shows it, and handing it to the window
+  // costs a few milliseconds (the shell draws the taskbar button after the
+  // window is shown anyway). The tray icon below uses it.
+  if (!m_hIcon) {
+    m_hIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN), IMAGE_ICON, 0, 0,
+                                            LR_DEFAULTSIZE | LR_SHARED));  // shared: never destroyed
+    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
   }
   if (!m_bUnpackStarted) EnableDebugPrivilege();  // once, for clearing the cache; the face never needs it
   if (!m_bUnpackStarted) {
