@@ -178,8 +178,8 @@ void CMainWnd::OnAfterFirstFrame() {
     RegisterBossKey();
   }
   // The icon too: the face never shows it, and handing it to the window
-  // costs a few milliseconds (the shell draws the taskbar button after the
-  // window is shown anyway). The tray icon below uses it.
+  // costs a few milliseconds; the taskbar hears of the change and redraws
+  // its button. The tray icon below uses it.
   if (!m_hIcon) {
     m_hIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN), IMAGE_ICON, 0, 0,
                                             LR_DEFAULTSIZE | LR_SHARED));  // shared: never destroyed

@@ -112,6 +112,9 @@ TEST_F(MainWindow, OpensCentredAndLayeredWithItsTrayIcon) {
   EXPECT_EQ(session.MainWindow(), w.m_hWnd);  // where the other windows send what is the main window's
   EXPECT_TRUE(w.HasTrayIcon());
   EXPECT_TRUE(TrayIconPresent(w.m_hWnd));
+  // Handed over after the first frame, for the taskbar and Alt+Tab.
+  EXPECT_NE(SendMessageW(w.m_hWnd, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_NE(SendMessageW(w.m_hWnd, WM_GETICON, ICON_SMALL, 0), 0);
 }
 
 // A new taskbar (Explorer restarted, or one that came up after a start at
