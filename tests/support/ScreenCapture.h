@@ -24,6 +24,15 @@ int CountPixels(const ScreenPixels& shot, Match matches) {
   return count;
 }
 
+// Pixels of `shot` inside `area` (screen coordinates) that are exactly `rgb` (0x00RRGGBB).
+inline int CountColourIn(const ScreenPixels& shot, const RECT& area, std::uint32_t rgb) {
+  int count = 0;
+  for (LONG y = area.top; y < area.bottom; ++y) {
+    for (LONG x = area.left; x < area.right; ++x) count += shot.At(x, y) == rgb ? 1 : 0;
+  }
+  return count;
+}
+
 // Saves the whole screen as <QE_SCREENSHOT_DIR>\<name>.png through the host's
 // ImageMagick, for a person to look at; does nothing when the variable is unset.
 void SaveScreenshot(const std::wstring& name);

@@ -235,13 +235,9 @@ void LetPaint(HWND hwnd) {
   }
 }
 
-constexpr std::uint32_t kGold = SkinColor::kFocusGold & 0xFFFFFF;  // as the screen holds it
+// The focus ring's colour as the screen holds it.
 int GoldIn(const ScreenPixels& shot, const RECT& area) {
-  int count = 0;
-  for (LONG y = area.top; y < area.bottom; ++y) {
-    for (LONG x = area.left; x < area.right; ++x) count += shot.At(x, y) == kGold ? 1 : 0;
-  }
-  return count;
+  return CountColourIn(shot, area, SkinColor::kFocusGold & 0xFFFFFF);
 }
 
 class AccessibleDialogs : public GdiplusOleTest {};
